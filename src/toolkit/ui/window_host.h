@@ -1,0 +1,79 @@
+#pragma once
+
+// The seam between the toolkit and the window that shows it. The desktop implements
+// WindowHost; the toolkit's UI runtime implements WindowClient and is driven by the host.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "toolkit/graphics/display_list.h"
+#include "toolkit/graphics/mouse_cursor.h"
+#include "toolkit/graphics/text_style.h"
+#include "toolkit/ui/pointer_event.h"
+
+namespace qv::ui {
+
+// Requests the application makes of the platform. A host ignores those it has no use for.
+struct LeaveApplication {};
+struct SetApplicationTitle {
+  std::string title;
+};
+enum class SystemUiMode { edgeToEdge, immersive, leanBack };
+struct SetSystemUiMode {
+  SystemUiMode mode = SystemUiMode::edgeToEdge;
+};
+enum class Brightness { light, dark };
+struct SetOverlayStyle {
+  graphics::Color statusBarColor;
+  Brightness statusBarIconBrightness = Brightness::dark;
+  graphics::Color navigationBarColor;
+  Brightness navigationBarIconBrightness = Brightness::dark;
+};
+using PlatformRequest =
+    std::variant<LeaveApplication, SetApplicationTitle, SetSystemUiMode, SetOverlayStyle>;
+
+enum class KeyEventType { down, repeat, up };
+enum class Key {
+  unknown, tab, enter, space, escape, backspace, left, right, up, down, home, end, character
+};
+inline constexpr int kShiftModifier = 1;
+inline constexpr int kControlModifier = 2;
+inline constexpr int kAltModifier = 4;
+inline constexpr int kMetaModifier = 8;
+
+struct KeyEvent {
+  KeyEventType type = KeyEventType::down;
+  Key key = Key::unknown;
+  int modifiers = 0;
+  std::string text;  // UTF-8 text the key produces, if any
+};
+
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  // Asks for WindowClient::drawFrame at the window's next opportunity. Repeated requests
+  // before that frame are one request.
+  virtual void requestFrame() = 0;
+  // Shows a finished frame.
+  virtual void present(const graphics::DisplayList& frame) = 0;
+  virtual graphics::TextMeasurer& textMeasurer() = 0;
+  virtual void setCursor(graphics::MouseCursor cursor) = 0;
+  virtual void handlePlatformRequest(const PlatformRequest& request) = 0;
+};
+
+class WindowClient {
+ public:
+  virtual ~WindowClient() = default;
+  // Runs one frame: animations, rebuilds, layout, paint, present, then after-frame callbacks.
+  virtual void drawFrame() = 0;
+  virtual void setWindowMetrics(graphics::Size logicalSize, double devicePixelRatio,
+                                graphics::Insets safeArea) = 0;
+  virtual void dispatchPointer(const PointerEvent& event) = 0;
+  // True when the toolkit used the key.
+  virtual bool dispatchKey(const KeyEvent& event) = 0;
+  // The system's back request (a back button or gesture).
+  virtual void requestBack() = 0;
+};
+
+}  // namespace qv::ui
