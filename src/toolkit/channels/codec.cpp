@@ -234,7 +234,7 @@ Value decode(std::span<const std::uint8_t> bytes) {
 
 Bytes encodeMethodCall(const std::string& method, const Value& arguments) {
   Bytes out;
-  out.reserve(16 + method.size());
+  out.reserve(64 + method.size());  // room for a typical argument without regrowth
   out.push_back(kString);
   putSize(out, method.size());
   out.insert(out.end(), method.begin(), method.end());
