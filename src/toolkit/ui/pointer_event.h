@@ -10,9 +10,9 @@ enum class PointerDeviceKind { touch, mouse, stylus, invertedStylus, trackpad, u
 
 enum class PointerEventType {
   down,
-  move,    // while down
+  move,  // while down
   up,
-  hover,   // moves without contact
+  hover,  // moves without contact
   cancel,
   signal,  // see PointerSignalKind
   panZoomStart,
@@ -33,10 +33,10 @@ struct PointerEvent {
   PointerEventType type = PointerEventType::hover;
   std::int64_t pointer = 0;  // stable per contact (touch) or per device (mouse)
   PointerDeviceKind kind = PointerDeviceKind::mouse;
-  int buttons = 0;           // held-button bit field
+  int buttons = 0;                 // held-button bit field
   graphics::Offset position;       // window coordinates, logical pixels
   graphics::Offset localPosition;  // the receiving element's coordinates (set on delivery)
-  double size = 0;           // contact size
+  double size = 0;                 // contact size
   double pressure = 0;
   // signal: scroll delta in logical pixels; positive y scrolls the content down (wheel
   // turned towards the user), positive x scrolls right.

@@ -4,6 +4,7 @@
 // WindowHost; the toolkit's UI runtime implements WindowClient and is driven by the host.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -35,7 +36,19 @@ using PlatformRequest =
 
 enum class KeyEventType { down, repeat, up };
 enum class Key {
-  unknown, tab, enter, space, escape, backspace, left, right, up, down, home, end, character
+  unknown,
+  tab,
+  enter,
+  space,
+  escape,
+  backspace,
+  left,
+  right,
+  up,
+  down,
+  home,
+  end,
+  character
 };
 inline constexpr int kShiftModifier = 1;
 inline constexpr int kControlModifier = 2;
@@ -60,6 +73,11 @@ class WindowHost {
   virtual graphics::TextMeasurer& textMeasurer() = 0;
   virtual void setCursor(graphics::MouseCursor cursor) = 0;
   virtual void handlePlatformRequest(const PlatformRequest& request) = 0;
+  // The size in pixels of an image asset by name; absent when there is no such asset.
+  virtual std::optional<graphics::Size> imagePixelSize(const std::string& asset) {
+    (void)asset;
+    return std::nullopt;
+  }
 };
 
 class WindowClient {
