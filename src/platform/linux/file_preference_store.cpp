@@ -1,0 +1,149 @@
+#include "platform/linux/file_preference_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/linux/preference_file.h"
+#include "platform/linux/read_file.h"
+#include "toolkit/runtime/errors.h"
+
+namespace qv::platform::linux_platform {
+namespace {
+
+std::string quoted(const std::filesystem::path& path) {
+  return "\"" + path.string() + "\"";
+}
+
+Error systemError(const std::string& what, const std::filesystem::path& path, int error) {
+  return Error(what + " " + quoted(path) + ": " + std::strerror(error));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// Reads the whole file; nullopt when it does not exist.
+std::optional<std::string> readFile(const std::filesystem::path& path) {
+  std::string bytes;
+  const int error = readWholeFile(path, kMaxPreferenceFileSize, bytes);
+  if (error == ENOENT) return std::nullopt;
+  if (error != 0) throw systemError("Cannot read the preferences file", path, error);
+  return bytes;
+}
+
+void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    const auto n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw systemError("Cannot write", path, errno);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+}
+
+void ensureFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    throw systemError("Cannot create the folder", folder, errno);
+  }
+}
+
+class FilePreferenceStore final : public PreferenceStore {
+ public:
+  FilePreferenceStore(std::filesystem::path file, PreferenceMap values)
+      : file_(std::move(file)), values_(std::move(values)) {}
+
+  std::optional<PreferenceValue> get(const std::string& key) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  runtime::Pending<bool> set(const std::string& key, PreferenceValue value) override {
+    values_[key] = std::move(value);
+    try {
+      writeFileAtomically(file_, encodePreferences(values_));
+      return runtime::Pending<bool>::value(true);
+    } catch (const Error&) {
+      return runtime::Pending<bool>::value(false);
+    }
+  }
+
+ private:
+  std::filesystem::path file_;
+  PreferenceMap values_;
+};
+
+}  // namespace
+
+void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  ensureFolder(folder);
+
+  std::string pattern = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
+  Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (fd.get() < 0) throw systemError("Cannot create a temporary file in", folder, errno);
+  const std::filesystem::path temporary = pattern;
+  try {
+    if (::fchmod(fd.get(), 0600) != 0)
+      throw systemError("Cannot set the mode of", temporary, errno);
+    writeAll(fd.get(), bytes, temporary);
+    if (::fsync(fd.get()) != 0) throw systemError("Cannot flush", temporary, errno);
+    if (::close(fd.release()) != 0) throw systemError("Cannot close", temporary, errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+      throw systemError("Cannot replace", path, errno);
+    }
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  // The rename is durable only once the folder itself is flushed.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || ::fsync(dir.get()) != 0) throw systemError("Cannot flush", folder, errno);
+}
+
+FilePreferenceStoreFactory::FilePreferenceStoreFactory(std::filesystem::path file)
+    : file_(std::move(file)) {}
+
+std::shared_ptr<PreferenceStore> FilePreferenceStoreFactory::openNow() const {
+  auto bytes = readFile(file_);
+  PreferenceMap values;
+  if (bytes) {
+    try {
+      values = decodePreferences(
+          std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    } catch (const Error& e) {
+      throw Error("The preferences file " + quoted(file_) + " cannot be read: " + e.what());
+    }
+  }
+  return std::make_shared<FilePreferenceStore>(file_, std::move(values));
+}
+
+runtime::Pending<std::shared_ptr<PreferenceStore>> FilePreferenceStoreFactory::open() {
+  try {
+    return runtime::Pending<std::shared_ptr<PreferenceStore>>::value(openNow());
+  } catch (...) {
+    return runtime::Pending<std::shared_ptr<PreferenceStore>>::failure(std::current_exception());
+  }
+}
+
+}  // namespace qv::platform::linux_platform

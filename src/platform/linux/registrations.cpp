@@ -1,0 +1,32 @@
+#include "platform/linux/registrations.h"
+
+#include <memory>
+
+#include "platform/linux/device_info_source.h"
+#include "platform/linux/file_preference_store.h"
+#include "platform/linux/secure_random.h"
+#include "platform/linux/xdg_path_provider.h"
+
+namespace qv::platform::linux_platform {
+
+std::vector<Registration> registrations() {
+  return {
+      {"device information",
+       [](Services& s) { s.setDeviceInfoSource(std::make_unique<LinuxDeviceInfoSource>()); }},
+      {"path provider",
+       [](Services& s) {
+         s.setPathProvider(std::make_unique<XdgPathProvider>(XdgPathProvider::fromProcess()));
+       }},
+      {"preference store",
+       [](Services& s) {
+         s.setPreferenceStoreFactory(std::make_unique<FilePreferenceStoreFactory>(
+             s.pathProvider().userDataFolder() / kPreferencesFileName));
+       }},
+  };
+}
+
+void installBaseServices(Services& services) {
+  services.setSecureRandom(std::make_unique<GetrandomSource>());
+}
+
+}  // namespace qv::platform::linux_platform
