@@ -1,0 +1,42 @@
+#include "desktop/asset_images.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "desktop/resources.h"
+
+namespace qv::desktop {
+namespace fs = std::filesystem;
+
+AssetImages::AssetImages(std::optional<fs::path> root) : root_(std::move(root)) {}
+
+const QImage& AssetImages::image(const std::string& asset) {
+  auto it = images_.find(asset);
+  if (it != images_.end()) return it->second;
+  std::optional<fs::path> file = root_ ? findUnder(*root_, asset) : findResource(asset);
+  QImage decoded;
+  if (!file) {
+    std::fprintf(stderr, "quorvane: image asset %s not found\n", asset.c_str());
+  } else if (!decoded.load(QString::fromStdString(file->string()))) {
+    std::fprintf(stderr, "quorvane: image asset %s could not be decoded\n", file->c_str());
+  }
+  return images_.emplace(asset, std::move(decoded)).first->second;
+}
+
+std::optional<graphics::Size> AssetImages::imageSize(const std::string& asset) {
+  const QImage& img = image(asset);
+  if (img.isNull()) return std::nullopt;
+  return graphics::Size{static_cast<double>(img.width()), static_cast<double>(img.height())};
+}
+
+graphics::Rect fitWhole(graphics::Size image, graphics::Rect box) {
+  if (image.width <= 0 || image.height <= 0 || box.width <= 0 || box.height <= 0) {
+    return {box.left, box.top, 0, 0};
+  }
+  const double scale = std::min(box.width / image.width, box.height / image.height);
+  const double w = image.width * scale;
+  const double h = image.height * scale;
+  return {box.left + (box.width - w) / 2, box.top + (box.height - h) / 2, w, h};
+}
+
+}  // namespace qv::desktop

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "toolkit/graphics/geometry.h"
+
+namespace qv::desktop {
+
+// Image assets by name ("assets/branding/logo_dark.png"), decoded once and kept. UI thread.
+class AssetImages {
+ public:
+  // Names resolve under root when given, else with findResource.
+  explicit AssetImages(std::optional<std::filesystem::path> root = std::nullopt);
+
+  // The decoded image; null when the asset is missing or undecodable (said once on stderr).
+  const QImage& image(const std::string& asset);
+  // The image's size in pixels, for layout by aspect ratio.
+  std::optional<graphics::Size> imageSize(const std::string& asset);
+
+ private:
+  std::optional<std::filesystem::path> root_;
+  std::map<std::string, QImage> images_;
+};
+
+// The largest rect of the image's aspect ratio that fits whole in box, centred.
+graphics::Rect fitWhole(graphics::Size image, graphics::Rect box);
+
+}  // namespace qv::desktop

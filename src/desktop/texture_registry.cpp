@@ -1,0 +1,131 @@
+#include "desktop/texture_registry.h"
+
+#include <QtEndian>
+#include <limits>
+#include <string>
+
+#include "toolkit/runtime/errors.h"
+
+namespace qv::desktop {
+namespace {
+
+// Larger than any screen; keeps every size computation far from overflow.
+constexpr int kMaxSide = 16384;
+
+QImage::Format qtFormat(PixelFormat format) {
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "ARGB32 is B,G,R,A in memory only here");
+  switch (format) {
+    case PixelFormat::bgra8888:
+      return QImage::Format_ARGB32;
+    case PixelFormat::rgba8888:
+      return QImage::Format_RGBA8888;
+    case PixelFormat::bgrx8888:
+      return QImage::Format_RGB32;
+    case PixelFormat::rgbx8888:
+      return QImage::Format_RGBX8888;
+    case PixelFormat::rgb888:
+      return QImage::Format_RGB888;
+  }
+  return QImage::Format_Invalid;
+}
+
+bool opaque(PixelFormat format) {
+  return format != PixelFormat::bgra8888 && format != PixelFormat::rgba8888;
+}
+
+std::string describe(std::int64_t id, const TextureFrame& f) {
+  return "texture " + std::to_string(id) + ": frame of " + std::to_string(f.width) + "x" +
+         std::to_string(f.height) + " pixels at " + std::to_string(f.stride) + " bytes per row";
+}
+
+void validate(std::int64_t id, const TextureFrame& f) {
+  const std::string refused = "; frame refused, the last good frame stays";
+  if (f.width <= 0 || f.height <= 0 || f.width > kMaxSide || f.height > kMaxSide) {
+    throw TypeError(describe(id, f) + " has an impossible size" + refused);
+  }
+  const std::int64_t row = std::int64_t{f.width} * bytesPerPixel(f.format);
+  if (f.stride < row) {
+    throw TypeError(describe(id, f) + ": rows need at least " + std::to_string(row) + " bytes" +
+                    refused);
+  }
+  const std::int64_t needed = std::int64_t{f.stride} * f.height;
+  if (static_cast<std::int64_t>(f.pixels.size()) != needed) {
+    throw TypeError(describe(id, f) + " needs " + std::to_string(needed) +
+                    " bytes, the buffer holds " + std::to_string(f.pixels.size()) + refused);
+  }
+}
+
+// Wraps the buffer without copying; the image owns it from here on.
+QImage adopt(TextureFrame&& f) {
+  auto* owned = new std::vector<std::uint8_t>(std::move(f.pixels));
+  return QImage(
+      owned->data(), f.width, f.height, f.stride, qtFormat(f.format),
+      [](void* p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, owned);
+}
+
+}  // namespace
+
+int bytesPerPixel(PixelFormat format) {
+  return format == PixelFormat::rgb888 ? 3 : 4;
+}
+
+TextureRegistry::TextureRegistry(runtime::EventLoop& loop, std::function<void()> requestFrame)
+    : loop_(loop), shared_(std::make_shared<Shared>()) {
+  shared_->requestFrame = std::move(requestFrame);
+}
+
+TextureRegistry::~TextureRegistry() = default;
+
+std::int64_t TextureRegistry::registerTexture() {
+  std::lock_guard lock(mutex_);
+  const std::int64_t id = nextId_++;
+  frames_.emplace(id, QImage());
+  return id;
+}
+
+void TextureRegistry::publish(std::int64_t id, TextureFrame frame) {
+  validate(id, frame);
+  {
+    std::lock_guard lock(mutex_);
+    if (frames_.find(id) == frames_.end()) {
+      throw StateError("texture " + std::to_string(id) + " is not registered");
+    }
+  }
+  const bool isOpaque = opaque(frame.format);
+  QImage image = adopt(std::move(frame));
+  // The painter blits these two formats straight into the window.
+  const QImage::Format drawable =
+      isOpaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+  if (image.format() != drawable) image = image.convertToFormat(drawable);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = frames_.find(id);
+    if (it == frames_.end()) return;  // unregistered meanwhile
+    it->second = std::move(image);
+  }
+  if (!shared_->requestPosted.exchange(true)) {
+    loop_.postFromAnyThread([weak = std::weak_ptr<Shared>(shared_)] {
+      auto shared = weak.lock();
+      if (!shared) return;
+      shared->requestPosted = false;
+      if (shared->requestFrame) shared->requestFrame();
+    });
+  }
+}
+
+void TextureRegistry::unregisterTexture(std::int64_t id) {
+  QImage released;
+  std::lock_guard lock(mutex_);
+  auto it = frames_.find(id);
+  if (it == frames_.end()) return;
+  released = std::move(it->second);  // freed after the lock is let go
+  frames_.erase(it);
+}
+
+QImage TextureRegistry::newestFrame(std::int64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = frames_.find(id);
+  return it == frames_.end() ? QImage() : it->second;
+}
+
+}  // namespace qv::desktop

@@ -1,0 +1,256 @@
+#include "desktop/window_host.h"
+
+#include <QBackingStore>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "desktop/cursor_table.h"
+#include "desktop/qt_input.h"
+#include "desktop/resources.h"
+
+namespace qv::desktop {
+namespace {
+
+// A touchpad scroll without phases counts as ended after this long without an event.
+constexpr int kScrollIdleMs = 150;
+
+}  // namespace
+
+class QtWindowHost::Window final : public QWindow {
+ public:
+  explicit Window(QtWindowHost& host) : host_(host), backingStore_(this) {
+    setSurfaceType(QSurface::RasterSurface);
+    scrollIdle_.setSingleShot(true);
+    scrollIdle_.setInterval(kScrollIdleMs);
+    QObject::connect(&scrollIdle_, &QTimer::timeout, &scrollIdle_,
+                     [this] { translate(PointerInput::of(InputKind::scrollIdle)); });
+  }
+
+  QBackingStore& backingStore() { return backingStore_; }
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::UpdateRequest:
+        if (host_.framePending_) host_.drawNow();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+        key(static_cast<QKeyEvent&>(*e));
+        return true;
+      case QEvent::InputMethod:
+        inputMethod(static_cast<QInputMethodEvent&>(*e));
+        return true;
+      case QEvent::InputMethodQuery: {
+        auto& query = static_cast<QInputMethodQueryEvent&>(*e);
+        // Input methods compose only for a claimed route; the toolkit takes plain keys.
+        query.setValue(Qt::ImEnabled, host_.sink_ != nullptr);
+        query.accept();
+        return true;
+      }
+      default:
+        break;
+    }
+    if (auto input = describePointerEvent(*e)) {
+      translate(*input);
+      e->accept();
+      if (e->type() != QEvent::FocusOut && e->type() != QEvent::WindowDeactivate) return true;
+    }
+    return QWindow::event(e);
+  }
+
+  void exposeEvent(QExposeEvent*) override {
+    if (!isExposed()) return;
+    host_.syncMetrics();
+    if (host_.framePending_ || host_.needsFrame_) {
+      host_.drawNow();
+    } else {
+      const QRect all(QPoint(0, 0), size());
+      backingStore_.flush(all);
+    }
+  }
+
+  void resizeEvent(QResizeEvent*) override {
+    backingStore_.resize(size());
+    host_.needsFrame_ = true;
+    host_.syncMetrics();
+  }
+
+ private:
+  void translate(const PointerInput& input) {
+    Translation t = translator_.translate(input);
+    if (translator_.awaitingScrollIdle()) {
+      scrollIdle_.start();
+    } else {
+      scrollIdle_.stop();
+    }
+    if (host_.client_ == nullptr) return;
+    for (const ui::PointerEvent& event : t.events) host_.client_->dispatchPointer(event);
+    if (t.backRequested) host_.client_->requestBack();
+  }
+
+  void key(const QKeyEvent& e) {
+    if (host_.client_ == nullptr) return;
+    if (isBackShortcut(e)) {
+      host_.client_->requestBack();
+      return;
+    }
+    auto k = toKeyEvent(e);
+    if (!k) return;
+    if (host_.sink_ != nullptr) {
+      host_.sink_->key(*k);
+    } else {
+      host_.client_->dispatchKey(*k);
+    }
+  }
+
+  void inputMethod(const QInputMethodEvent& e) {
+    const std::string commit = e.commitString().toStdString();
+    if (host_.sink_ != nullptr) {
+      if (!commit.empty()) host_.sink_->commitText(commit);
+      int cursor = static_cast<int>(e.preeditString().size());
+      for (const QInputMethodEvent::Attribute& a : e.attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
+      }
+      host_.sink_->composition({e.preeditString().toStdString(), cursor});
+      return;
+    }
+    // Text committed while the toolkit has the keyboard arrives as typing.
+    if (!commit.empty() && host_.client_ != nullptr) {
+      ui::KeyEvent k{ui::KeyEventType::down, ui::Key::character, 0, commit};
+      host_.client_->dispatchKey(k);
+      k.type = ui::KeyEventType::up;
+      host_.client_->dispatchKey(k);
+    }
+  }
+
+  QtWindowHost& host_;
+  QBackingStore backingStore_;
+  PointerTranslator translator_;
+  QTimer scrollIdle_;
+};
+
+QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
+    : textures_(loop, [this] { requestFrame(); }),
+      painter_(images_, textures_),
+      window_(std::make_unique<Window>(*this)) {
+  const IconFontLoad& font = loadIconFont();
+  if (font.status != IconFontStatus::loaded) {
+    std::fprintf(stderr, "quorvane: %s\n", font.message.c_str());
+  }
+  window_->resize(static_cast<int>(kInitialWindowSize.width),
+                  static_cast<int>(kInitialWindowSize.height));
+}
+
+QtWindowHost::~QtWindowHost() = default;
+
+QWindow& QtWindowHost::window() {
+  return *window_;
+}
+
+void QtWindowHost::setClient(ui::WindowClient& client) {
+  client_ = &client;
+  metrics_.reset();
+  syncMetrics();
+}
+
+void QtWindowHost::show() {
+  window_->show();
+}
+
+void QtWindowHost::requestFrame() {
+  if (framePending_) return;
+  framePending_ = true;
+  if (window_->isExposed()) window_->requestUpdate();
+}
+
+void QtWindowHost::drawNow() {
+  framePending_ = false;
+  if (client_ == nullptr || !window_->isExposed()) return;
+  client_->drawFrame();
+}
+
+void QtWindowHost::syncMetrics() {
+  if (client_ == nullptr) return;
+  const graphics::Size size{static_cast<double>(window_->width()),
+                            static_cast<double>(window_->height())};
+  const double dpr = window_->devicePixelRatio();
+  if (metrics_ && metrics_->first == size && metrics_->second == dpr) return;
+  metrics_ = {size, dpr};
+  client_->setWindowMetrics(size, dpr, graphics::Insets{});
+}
+
+void QtWindowHost::present(const graphics::DisplayList& frame) {
+  if (!window_->isExposed()) return;
+  QBackingStore& store = window_->backingStore();
+  if (store.size() != window_->size()) store.resize(window_->size());
+  const QRect all(QPoint(0, 0), window_->size());
+  store.beginPaint(all);
+  {
+    QPainter p(store.paintDevice());
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(all, Qt::white);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter_.paint(p, frame);
+  }
+  store.endPaint();
+  store.flush(all);
+  // The flush only queues the picture for the window system; waiting for it to be taken
+  // means after-frame callbacks really run after the user could see the frame.
+  QGuiApplication::sync();
+  needsFrame_ = false;
+  ++presented_;
+}
+
+QImage QtWindowHost::grab() const {
+  if (presented_ == 0) return {};
+  if (auto* image = dynamic_cast<QImage*>(window_->backingStore().paintDevice())) {
+    return image->copy();
+  }
+  return {};
+}
+
+void QtWindowHost::setCursor(graphics::MouseCursor cursor) {
+  if (cursor_ == cursor) return;
+  cursor_ = cursor;
+  window_->setCursor(QCursor(qtCursorShape(cursor)));
+}
+
+void QtWindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
+  if (const auto* title = std::get_if<ui::SetApplicationTitle>(&request)) {
+    window_->setTitle(QString::fromStdString(title->title));
+  } else if (std::holds_alternative<ui::LeaveApplication>(request)) {
+    leave();
+  }
+  // The system UI mode and overlay style concern system bars, which a desktop window lacks.
+}
+
+void QtWindowHost::leave() {
+  window_->close();
+  QCoreApplication::exit(0);
+}
+
+void QtWindowHost::claim(KeyboardSink& sink) {
+  sink_ = &sink;
+  if (QGuiApplication::focusWindow() == window_.get()) {
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+  }
+}
+
+void QtWindowHost::release() {
+  sink_ = nullptr;
+  if (QGuiApplication::focusWindow() == window_.get()) {
+    QGuiApplication::inputMethod()->reset();
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+  }
+}
+
+}  // namespace qv::desktop

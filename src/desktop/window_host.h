@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QImage>
+#include <memory>
+#include <optional>
+
+#include "desktop/asset_images.h"
+#include "desktop/keyboard_route.h"
+#include "desktop/painter.h"
+#include "desktop/text_layout.h"
+#include "desktop/texture_registry.h"
+#include "toolkit/runtime/event_loop.h"
+#include "toolkit/ui/window_host.h"
+
+class QWindow;
+
+namespace qv::desktop {
+
+inline constexpr graphics::Size kInitialWindowSize{1280, 800};
+
+// The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
+// metrics, pointer and key input, and owns the images and external textures it draws.
+// UI thread only, except textures(), whose members are safe from any thread.
+class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
+ public:
+  explicit QtWindowHost(runtime::EventLoop& loop);
+  ~QtWindowHost() override;
+  QtWindowHost(const QtWindowHost&) = delete;
+  QtWindowHost& operator=(const QtWindowHost&) = delete;
+
+  // The client gets metrics, input and frame calls from here on; borrowed for the host's life.
+  void setClient(ui::WindowClient& client);
+  // Shows the window at its initial size; its first exposure draws the first frame.
+  void show();
+
+  // ui::WindowHost
+  void requestFrame() override;
+  void present(const graphics::DisplayList& frame) override;
+  graphics::TextMeasurer& textMeasurer() override { return measurer_; }
+  void setCursor(graphics::MouseCursor cursor) override;
+  void handlePlatformRequest(const ui::PlatformRequest& request) override;
+
+  // KeyboardRoute
+  void claim(KeyboardSink& sink) override;
+  void release() override;
+
+  TextureRegistry& textures() { return textures_; }
+  AssetImages& images() { return images_; }
+  // What the window shows now, in device pixels (null before the first frame).
+  QImage grab() const;
+  // Frames presented so far.
+  std::uint64_t presentedFrames() const { return presented_; }
+  QWindow& window();
+
+ private:
+  class Window;
+  friend class Window;
+
+  void drawNow();
+  void syncMetrics();
+  void leave();
+
+  TextureRegistry textures_;
+  AssetImages images_;
+  DisplayListPainter painter_;
+  QtTextMeasurer measurer_;
+  std::unique_ptr<Window> window_;
+  ui::WindowClient* client_ = nullptr;
+  KeyboardSink* sink_ = nullptr;
+  bool framePending_ = false;
+  bool needsFrame_ = true;  // the backing store holds nothing current
+  std::optional<graphics::MouseCursor> cursor_;
+  std::optional<std::pair<graphics::Size, double>> metrics_;
+  std::uint64_t presented_ = 0;
+};
+
+}  // namespace qv::desktop
