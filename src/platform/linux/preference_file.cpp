@@ -14,7 +14,9 @@ constexpr std::uint32_t kVersion = 1;
 
 enum class Tag : std::uint8_t { kBool = 1, kInt = 2, kDouble = 3, kText = 4 };
 
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+std::uint32_t preferenceChecksum(std::span<const std::uint8_t> bytes) {
   static const auto table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -28,6 +30,8 @@ std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
   for (auto b : bytes) c = table[(c ^ b) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 class Writer {
  public:
@@ -106,7 +110,7 @@ std::vector<std::uint8_t> encodePreferences(const PreferenceMap& values) {
         },
         value);
   }
-  w.u32(crc32(w.out()));
+  w.u32(preferenceChecksum(w.out()));
   return std::move(w.out());
 }
 
@@ -115,7 +119,7 @@ PreferenceMap decodePreferences(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kMagic.size() + 12) throw Error("file too short");
   const auto body = bytes.first(bytes.size() - 4);
   Reader tail(bytes.last(4));
-  if (tail.u32("checksum") != crc32(body)) throw Error("checksum mismatch");
+  if (tail.u32("checksum") != preferenceChecksum(body)) throw Error("checksum mismatch");
   Reader r(body);
   auto magic = r.take(kMagic.size(), "header");
   if (!std::equal(magic.begin(), magic.end(), kMagic.begin()))

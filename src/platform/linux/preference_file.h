@@ -29,6 +29,9 @@ using PreferenceMap = std::map<std::string, PreferenceValue>;
 // Larger files are refused before they are read.
 inline constexpr std::size_t kMaxPreferenceFileSize = 16 * 1024 * 1024;
 
+// The CRC-32 (IEEE) that ends the file.
+std::uint32_t preferenceChecksum(std::span<const std::uint8_t> bytes);
+
 std::vector<std::uint8_t> encodePreferences(const PreferenceMap& values);
 
 // Throws qv::Error naming what is wrong; never reads outside bytes.
