@@ -79,7 +79,10 @@ void PointerTranslator::mouse(const PointerInput& in, Translation& out) {
         mouseDown_ = false;
       }
       e.type = mouseDown_ ? PointerEventType::move : PointerEventType::hover;
-      if (!mouseDown_) e.buttons = 0;
+      if (!mouseDown_) {
+        e.buttons = 0;
+        e.pressure = 0;
+      }
       break;
     case InputKind::mouseRelease:
       if (!mouseDown_) return;  // pressed outside the window

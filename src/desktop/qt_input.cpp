@@ -88,7 +88,8 @@ PointerInput fromTouch(const QTouchEvent& e) {
         t.state = TouchState::stationary;
         break;
     }
-    t.position = toOffset(p.position());
+    // For a top-level window the scene is the window: the same as position() once delivered.
+    t.position = toOffset(p.scenePosition());
     const QSizeF d = p.ellipseDiameters();
     t.size = std::max(d.width(), d.height());
     t.pressure = p.pressure();

@@ -1,0 +1,210 @@
+#include "desktop/qt_input.h"
+
+#include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTouchEvent>
+#include <QWheelEvent>
+#include <memory>
+
+#include "qt_app.h"
+
+namespace qv::desktop {
+namespace {
+
+class QtInput : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::qtApp(); }
+
+  static std::unique_ptr<QPointingDevice> device(QInputDevice::DeviceType type,
+                                                 QPointingDevice::PointerType pointer) {
+    return std::make_unique<QPointingDevice>(
+        "test device", 42, type, pointer, QInputDevice::Capability::Position, 10, 3);
+  }
+};
+
+TEST_F(QtInput, MousePressCarriesHeldButtonsAsBits) {
+  QMouseEvent e(QEvent::MouseButtonPress, QPointF(12.5, 7), QPointF(112.5, 107), Qt::BackButton,
+                Qt::LeftButton | Qt::BackButton | Qt::ForwardButton, Qt::NoModifier);
+  auto in = describePointerEvent(e);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->kind, InputKind::mousePress);
+  EXPECT_EQ(in->buttons, ui::kPrimaryButton | ui::kBackButton | ui::kForwardButton);
+  EXPECT_EQ(in->position, (graphics::Offset{12.5, 7}));
+  EXPECT_EQ(in->device, ui::PointerDeviceKind::mouse);
+}
+
+TEST_F(QtInput, ButtonBitsTable) {
+  EXPECT_EQ(toolkitButtons(Qt::NoButton), 0);
+  EXPECT_EQ(toolkitButtons(Qt::LeftButton), 1);
+  EXPECT_EQ(toolkitButtons(Qt::RightButton), 2);
+  EXPECT_EQ(toolkitButtons(Qt::MiddleButton), 4);
+  EXPECT_EQ(toolkitButtons(Qt::BackButton), 8);
+  EXPECT_EQ(toolkitButtons(Qt::ForwardButton), 16);
+  EXPECT_EQ(toolkitButtons(Qt::TaskButton), 0);  // no toolkit bit
+}
+
+TEST_F(QtInput, ReleaseAndMoveKinds) {
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 2), QPointF(1, 2), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(3, 4), QPointF(3, 4), Qt::NoButton, Qt::RightButton,
+                   Qt::NoModifier);
+  EXPECT_EQ(describePointerEvent(release)->kind, InputKind::mouseRelease);
+  EXPECT_EQ(describePointerEvent(release)->buttons, 0);
+  EXPECT_EQ(describePointerEvent(move)->kind, InputKind::mouseMove);
+  EXPECT_EQ(describePointerEvent(move)->buttons, ui::kSecondaryButton);
+}
+
+TEST_F(QtInput, MouseEventsMadeFromTouchAreLeftToTheTouchEvents) {
+  auto screen = device(QInputDevice::DeviceType::TouchScreen, QPointingDevice::PointerType::Finger);
+  QMouseEvent e(QEvent::MouseButtonPress, QPointF(1, 2), QPointF(1, 2), Qt::LeftButton,
+                Qt::LeftButton, Qt::NoModifier, screen.get());
+  EXPECT_FALSE(describePointerEvent(e));
+}
+
+TEST_F(QtInput, StylusAndEraserKinds) {
+  auto pen = device(QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen);
+  auto eraser = device(QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser);
+  QMouseEvent a(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier, pen.get());
+  QMouseEvent b(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier, eraser.get());
+  EXPECT_EQ(describePointerEvent(a)->device, ui::PointerDeviceKind::stylus);
+  EXPECT_EQ(describePointerEvent(b)->device, ui::PointerDeviceKind::invertedStylus);
+}
+
+TEST_F(QtInput, WheelFromAMouse) {
+  QWheelEvent e(QPointF(5, 6), QPointF(5, 6), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  auto in = describePointerEvent(e);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->kind, InputKind::wheel);
+  EXPECT_EQ(in->wheelSource, WheelSource::mouse);
+  EXPECT_EQ(in->angleDelta, (graphics::Offset{0, -120}));
+  EXPECT_EQ(in->phase, ScrollPhase::none);
+  // And through the translator: one notch towards the user scrolls 100 pixels down.
+  PointerTranslator t;
+  auto out = t.translate(*in);
+  ASSERT_EQ(out.events.size(), 1u);
+  EXPECT_EQ(out.events[0].scrollDelta, (graphics::Offset{0, kWheelNotchPixels}));
+}
+
+TEST_F(QtInput, WheelFromATouchpadWithPhases) {
+  auto pad = device(QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger);
+  QWheelEvent e(QPointF(5, 6), QPointF(5, 6), QPoint(-8, 3), QPoint(-64, 24), Qt::NoButton,
+                Qt::NoModifier, Qt::ScrollUpdate, false, Qt::MouseEventNotSynthesized, pad.get());
+  auto in = describePointerEvent(e);
+  ASSERT_TRUE(in);
+  EXPECT_EQ(in->wheelSource, WheelSource::touchpad);
+  EXPECT_EQ(in->pixelDelta, (graphics::Offset{-8, 3}));
+  EXPECT_EQ(in->phase, ScrollPhase::update);
+}
+
+TEST_F(QtInput, TouchPointsKeepTheirIdsAndStates) {
+  auto screen = device(QInputDevice::DeviceType::TouchScreen, QPointingDevice::PointerType::Finger);
+  QList<QEventPoint> points = {
+      QEventPoint(4, QEventPoint::State::Pressed, QPointF(10, 11), QPointF(10, 11)),
+      QEventPoint(9, QEventPoint::State::Stationary, QPointF(20, 21), QPointF(20, 21))};
+  QTouchEvent e(QEvent::TouchBegin, screen.get(), Qt::NoModifier, points);
+  auto in = describePointerEvent(e);
+  ASSERT_TRUE(in);
+  ASSERT_EQ(in->touches.size(), 2u);
+  EXPECT_EQ(in->touches[0].contact, 4);
+  EXPECT_EQ(in->touches[0].state, TouchState::pressed);
+  EXPECT_EQ(in->touches[0].position, (graphics::Offset{10, 11}));
+  EXPECT_EQ(in->touches[1].contact, 9);
+  EXPECT_EQ(in->touches[1].state, TouchState::stationary);
+}
+
+TEST_F(QtInput, LosingFocusOrGrabOrTouchIsACancel) {
+  QFocusEvent out(QEvent::FocusOut);
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QEvent ungrab(QEvent::UngrabMouse);
+  EXPECT_EQ(describePointerEvent(out)->kind, InputKind::pointerLost);
+  EXPECT_EQ(describePointerEvent(deactivate)->kind, InputKind::pointerLost);
+  EXPECT_EQ(describePointerEvent(ungrab)->kind, InputKind::pointerLost);
+  auto screen = device(QInputDevice::DeviceType::TouchScreen, QPointingDevice::PointerType::Finger);
+  QTouchEvent cancel(QEvent::TouchCancel, screen.get());
+  EXPECT_EQ(describePointerEvent(cancel)->kind, InputKind::touchCancel);
+  QEvent other(QEvent::Enter);
+  EXPECT_FALSE(describePointerEvent(other));
+}
+
+struct KeyCase {
+  QEvent::Type type;
+  int qtKey;
+  Qt::KeyboardModifiers modifiers;
+  const char* text;
+  bool autoRepeat;
+  ui::KeyEventType wantType;
+  ui::Key wantKey;
+  int wantModifiers;
+  const char* wantText;
+};
+
+TEST_F(QtInput, KeyEventsTable) {
+  using K = ui::Key;
+  using KT = ui::KeyEventType;
+  const KeyCase cases[] = {
+      {QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a", false, KT::down, K::character, 0, "a"},
+      {QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A", true, KT::repeat, K::character,
+       ui::kShiftModifier, "A"},
+      {QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a", false, KT::up, K::character, 0, "a"},
+      {QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01", false, KT::down, K::unknown,
+       ui::kControlModifier, ""},
+      {QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t", false, KT::down, K::tab, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, "", false, KT::down, K::tab,
+       ui::kShiftModifier, ""},
+      {QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false, KT::down, K::enter, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r", false, KT::down, K::enter, 0,
+       ""},
+      {QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", false, KT::down, K::space, 0, " "},
+      {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b", false, KT::down, K::escape, 0,
+       ""},
+      {QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b", false, KT::down, K::backspace,
+       0, ""},
+      {QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, "", false, KT::down, K::left, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Right, Qt::MetaModifier, "", false, KT::down, K::right,
+       ui::kMetaModifier, ""},
+      {QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, "", false, KT::down, K::up, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, "", false, KT::down, K::down, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier, "", false, KT::down, K::home, 0, ""},
+      {QEvent::KeyPress, Qt::Key_End, Qt::AltModifier, "", false, KT::down, K::end,
+       ui::kAltModifier, ""},
+      {QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, "", false, KT::down, K::unknown, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, "\xc3\xa9", false, KT::down,
+       K::character, 0, "\xc3\xa9"},
+  };
+  for (const KeyCase& c : cases) {
+    QKeyEvent e(c.type, c.qtKey, c.modifiers, QString::fromUtf8(c.text), c.autoRepeat);
+    SCOPED_TRACE(c.qtKey);
+    auto k = toKeyEvent(e);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->type, c.wantType);
+    EXPECT_EQ(k->key, c.wantKey);
+    EXPECT_EQ(k->modifiers, c.wantModifiers);
+    EXPECT_EQ(k->text, c.wantText);
+  }
+}
+
+TEST_F(QtInput, AutoRepeatReleasesAreDropped) {
+  QKeyEvent e(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a", true);
+  EXPECT_FALSE(toKeyEvent(e));
+}
+
+TEST_F(QtInput, AltLeftAloneIsTheBackShortcut) {
+  EXPECT_TRUE(isBackShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier)));
+  EXPECT_TRUE(isBackShortcut(
+      QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier)));
+  EXPECT_FALSE(isBackShortcut(QKeyEvent(QEvent::KeyRelease, Qt::Key_Left, Qt::AltModifier)));
+  EXPECT_FALSE(isBackShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier)));
+  EXPECT_FALSE(isBackShortcut(
+      QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier)));
+  EXPECT_FALSE(isBackShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier)));
+}
+
+}  // namespace
+}  // namespace qv::desktop
