@@ -26,6 +26,7 @@ using ElementPtr = std::shared_ptr<const Element>;
 
 namespace detail {
 class Node;
+class StatefulNode;
 struct GlobalKeyData;
 }  // namespace detail
 
@@ -85,8 +86,8 @@ class Element {
 
   const ElementKey& key() const { return key_; }
 
-  // The toolkit's hook: the tree node that puts this configuration on screen.
-  virtual std::shared_ptr<detail::Node> createNode() const = 0;
+  // The toolkit's hook: the tree node that puts this configuration (`self`) on screen.
+  virtual std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const = 0;
 
  private:
   ElementKey key_;
@@ -96,7 +97,7 @@ class StatelessElement : public Element {
  public:
   using Element::Element;
   virtual ElementPtr build(BuildContext& context) const = 0;
-  std::shared_ptr<detail::Node> createNode() const final;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const final;
 };
 
 // A stateless element built by a function; handy for small compositions and tests.
@@ -113,7 +114,7 @@ class StatefulElement : public Element {
   using Element::Element;
   // Called once, when the element is first attached.
   virtual std::shared_ptr<State> createState() const = 0;
-  std::shared_ptr<detail::Node> createNode() const final;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const final;
 };
 
 // The mutable side of a stateful element. Held by shared_ptr: asynchronous code may keep it
@@ -143,7 +144,7 @@ class State : public std::enable_shared_from_this<State> {
   BuildContext& context() const;
 
  private:
-  friend class detail::Node;
+  friend class detail::StatefulNode;
   detail::Node* node_ = nullptr;
   ElementPtr configuration_;
 };

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "toolkit/ui/element.h"
+#include "toolkit/ui/handler_list.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::ui {
-
-using HandlerId = std::uint64_t;
 
 enum class KeyResult { handled, ignored };
 using KeyHandler = std::function<KeyResult(const KeyEvent&)>;
@@ -42,7 +41,6 @@ class FocusNode {
  private:
   friend class FocusManager;
   BuildContext* context_ = nullptr;
-  const KeyHandler* onKey_ = nullptr;
 };
 
 enum class FocusDirection { next, previous };
@@ -59,7 +57,7 @@ class FocusManager {
   void removeListener(HandlerId id);
 
   // The toolkit's side: Focusable elements entering and leaving the tree, key delivery.
-  void attach(FocusNode& node, BuildContext& context, const KeyHandler* onKey);
+  void attach(FocusNode& node, BuildContext& context);
   void detach(FocusNode& node);
   void setPrimary(FocusNode* node);
   KeyResult dispatchKey(const KeyEvent& event);
@@ -67,8 +65,7 @@ class FocusManager {
  private:
   void notify();
   FocusNode* primary_ = nullptr;
-  HandlerId nextId_ = 1;
-  std::vector<std::pair<HandlerId, std::function<void()>>> listeners_;
+  HandlerList<> listeners_;
 };
 
 // Places `node` in the tree around `child`. onKey sees the keys while the node or one of

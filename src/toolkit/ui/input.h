@@ -26,7 +26,7 @@ class PointerListener final : public LayoutElement {
  public:
   PointerListener(PointerHandlers handlers, ElementPtr child, ElementKey key = {})
       : LayoutElement(std::move(key)), handlers(std::move(handlers)), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const PointerHandlers handlers;
   const ElementPtr child;
 };
@@ -42,7 +42,7 @@ class CursorRegion final : public LayoutElement {
         child(std::move(child)),
         onEnter(std::move(onEnter)),
         onExit(std::move(onExit)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const graphics::MouseCursor cursor;
   const ElementPtr child;
   const std::function<void()> onEnter;
@@ -58,7 +58,7 @@ class SizeWatcher final : public LayoutElement {
       : LayoutElement(std::move(key)),
         onSizeChanged(std::move(onSizeChanged)),
         child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::function<void(graphics::Size)> onSizeChanged;
   const ElementPtr child;
 };

@@ -28,7 +28,7 @@ class Layers final : public LayoutElement {
  public:
   explicit Layers(std::vector<ElementPtr> children, ElementKey key = {})
       : LayoutElement(std::move(key)), children(std::move(children)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::vector<ElementPtr> children;
 };
 
@@ -37,7 +37,7 @@ class Fill final : public LayoutElement {
  public:
   explicit Fill(ElementPtr child, ElementKey key = {})
       : LayoutElement(std::move(key)), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const ElementPtr child;
 };
 
@@ -46,7 +46,7 @@ class Centered final : public LayoutElement {
  public:
   explicit Centered(ElementPtr child, ElementKey key = {})
       : LayoutElement(std::move(key)), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const ElementPtr child;
 };
 
@@ -56,7 +56,7 @@ class VerticalGroup final : public LayoutElement {
  public:
   explicit VerticalGroup(std::vector<ElementPtr> children, ElementKey key = {})
       : LayoutElement(std::move(key)), children(std::move(children)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::vector<ElementPtr> children;
 };
 
@@ -66,7 +66,7 @@ class HorizontalGroup final : public LayoutElement {
  public:
   explicit HorizontalGroup(std::vector<ElementPtr> children, ElementKey key = {})
       : LayoutElement(std::move(key)), children(std::move(children)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::vector<ElementPtr> children;
 };
 
@@ -74,7 +74,7 @@ class Padded final : public LayoutElement {
  public:
   Padded(graphics::Insets padding, ElementPtr child, ElementKey key = {})
       : LayoutElement(std::move(key)), padding(padding), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const graphics::Insets padding;
   const ElementPtr child;
 };
@@ -92,7 +92,7 @@ class Box final : public LayoutElement {
   }
   // An empty gap.
   static ElementPtr gap(double width, double height) { return make<Box>(width, height); }
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::optional<double> width;
   const std::optional<double> height;
   const ElementPtr child;
@@ -103,7 +103,7 @@ class ColorBox final : public LayoutElement {
  public:
   ColorBox(graphics::Color color, ElementPtr child = nullptr, ElementKey key = {})
       : LayoutElement(std::move(key)), color(color), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const graphics::Color color;
   const ElementPtr child;
 };
@@ -122,7 +122,7 @@ class SafeInsets final : public LayoutElement {
  public:
   SafeInsets(Edges edges, ElementPtr child, graphics::Insets minimum = {}, ElementKey key = {})
       : LayoutElement(std::move(key)), edges(edges), minimum(minimum), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const Edges edges;
   const graphics::Insets minimum;
   const ElementPtr child;
@@ -153,7 +153,7 @@ class TextBlock final : public LayoutElement {
         style(std::move(style)),
         align(align),
         wrap(wrap) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::string text;
   const graphics::TextStyle style;
   const graphics::TextAlign align;
@@ -171,7 +171,7 @@ class IconGlyph final : public LayoutElement {
  public:
   IconGlyph(char32_t codepoint, double size, graphics::Color color, ElementKey key = {})
       : LayoutElement(std::move(key)), codepoint(codepoint), size(size), color(color) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const char32_t codepoint;
   const double size;
   const graphics::Color color;
@@ -183,7 +183,7 @@ class ImageAsset final : public LayoutElement {
  public:
   ImageAsset(std::string asset, double width, ElementKey key = {})
       : LayoutElement(std::move(key)), asset(std::move(asset)), width(width) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::string asset;
   const double width;
 };
@@ -193,7 +193,7 @@ class TextureView final : public LayoutElement {
  public:
   TextureView(std::int64_t textureId, graphics::FilterQuality filter, ElementKey key = {})
       : LayoutElement(std::move(key)), textureId(textureId), filter(filter) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::int64_t textureId;
   const graphics::FilterQuality filter;
 };

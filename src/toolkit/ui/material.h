@@ -16,7 +16,7 @@ class ThemeScope final : public LayoutElement {
  public:
   ThemeScope(std::shared_ptr<const theme::ThemeData> theme, ElementPtr child, ElementKey key = {})
       : LayoutElement(std::move(key)), theme(std::move(theme)), child(std::move(child)) {}
-  std::shared_ptr<detail::Node> createNode() const override;
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const std::shared_ptr<const theme::ThemeData> theme;
   const ElementPtr child;
 };
