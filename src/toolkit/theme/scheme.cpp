@@ -103,7 +103,7 @@ struct DeltaPair {
   Together stayTogether;
 };
 
-struct RoleSpec {
+struct RoleDef {
   Role role;
   std::string_view name;
   Color ColorScheme::*member;
@@ -132,7 +132,7 @@ constexpr DeltaPair fixedPair(Role fixed, Role fixedDim) {
 #define QV_ROLE(r) Role::r, #r, &ColorScheme::r
 
 // The tone of each role in light and dark schemes, and the contrast it must keep.
-constexpr RoleSpec kRoles[] = {
+constexpr RoleDef kRoles[] = {
     {QV_ROLE(primary), Palette::primary, 40, 80, kBackground, Role::highestSurface, Role::none,
      kAccent, accentPair(Role::primaryContainer, Role::primary)},
     {QV_ROLE(onPrimary), Palette::primary, 100, 20, false, Role::primary, Role::none, kOnAccent},
@@ -238,7 +238,7 @@ constexpr std::array<ColorRole, kRoleCount> makeColorRoles() {
 }
 constexpr std::array<ColorRole, kRoleCount> kColorRoles = makeColorRoles();
 
-const RoleSpec& spec(Role role) {
+const RoleDef& definition(Role role) {
   return kRoles[static_cast<std::size_t>(role)];
 }
 
@@ -271,16 +271,16 @@ class ToneResolver {
     if (role == Role::highestSurface) role = dark_ ? Role::surfaceBright : Role::surfaceDim;
     const auto index = static_cast<std::size_t>(role);
     if (!known_[index]) {
-      tones_[index] = resolve(spec(role));
+      tones_[index] = resolve(definition(role));
       known_[index] = true;
     }
     return tones_[index];
   }
 
  private:
-  double baseTone(const RoleSpec& s) const { return (dark_ ? s.darkTone : s.lightTone).at(level_); }
+  double baseTone(const RoleDef& s) const { return (dark_ ? s.darkTone : s.lightTone).at(level_); }
 
-  double resolve(const RoleSpec& s) {
+  double resolve(const RoleDef& s) {
     if (s.pair) return resolvePair(s, *s.pair);
     double answer = baseTone(s);
     if (s.background == Role::none || !s.contrast) return answer;
@@ -313,10 +313,10 @@ class ToneResolver {
     return dark < 0 ? 0 : dark;
   }
 
-  double resolvePair(const RoleSpec& s, const DeltaPair& pair) {
+  double resolvePair(const RoleDef& s, const DeltaPair& pair) {
     const bool aIsNearer = pair.polarity == Polarity::nearer || !dark_;
-    const RoleSpec& nearer = spec(aIsNearer ? pair.a : pair.b);
-    const RoleSpec& farther = spec(aIsNearer ? pair.b : pair.a);
+    const RoleDef& nearer = definition(aIsNearer ? pair.a : pair.b);
+    const RoleDef& farther = definition(aIsNearer ? pair.b : pair.a);
     const double direction = dark_ ? 1 : -1;  // away from the surface
     const double delta = pair.delta;
     double nearTone = baseTone(nearer);
@@ -404,9 +404,26 @@ ColorScheme tonalSpotScheme(std::uint32_t seedArgb, Brightness brightness, doubl
     return palettes.neutral;
   };
   ToneResolver resolver(brightness, contrastLevel);
+  // Several roles share a palette and tone (surface and background, for one); solve each once.
+  struct Solved {
+    Palette palette;
+    double tone;
+    std::uint32_t argb;
+  };
+  std::array<Solved, kRoleCount> solved;
+  std::size_t solvedCount = 0;
   ColorScheme scheme;
-  for (const RoleSpec& s : kRoles) {
-    scheme.*s.member = Color{paletteOf(s.palette).tone(resolver.tone(s.role))};
+  for (const RoleDef& s : kRoles) {
+    const double tone = resolver.tone(s.role);
+    const auto end = solved.begin() + solvedCount;
+    auto found = std::find_if(solved.begin(), end, [&](const Solved& x) {
+      return x.palette == s.palette && x.tone == tone;
+    });
+    if (found == end) {
+      *found = Solved{s.palette, tone, paletteOf(s.palette).tone(tone)};
+      ++solvedCount;
+    }
+    scheme.*s.member = Color{found->argb};
   }
   return scheme;
 }
