@@ -81,7 +81,10 @@ TEST(Hct, SolverEdgeCases) {
   // Out-of-range tones give black or white rather than garbage.
   EXPECT_EQ(solveHctToArgb(10, 40, -5), 0xFF000000u);
   EXPECT_EQ(solveHctToArgb(10, 40, 150), 0xFFFFFFFFu);
+  // Non-finite input gives some opaque colour, never a crash.
   EXPECT_EQ(solveHctToArgb(10, 40, std::nan("")) >> 24, 0xFFu);
+  EXPECT_EQ(solveHctToArgb(std::nan(""), 40, 50) >> 24, 0xFFu);
+  EXPECT_EQ(solveHctToArgb(10, INFINITY, 50) >> 24, 0xFFu);
 }
 
 TEST(Cam16, ColoursSurviveTheModelAndBack) {
