@@ -1,0 +1,168 @@
+#include "shell/utils/native_shell_bridge.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "services_scope.h"
+#include "shell/utils/url_policy.h"
+#include "toolkit/runtime/test_loop.h"
+
+namespace qv::shell {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+TEST(NativeShellBridge, ObjectJsonIsCompactWithMembersInOrder) {
+  EXPECT_EQ(
+      NativeShellBridge::objectJson("id-1", "Desk PC"),
+      R"({"deviceId":"id-1","deviceName":"Desk PC","platform":"windows","isNativeShell":true})");
+  EXPECT_EQ(
+      NativeShellBridge::objectJson("", "a\"b\\c\n"),
+      R"({"deviceId":"","deviceName":"a\"b\\c\n","platform":"windows","isNativeShell":true})");
+}
+
+TEST(NativeShellBridge, ScriptKeepsTheWrapperAndAssignmentLinesAroundTheLocationTest) {
+  const auto& h = UrlPolicy::homeHost();
+  const std::string expected =
+      "(function () {\n"
+      "  var location = window.location;\n"
+      "  if ((location.protocol !== \"https:\" && location.protocol !== \"http:\") ||\n"
+      "      [\"" +
+      h + "\",\"www." + h +
+      "\"].indexOf(location.hostname) === -1) {\n"
+      "    return;\n"
+      "  }\n"
+      "  window.__VELMORA_NATIVE__ = " +
+      NativeShellBridge::objectJson("id", "PC") +
+      ";\n"
+      "})();\n";
+  EXPECT_EQ(NativeShellBridge::scriptFor("id", "PC"), expected);
+}
+
+TEST(NativeShellBridge, BuildInjectionScriptUsesTheDisplayName) {
+  runtime::TestLoop loop;
+  ServicesScope scope;
+  auto* source = scope.deviceInfo();
+  auto script = NativeShellBridge::buildInjectionScript("0f0e-id");
+  loop.runUntilIdle();
+  EXPECT_FALSE(script.isComplete());
+  source->answer({"  studio.lan  ", "Debian"});
+  loop.runUntilIdle();
+  ASSERT_TRUE(script.isComplete());
+  EXPECT_EQ(script.peek(), NativeShellBridge::scriptFor("0f0e-id", "studio.lan"));
+}
+
+TEST(NativeShellBridge, BuildInjectionScriptNeverFails) {
+  runtime::TestLoop loop;
+  ServicesScope scope;
+  auto script = NativeShellBridge::buildInjectionScript("id");
+  scope.deviceInfo()->fail("registry unreadable");
+  loop.runUntilIdle();
+  ASSERT_TRUE(script.isComplete());
+  ASSERT_FALSE(script.failed());
+  EXPECT_THAT(script.peek(), HasSubstr(R"("deviceName":"Windows PC")"));
+}
+
+// Runs the script in node for each location; one parsed line per location.
+std::vector<nlohmann::json> runInNode(const std::string& script,
+                                      const std::vector<std::string>& locations) {
+  const auto path =
+      std::filesystem::temp_directory_path() / ("qv-bridge-" + std::to_string(::getpid()) + ".js");
+  std::ofstream(path, std::ios::binary) << script;
+  std::string command = std::string(QV_NODE) + " " + QV_BRIDGE_HARNESS + " " + path.string();
+  for (const auto& l : locations) command += " '" + l + "'";
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
+  }
+  std::filesystem::remove(path);
+  std::vector<nlohmann::json> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+  return lines;
+}
+
+std::vector<int> codeUnits(std::u16string_view text) {
+  return {text.begin(), text.end()};
+}
+
+class NativeShellBridgeInNode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(QV_NODE).empty()) GTEST_SKIP() << "node is not installed";
+  }
+};
+
+TEST_F(NativeShellBridgeInNode, TheObjectExistsOnlyOnAllowedHostsOverHttpOrHttps) {
+  const auto& h = UrlPolicy::homeHost();
+  struct Case {
+    std::string location;
+    bool defined;
+  } cases[] = {
+      {"https://" + h + "/", true},
+      {"https://www." + h + "/app?x=1#y", true},
+      {"http://" + h + ":8080/", true},
+      {"https://" + h + "./", false},
+      {"https://sub." + h + "/", false},
+      {"https://" + h + ".evil.test/", false},
+      {"https://evil.test/", false},
+      {"https://evil.test/" + h, false},
+      {"ftp://" + h + "/", false},
+      {"file:///" + h, false},
+      {"about:blank", false},
+      {"data:text/html,x", false},
+  };
+  std::vector<std::string> locations;
+  for (const auto& c : cases) locations.push_back(c.location);
+  const auto results = runInNode(NativeShellBridge::scriptFor("id", "PC"), locations);
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(!results[i].is_null(), cases[i].defined) << cases[i].location;
+  }
+  ASSERT_FALSE(results[0].is_null());
+  EXPECT_EQ(results[0]["keys"],
+            nlohmann::json({"deviceId", "deviceName", "platform", "isNativeShell"}));
+  EXPECT_EQ(results[0]["platform"], "windows");
+  EXPECT_EQ(results[0]["isNativeShell"], true);
+}
+
+TEST_F(NativeShellBridgeInNode, HardDeviceNamesReachThePageIntact) {
+  struct Case {
+    std::string utf8;     // what the encoder is given
+    std::u16string page;  // what the page must see
+  };
+  std::string controls;
+  std::u16string controls16;
+  for (char c = 0; c < 0x20; ++c) controls += c, controls16 += char16_t(c);
+  const Case cases[] = {
+      {"Desk \"PC\" \\ 1", u"Desk \"PC\" \\ 1"},
+      {controls, controls16},
+      {"</script><!-- ${x} `y` '", u"</script><!-- ${x} `y` '"},
+      {"caf\xC3\xA9 \xE2\x80\xA8\xE2\x80\xA9 \xF0\x9F\x98\x80",
+       u"caf\u00e9 \u2028\u2029 \U0001F600"},
+      {"lone \xED\xA0\xBD high", std::u16string(u"lone ") + char16_t(0xD83D) + u" high"},
+      {"\xED\xBF\xBF", std::u16string(1, char16_t(0xDFFF))},
+      {"bad \xFF byte", u"bad \uFFFD byte"},
+      {"\x7f", u"\x7f"},
+  };
+  const auto location = "https://" + UrlPolicy::homeHost() + "/";
+  for (const auto& c : cases) {
+    const auto results = runInNode(NativeShellBridge::scriptFor("id\"\n", c.utf8), {location});
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_FALSE(results[0].is_null());
+    EXPECT_EQ(results[0]["deviceName"].get<std::vector<int>>(), codeUnits(c.page)) << c.utf8;
+    EXPECT_EQ(results[0]["deviceId"].get<std::vector<int>>(), codeUnits(u"id\"\n"));
+  }
+}
+
+}  // namespace
+}  // namespace qv::shell
