@@ -15,6 +15,9 @@
 namespace qv::platform::rtnl {
 namespace {
 
+// Error numbers the kernel can send; anything beyond is not an error number.
+constexpr int kMaxErrno = 4095;
+
 constexpr std::size_t align4(std::size_t n) {
   return (n + 3) & ~std::size_t{3};
 }
@@ -140,17 +143,18 @@ bool decodeMessage(const nlmsghdr& header, std::span<const std::byte> payload, D
       // Newer kernels append the dump's result; a negative one means the dump failed.
       int result = 0;
       if (payload.size() >= sizeof(int)) result = read<int>(payload);
-      if (result < 0) {
-        out.events.emplace_back(RequestFailed{header.nlmsg_seq, -result});
-      } else {
+      if (result >= 0) {
         out.events.emplace_back(DumpDone{header.nlmsg_seq});
+        return true;
       }
+      if (result < -kMaxErrno) return false;
+      out.events.emplace_back(RequestFailed{header.nlmsg_seq, -result});
       return true;
     }
     case NLMSG_ERROR: {
       if (payload.size() < sizeof(int)) return false;
       const int result = read<int>(payload);
-      if (result > 0) return false;
+      if (result > 0 || result < -kMaxErrno) return false;
       if (result < 0) out.events.emplace_back(RequestFailed{header.nlmsg_seq, -result});
       return true;
     }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,7 @@ std::vector<MalformedCase> malformedCases() {
   Bytes nestedBad =
       attr(IFLA_LINKINFO, Bytes{std::byte{9}, std::byte{0}, std::byte{1}, std::byte{0}});
   const int positive = 5;
+  const int notAnErrno = std::numeric_limits<int>::min();
 
   return {
       {"short header", Bytes(10), 0, 1},
@@ -244,6 +246,8 @@ std::vector<MalformedCase> malformedCases() {
        0, 1},
       {"error payload short", message(NLMSG_ERROR, Bytes(2)), 0, 1},
       {"error code positive", message(NLMSG_ERROR, raw(positive)), 0, 1},
+      {"error code not an errno", message(NLMSG_ERROR, raw(notAnErrno)), 0, 1},
+      {"dump result not an errno", message(NLMSG_DONE, raw(notAnErrno)), 0, 1},
       {"bad message then good", cat({message(RTM_NEWLINK, Bytes(8)), good}), 1, 1},
       {"good message then truncated", cat({good, Bytes(9)}), 1, 1},
       {"other family ignored",
