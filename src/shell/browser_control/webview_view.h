@@ -1,0 +1,74 @@
+#pragma once
+
+// The browser view: the UI element that shows one native browser instance. It draws the
+// texture the instance renders into, keeps the instance's size equal to its own laid-out
+// size, shows the cursor the page asks for, and turns mouse, touch, wheel and trackpad input
+// over the texture into the controller's input commands. It registers with the focus
+// coordinator while attached and claims every pointer that goes down on the texture.
+
+#include <memory>
+
+#include "shell/browser_control/enums.h"
+#include "shell/browser_control/webview.h"
+#include "toolkit/graphics/display_list.h"
+#include "toolkit/graphics/geometry.h"
+#include "toolkit/ui/element.h"
+
+namespace qv::shell {
+
+class Webview final : public ui::StatefulElement {
+ public:
+  // The view never creates, initializes or disposes the controller; its owner does. Until
+  // the controller is initialized the view is an empty box that ignores input (a change of
+  // `isInitialized` shows at the view's next rebuild).
+  explicit Webview(std::shared_ptr<WebviewController> controller,
+                   graphics::FilterQuality filterQuality = graphics::FilterQuality::none,
+                   ui::ElementKey key = {});
+  std::shared_ptr<ui::State> createState() const override;
+
+  const std::shared_ptr<WebviewController> controller;
+  // How the texture is drawn when its pixel size and the drawn size differ.
+  const graphics::FilterQuality filterQuality;
+
+  // ---- Browser-control module only (and its tests) ----
+
+  // The button of a mouse-path pointer-down from the bit field of the held buttons: exactly
+  // one of primary (1), secondary (2) or tertiary (4) names that button; anything else (no
+  // button, several at once, back, forward) is `none`.
+  static PointerButton _getButton(int buttons);
+
+  // The two numbers of "setScrollDelta", dx and dy, in logical pixels.
+  struct ScrollDelta {
+    double dx = 0;
+    double dy = 0;
+  };
+
+  // A wheel turn: (-scrollDelta.x, -scrollDelta.y). The toolkit's scrollDelta is positive
+  // when the view should show content further right / further down (wheel turned towards
+  // the user), so on the wire:
+  //   dx > 0: move the page's content right by dx, i.e. scroll towards the left edge
+  //           (the page's scrollX decreases by dx);
+  //   dy > 0: move the content down by dy, i.e. scroll towards the top (scrollY decreases
+  //           by dy). A notch turned towards the user (the desktop makes it 100 px) arrives
+  //           as dy = -100.
+  // This is the sign of a Windows wheel delta on the vertical axis (positive: wheel turned
+  // away from the user), and the opposite of Windows' horizontal wheel delta (positive:
+  // tilted right) and of the DOM's WheelEvent deltas on both axes (positive: scroll right
+  // / down). Zero components arrive as -0.0.
+  static ScrollDelta _wheelScrollDelta(graphics::Offset scrollDelta);
+
+  // A trackpad pan update, one axis at a time: when |panDelta.x| > |panDelta.y| it is
+  // (-panDelta.x, 0), otherwise (equal magnitudes included) (0, panDelta.y). panDelta is
+  // how far the content should follow the fingers since the previous update (the desktop
+  // passes the system's scroll delta, natural or traditional as the user set it), so on
+  // the wire:
+  //   dy > 0: move the content down by dy, scroll towards the top (scrollY decreases by
+  //           dy) -- the same sign as the wheel's dy;
+  //   dx > 0: move the content LEFT by dx, scroll towards the right edge (scrollX
+  //           increases by dx) -- the opposite sign of the wheel's dx.
+  // "setScrollDelta" does not say which device sent it, so a plugin cannot apply one
+  // horizontal convention that is right for both.
+  static ScrollDelta _trackpadScrollDelta(graphics::Offset panDelta);
+};
+
+}  // namespace qv::shell
