@@ -1,6 +1,7 @@
 #include "desktop/texture_registry.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -55,8 +56,19 @@ void validate(std::int64_t id, const TextureFrame& f) {
   }
 }
 
-// Wraps the buffer without copying; the image owns it from here on.
+// Wraps the buffer without copying when its rows are 32-bit aligned, as QImage needs; the
+// image owns it from here on.
 QImage adopt(TextureFrame&& f) {
+  if (f.stride % 4 != 0) {
+    const int aligned = (f.stride + 3) / 4 * 4;
+    std::vector<std::uint8_t> repacked(static_cast<std::size_t>(aligned) * f.height);
+    for (int y = 0; y < f.height; ++y) {
+      std::copy_n(f.pixels.data() + static_cast<std::size_t>(y) * f.stride, f.stride,
+                  repacked.data() + static_cast<std::size_t>(y) * aligned);
+    }
+    f.pixels = std::move(repacked);
+    f.stride = aligned;
+  }
   auto* owned = new std::vector<std::uint8_t>(std::move(f.pixels));
   return QImage(
       owned->data(), f.width, f.height, f.stride, qtFormat(f.format),

@@ -33,10 +33,11 @@ struct Case {
   bool back = false;
 };
 
-std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const Case& c) {
+  return os << c.name;
+}
 
-PointerInput mouse(InputKind kind, int buttons, double x = 10, double y = 20,
-                   D device = D::mouse) {
+PointerInput mouse(InputKind kind, int buttons, double x = 10, double y = 20, D device = D::mouse) {
   PointerInput in = PointerInput::of(kind);
   in.buttons = buttons;
   in.position = {x, y};
@@ -72,7 +73,9 @@ TouchPoint contact(int id, TouchState state, double x, double y, double size = 8
                    double pressure = 0.5) {
   return {id, state, {x, y}, size, pressure};
 }
-PointerInput lost() { return PointerInput::of(InputKind::pointerLost); }
+PointerInput lost() {
+  return PointerInput::of(InputKind::pointerLost);
+}
 
 constexpr int L = ui::kPrimaryButton, R = ui::kSecondaryButton, M = ui::kTertiaryButton,
               B = ui::kBackButton, F = ui::kForwardButton;
@@ -92,7 +95,9 @@ const Case kCases[] = {
      {press(B)},
      {{T::down, kMouse, D::mouse, B, {10, 20}, {}, 0, 1}},
      true},
-    {"drag_is_move", {press(L), moveTo(L, 30, 40)}, {{T::move, kMouse, D::mouse, L, {30, 40}, {}, 0, 1}}},
+    {"drag_is_move",
+     {press(L), moveTo(L, 30, 40)},
+     {{T::move, kMouse, D::mouse, L, {30, 40}, {}, 0, 1}}},
     {"second_button_is_move_with_both",
      {press(L), press(L | R)},
      {{T::move, kMouse, D::mouse, L | R, {10, 20}, {}, 0, 1}}},
@@ -103,9 +108,13 @@ const Case kCases[] = {
     {"release_of_one_of_two_is_move",
      {press(L), press(L | R), release(R)},
      {{T::move, kMouse, D::mouse, R, {10, 20}, {}, 0, 1}}},
-    {"last_release_is_up", {press(L), release(0, 12, 22)}, {{T::up, kMouse, D::mouse, 0, {12, 22}}}},
+    {"last_release_is_up",
+     {press(L), release(0, 12, 22)},
+     {{T::up, kMouse, D::mouse, 0, {12, 22}}}},
     {"release_without_press_is_ignored", {release(0)}, {}},
-    {"hover_after_release", {press(L), release(0), moveTo(0, 1, 2)}, {{T::hover, kMouse, D::mouse, 0, {1, 2}}}},
+    {"hover_after_release",
+     {press(L), release(0), moveTo(0, 1, 2)},
+     {{T::hover, kMouse, D::mouse, 0, {1, 2}}}},
     {"unseen_release_ends_press_before_hover",
      {press(L), moveTo(0, 3, 4)},
      {{T::up, kMouse, D::mouse, 0, {3, 4}}, {T::hover, kMouse, D::mouse, 0, {3, 4}}}},
@@ -119,7 +128,9 @@ const Case kCases[] = {
      {{T::cancel, kMouse, D::mouse, 0, {30, 40}}}},
     {"lost_grab_without_press_sends_nothing", {moveTo(0, 1, 1), lost()}, {}},
     {"lost_grab_after_cancel_sends_nothing", {press(L), lost(), lost()}, {}},
-    {"move_after_cancel_is_hover", {press(L), lost(), moveTo(0, 2, 2)}, {{T::hover, kMouse, D::mouse, 0, {2, 2}}}},
+    {"move_after_cancel_is_hover",
+     {press(L), lost(), moveTo(0, 2, 2)},
+     {{T::hover, kMouse, D::mouse, 0, {2, 2}}}},
     {"lost_grab_cancels_every_touch",
      {touches({contact(7, S::pressed, 1, 1), contact(9, S::pressed, 5, 5)}),
       touches({contact(7, S::moved, 2, 2), contact(9, S::stationary, 5, 5)}), lost()},
@@ -132,9 +143,11 @@ const Case kCases[] = {
      {touches({contact(0, S::pressed, 4, 5, 12, 0.7)})},
      {{T::down, t1, D::touch, L, {4, 5}, {}, 12, 0.7}}},
     {"touch_ids_stay_per_contact",
-     {touches({contact(0, S::pressed, 1, 1)}), touches({contact(0, S::moved, 2, 2), contact(1, S::pressed, 9, 9)}),
+     {touches({contact(0, S::pressed, 1, 1)}),
+      touches({contact(0, S::moved, 2, 2), contact(1, S::pressed, 9, 9)}),
       touches({contact(0, S::moved, 3, 3, 9, 0.4), contact(1, S::moved, 8, 8, 9, 0.4)})},
-     {{T::move, t1, D::touch, L, {3, 3}, {}, 9, 0.4}, {T::move, t1 + 1, D::touch, L, {8, 8}, {}, 9, 0.4}}},
+     {{T::move, t1, D::touch, L, {3, 3}, {}, 9, 0.4},
+      {T::move, t1 + 1, D::touch, L, {8, 8}, {}, 9, 0.4}}},
     {"stationary_points_send_nothing",
      {touches({contact(0, S::pressed, 1, 1), contact(1, S::pressed, 2, 2)}),
       touches({contact(0, S::stationary, 1, 1), contact(1, S::moved, 3, 3)})},
@@ -194,7 +207,9 @@ const Case kCases[] = {
     {"idle_does_not_end_a_phased_pan",
      {wheel(W::touchpad, {}, {}, P::begin), PointerInput::of(InputKind::scrollIdle)},
      {}},
-    {"lost_grab_ends_pan", {wheel(W::touchpad, {}, {}, P::begin), lost()}, {{T::panZoomEnd, kPad, D::trackpad, 0, {100, 50}}}},
+    {"lost_grab_ends_pan",
+     {wheel(W::touchpad, {}, {}, P::begin), lost()},
+     {{T::panZoomEnd, kPad, D::trackpad, 0, {100, 50}}}},
 };
 
 class PointerTranslatorTable : public ::testing::TestWithParam<Case> {};

@@ -21,8 +21,8 @@ class QtInput : public ::testing::Test {
 
   static std::unique_ptr<QPointingDevice> device(QInputDevice::DeviceType type,
                                                  QPointingDevice::PointerType pointer) {
-    return std::make_unique<QPointingDevice>(
-        "test device", 42, type, pointer, QInputDevice::Capability::Position, 10, 3);
+    return std::make_unique<QPointingDevice>("test device", 42, type, pointer,
+                                             QInputDevice::Capability::Position, 10, 3);
   }
 };
 
@@ -68,10 +68,10 @@ TEST_F(QtInput, MouseEventsMadeFromTouchAreLeftToTheTouchEvents) {
 TEST_F(QtInput, StylusAndEraserKinds) {
   auto pen = device(QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen);
   auto eraser = device(QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Eraser);
-  QMouseEvent a(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton,
-                Qt::NoModifier, pen.get());
-  QMouseEvent b(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton,
-                Qt::NoModifier, eraser.get());
+  QMouseEvent a(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier,
+                pen.get());
+  QMouseEvent b(QEvent::MouseMove, QPointF(), QPointF(), Qt::NoButton, Qt::NoButton, Qt::NoModifier,
+                eraser.get());
   EXPECT_EQ(describePointerEvent(a)->device, ui::PointerDeviceKind::stylus);
   EXPECT_EQ(describePointerEvent(b)->device, ui::PointerDeviceKind::invertedStylus);
 }
@@ -159,13 +159,11 @@ TEST_F(QtInput, KeyEventsTable) {
       {QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, "", false, KT::down, K::tab,
        ui::kShiftModifier, ""},
       {QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", false, KT::down, K::enter, 0, ""},
-      {QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r", false, KT::down, K::enter, 0,
-       ""},
+      {QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier, "\r", false, KT::down, K::enter, 0, ""},
       {QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ", false, KT::down, K::space, 0, " "},
-      {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b", false, KT::down, K::escape, 0,
+      {QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b", false, KT::down, K::escape, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b", false, KT::down, K::backspace, 0,
        ""},
-      {QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, "\b", false, KT::down, K::backspace,
-       0, ""},
       {QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, "", false, KT::down, K::left, 0, ""},
       {QEvent::KeyPress, Qt::Key_Right, Qt::MetaModifier, "", false, KT::down, K::right,
        ui::kMetaModifier, ""},
@@ -175,8 +173,8 @@ TEST_F(QtInput, KeyEventsTable) {
       {QEvent::KeyPress, Qt::Key_End, Qt::AltModifier, "", false, KT::down, K::end,
        ui::kAltModifier, ""},
       {QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, "", false, KT::down, K::unknown, 0, ""},
-      {QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, "\xc3\xa9", false, KT::down,
-       K::character, 0, "\xc3\xa9"},
+      {QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, "\xc3\xa9", false, KT::down, K::character,
+       0, "\xc3\xa9"},
   };
   for (const KeyCase& c : cases) {
     QKeyEvent e(c.type, c.qtKey, c.modifiers, QString::fromUtf8(c.text), c.autoRepeat);
