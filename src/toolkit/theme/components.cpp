@@ -32,7 +32,6 @@ FilledButtonStyle filledButtonStyle(const ThemeData& theme) {
   return FilledButtonStyle{
       .height = 40,
       .leadingIconPaddingStart = 16,
-      .paddingStart = 24,
       .paddingEnd = 24,
       .iconSize = 18,
       .gap = 8,
@@ -42,6 +41,7 @@ FilledButtonStyle filledButtonStyle(const ThemeData& theme) {
       .focusOpacity = 0.10,
       .pressedOpacity = 0.10,
       .minWidth = 64,
+      .paddingStart = 24,
       .label = label,
       .disabledContainer = withOpacity(c.onSurface, 0.12),
       .disabledContent = withOpacity(c.onSurface, 0.38),

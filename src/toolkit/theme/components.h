@@ -12,7 +12,6 @@ namespace qv::theme {
 struct FilledButtonStyle {
   double height;
   double leadingIconPaddingStart;  // before the icon, when there is one
-  double paddingStart;             // before the label, when there is no icon
   double paddingEnd;
   double iconSize;
   double gap;  // between icon and label
@@ -20,6 +19,7 @@ struct FilledButtonStyle {
   // State layers are `content` at these opacities, painted over the container.
   double hoverOpacity, focusOpacity, pressedOpacity;
   double minWidth;
+  double paddingStart;        // before the label, when there is no icon
   graphics::TextStyle label;  // label large in `content`
   graphics::Color disabledContainer, disabledContent;
 
