@@ -1,16 +1,23 @@
-// Runs the injection script once per document location given on the command line, each
-// in a fresh context whose window.location is derived from the URL as a browser does.
+// Usage: node bridge_harness.js (--script FILE LOCATION...)...
+// Runs each script once per location that follows it, each time in a fresh context whose
+// window.location is derived from the URL as a browser does.
 // Prints one JSON line per location: null when the script left no object, else the
 // object's keys and values, texts as UTF-16 code units (lone surrogates survive).
 'use strict';
 const fs = require('fs');
 const vm = require('vm');
 
-const [scriptPath, ...locations] = process.argv.slice(2);
-const script = new vm.Script(fs.readFileSync(scriptPath, 'utf8'), { filename: scriptPath });
 const units = (text) => Array.from({ length: text.length }, (_, i) => text.charCodeAt(i));
 
-for (const href of locations) {
+const args = process.argv.slice(2);
+let script = null;
+for (let i = 0; i < args.length; ++i) {
+  if (args[i] === '--script') {
+    const path = args[++i];
+    script = new vm.Script(fs.readFileSync(path, 'utf8'), { filename: path });
+    continue;
+  }
+  const href = args[i];
   const url = new URL(href);
   const window = { location: { href: url.href, protocol: url.protocol, hostname: url.hostname } };
   window.window = window;

@@ -69,22 +69,33 @@ TEST(NativeShellBridge, BuildInjectionScriptNeverFails) {
   EXPECT_THAT(script.peek(), HasSubstr(R"("deviceName":"Windows PC")"));
 }
 
-// Runs the script in node for each location; one parsed line per location.
-std::vector<nlohmann::json> runInNode(const std::string& script,
-                                      const std::vector<std::string>& locations) {
-  const auto path =
-      std::filesystem::temp_directory_path() / ("qv-bridge-" + std::to_string(::getpid()) + ".js");
-  std::ofstream(path, std::ios::binary) << script;
-  std::string command = std::string(QV_NODE) + " " + QV_BRIDGE_HARNESS + " " + path.string();
-  for (const auto& l : locations) command += " '" + l + "'";
+struct NodeRun {
+  std::string script;
+  std::vector<std::string> locations;
+};
+
+// Runs every script in one node process, each for its locations; one parsed line per
+// location, in order.
+std::vector<nlohmann::json> runInNode(const std::vector<NodeRun>& runs) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("qv-bridge-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::string command = std::string(QV_NODE) + " " + QV_BRIDGE_HARNESS;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto path = folder / (std::to_string(i) + ".js");
+    std::ofstream(path, std::ios::binary) << runs[i].script;
+    command += " --script " + path.string();
+    for (const auto& l : runs[i].locations) command += " '" + l + "'";
+  }
   std::string output;
   if (FILE* pipe = ::popen(command.c_str(), "r")) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
       output.append(buffer, n);
+    }
     EXPECT_EQ(::pclose(pipe), 0) << command << "\n" << output;
   }
-  std::filesystem::remove(path);
+  std::filesystem::remove_all(folder);
   std::vector<nlohmann::json> lines;
   std::istringstream in(output);
   for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
@@ -123,7 +134,7 @@ TEST_F(NativeShellBridgeInNode, TheObjectExistsOnlyOnAllowedHostsOverHttpOrHttps
   };
   std::vector<std::string> locations;
   for (const auto& c : cases) locations.push_back(c.location);
-  const auto results = runInNode(NativeShellBridge::scriptFor("id", "PC"), locations);
+  const auto results = runInNode({{NativeShellBridge::scriptFor("id", "PC"), locations}});
   ASSERT_EQ(results.size(), std::size(cases));
   for (std::size_t i = 0; i < results.size(); ++i) {
     EXPECT_EQ(!results[i].is_null(), cases[i].defined) << cases[i].location;
@@ -155,12 +166,16 @@ TEST_F(NativeShellBridgeInNode, HardDeviceNamesReachThePageIntact) {
       {"\x7f", u"\x7f"},
   };
   const auto location = "https://" + UrlPolicy::homeHost() + "/";
-  for (const auto& c : cases) {
-    const auto results = runInNode(NativeShellBridge::scriptFor("id\"\n", c.utf8), {location});
-    ASSERT_EQ(results.size(), 1u);
-    ASSERT_FALSE(results[0].is_null());
-    EXPECT_EQ(results[0]["deviceName"].get<std::vector<int>>(), codeUnits(c.page)) << c.utf8;
-    EXPECT_EQ(results[0]["deviceId"].get<std::vector<int>>(), codeUnits(u"id\"\n"));
+  std::vector<NodeRun> runs;
+  for (const auto& c : cases)
+    runs.push_back({NativeShellBridge::scriptFor("id\"\n", c.utf8), {location}});
+  const auto results = runInNode(runs);
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    ASSERT_FALSE(results[i].is_null()) << cases[i].utf8;
+    EXPECT_EQ(results[i]["deviceName"].get<std::vector<int>>(), codeUnits(cases[i].page))
+        << cases[i].utf8;
+    EXPECT_EQ(results[i]["deviceId"].get<std::vector<int>>(), codeUnits(u"id\"\n"));
   }
 }
 
