@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/linux/interface_table.h"
+#include "platform/linux/connectivity_tracker.h"
 #include "platform/linux/rtnetlink.h"
 #include "toolkit/runtime/errors.h"
 
@@ -70,7 +70,7 @@ class LinuxConnectivitySource::Monitor {
         wake_(std::move(wake)),
         deliver_(std::move(deliver)),
         fail_(std::move(fail)),
-        table_([](std::string_view name) { return readSysfsFacts("/sys/class/net", name); }),
+        tracker_([](std::string_view name) { return readSysfsFacts("/sys/class/net", name); }),
         thread_([this] { run(); }) {}
 
   ~Monitor() {
@@ -81,11 +81,9 @@ class LinuxConnectivitySource::Monitor {
   }
 
  private:
-  enum class Phase { idle, links, addresses };
-
   void run() {
     std::vector<std::byte> buffer(kDatagramBuffer);
-    if (!startSync()) return;
+    if (!send(tracker_.start())) return;
     for (;;) {
       pollfd fds[2] = {{socket_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
       if (::poll(fds, 2, -1) < 0) {
@@ -95,9 +93,7 @@ class LinuxConnectivitySource::Monitor {
       }
       if (fds[1].revents != 0) return;
       if (!drain(buffer)) return;
-      if (synced_) {
-        if (auto report = filter_.next(table_.report())) deliver_(std::move(*report));
-      }
+      if (auto report = tracker_.nextReport()) deliver_(std::move(*report));
     }
   }
 
@@ -115,72 +111,28 @@ class LinuxConnectivitySource::Monitor {
       if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
         if (errno == EINTR) continue;
-        if (errno == ENOBUFS) {
-          if (!lostEvents()) return false;
-          continue;
+        if (errno != ENOBUFS) {
+          fail_(failure("recvmsg", errno));
+          return false;
         }
-        fail_(failure("recvmsg", errno));
-        return false;
       }
-      if (message.msg_flags & MSG_TRUNC) {
-        if (!lostEvents()) return false;
+      if (n < 0 || (message.msg_flags & MSG_TRUNC)) {
+        if (auto request = tracker_.lostEvents(); request && !send(*request)) return false;
         continue;
       }
       // Only the kernel speaks on this socket.
       if (message.msg_namelen != sizeof sender || sender.nl_pid != 0) continue;
-      if (!handle(rtnl::decode(std::span(buffer.data(), static_cast<std::size_t>(n))))) {
+      const auto outcome =
+          tracker_.handle(rtnl::decode(std::span(buffer.data(), static_cast<std::size_t>(n))));
+      if (outcome.failure) {
+        fail_(failure("reading the interfaces", *outcome.failure));
         return false;
       }
+      if (outcome.request && !send(*outcome.request)) return false;
     }
   }
 
-  bool handle(const rtnl::Decoded& decoded) {
-    if (decoded.dumpInterrupted && phase_ != Phase::idle) resyncWanted_ = true;
-    for (const auto& event : decoded.events) {
-      if (const auto* link = std::get_if<rtnl::LinkUpdate>(&event)) {
-        table_.apply(*link);
-      } else if (const auto* address = std::get_if<rtnl::AddressUpdate>(&event)) {
-        table_.apply(*address);
-      } else if (const auto* done = std::get_if<rtnl::DumpDone>(&event)) {
-        if (phase_ == Phase::idle || done->sequence != sequence_) continue;
-        if (resyncWanted_) {
-          if (!startSync()) return false;
-        } else if (phase_ == Phase::links) {
-          phase_ = Phase::addresses;
-          if (!request(RTM_GETADDR)) return false;
-        } else {
-          phase_ = Phase::idle;
-          synced_ = true;
-        }
-      } else if (const auto* failed = std::get_if<rtnl::RequestFailed>(&event)) {
-        if (phase_ == Phase::idle || failed->sequence != sequence_) continue;
-        fail_(failure("reading the interfaces", failed->error));
-        return false;
-      }
-    }
-    return true;
-  }
-
-  // Notifications were dropped: the table can no longer be trusted, so read it all again.
-  bool lostEvents() {
-    synced_ = false;
-    if (phase_ != Phase::idle) {
-      // One dump at a time per socket: restart when the running one ends.
-      resyncWanted_ = true;
-      return true;
-    }
-    return startSync();
-  }
-
-  bool startSync() {
-    table_.clear();
-    synced_ = false;
-    resyncWanted_ = false;
-    phase_ = Phase::links;
-    return request(RTM_GETLINK);
-  }
-
-  bool request(std::uint16_t type) {
+  bool send(const DumpRequest& dump) {
     struct {
       nlmsghdr header;
       union {
@@ -188,11 +140,11 @@ class LinuxConnectivitySource::Monitor {
         ifaddrmsg address;
       } body;
     } message{};
-    message.header.nlmsg_len =
-        type == RTM_GETLINK ? NLMSG_LENGTH(sizeof(ifinfomsg)) : NLMSG_LENGTH(sizeof(ifaddrmsg));
-    message.header.nlmsg_type = type;
+    message.header.nlmsg_len = dump.type == RTM_GETLINK ? NLMSG_LENGTH(sizeof(ifinfomsg))
+                                                        : NLMSG_LENGTH(sizeof(ifaddrmsg));
+    message.header.nlmsg_type = dump.type;
     message.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    message.header.nlmsg_seq = ++sequence_;
+    message.header.nlmsg_seq = dump.sequence;
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     for (;;) {
@@ -210,12 +162,7 @@ class LinuxConnectivitySource::Monitor {
   UniqueFd wake_;
   Deliver deliver_;
   Fail fail_;
-  InterfaceTable table_;
-  ReportFilter filter_;
-  Phase phase_ = Phase::idle;
-  std::uint32_t sequence_ = 0;
-  bool synced_ = false;
-  bool resyncWanted_ = false;
+  ConnectivityTracker tracker_;
   std::thread thread_;  // last: starts once everything above exists
 };
 
