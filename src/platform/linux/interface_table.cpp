@@ -9,6 +9,7 @@
 
 #include <array>
 #include <fstream>
+#include <initializer_list>
 #include <system_error>
 
 namespace qv::platform {
@@ -29,9 +30,10 @@ bool isOneOf(std::string_view value, std::initializer_list<std::string_view> val
 }
 
 bool usable(const rtnl::AddressUpdate& address) {
-  // Tentative addresses cannot carry traffic until duplicate detection has passed.
-  return address.scope == RT_SCOPE_UNIVERSE &&
-         (address.flags & (IFA_F_TENTATIVE | IFA_F_DADFAILED)) == 0;
+  if (address.scope != RT_SCOPE_UNIVERSE || (address.flags & IFA_F_DADFAILED)) return false;
+  // A tentative address carries no traffic until duplicate detection has passed, unless it
+  // was made optimistic, which exists to be used during the detection.
+  return (address.flags & IFA_F_TENTATIVE) == 0 || (address.flags & IFA_F_OPTIMISTIC) != 0;
 }
 
 }  // namespace
