@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -46,7 +46,8 @@ class UniqueFd {
 };
 
 std::string failure(const char* what, int error) {
-  return std::string("Cannot watch network connectivity: ") + what + ": " + std::strerror(error);
+  return std::string("Cannot watch network connectivity: ") + what + ": " +
+         std::system_category().message(error);
 }
 
 // Large enough for bursts of address changes; on overflow the monitor reads everything again.

@@ -1,6 +1,7 @@
 #include "platform/linux/connectivity_linux.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,31 @@ TEST(LinuxConnectivitySource, LaterListenersShareOneWatch) {
   ASSERT_TRUE(pumpUntil(loop, [&] { return !a.reports.empty() && !b.reports.empty(); }));
   EXPECT_EQ(a.reports, b.reports);
   EXPECT_EQ(entries("/proc/self/task"), threads + 1);
+}
+
+TEST(LinuxConnectivitySource, FailureToWatchIsAnErrorEventAndTheStreamStaysOpen) {
+  runtime::TestLoop loop;
+  const auto threads = entries("/proc/self/task");
+  // Leave no descriptor free for the socket.
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  Listener listener;
+  LinuxConnectivitySource source;
+  listener.listen(source);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  loop.runUntilIdle();
+  EXPECT_EQ(listener.errors, std::vector<std::string>{
+                                 "Cannot watch network connectivity: socket: Too many open files"});
+  EXPECT_TRUE(listener.reports.empty());
+  EXPECT_FALSE(listener.done);
+  EXPECT_EQ(entries("/proc/self/task"), threads);
 }
 
 // Runs a program without a shell; returns its exit status (-1 when it could not run) and
