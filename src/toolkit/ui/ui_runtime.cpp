@@ -249,8 +249,9 @@ void UiRuntime::Impl::updateMouseRegions() {
       runReporting(regionOf(*n).onExit);
     }
   }
-  for (auto& n : regions) {
-    if (!contains(before, n) && regionOf(*n).onEnter) runReporting(regionOf(*n).onEnter);
+  // Outer regions are entered before the regions inside them.
+  for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
+    if (!contains(before, *it) && regionOf(**it).onEnter) runReporting(regionOf(**it).onEnter);
   }
 }
 
