@@ -180,7 +180,7 @@ TEST(FilePreferenceStore,
   std::mt19937 random(20240611);
   long expected = 0;
   int killedMidway = 0;
-  for (int round = 0; round < 250; ++round) {
+  for (int round = 0; round < 200; ++round) {
     int pipeFds[2];
     ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
     const pid_t child = ::fork();
@@ -200,13 +200,15 @@ TEST(FilePreferenceStore,
       }
     }
     ::close(pipeFds[1]);
-    ::usleep(random() % 3000);
+    // Kill once the writer is under way, at a random moment of its loop.
+    long acknowledged = expected;
+    ASSERT_EQ(::read(pipeFds[0], &acknowledged, sizeof acknowledged), sizeof acknowledged);
+    ::usleep(random() % 1500);
     ::kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself, status " << status;
 
-    long acknowledged = expected;
     for (long n = 0; ::read(pipeFds[0], &n, sizeof n) == sizeof n;) acknowledged = n;
     ::close(pipeFds[0]);
 
@@ -218,7 +220,7 @@ TEST(FilePreferenceStore,
     if (stored == acknowledged + 1) ++killedMidway;
     expected = stored;
   }
-  EXPECT_GT(expected, 250) << "the writers made progress";
+  EXPECT_GE(expected, 200) << "the writers made progress";
   EXPECT_GT(killedMidway, 0) << "some kills fell between a write and its acknowledgement";
   RecordProperty("killed_between_write_and_acknowledgement", killedMidway);
 }

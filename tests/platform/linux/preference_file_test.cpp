@@ -58,7 +58,7 @@ TEST(PreferenceFile, EveryTypeRoundTrips) {
       {"int min", std::numeric_limits<std::int64_t>::min()},
       {"double", -0.0},
       {"double inf", std::numeric_limits<double>::infinity()},
-      {"text", std::string("caf\xC3\xA9 \"q\" \\ \n\0x", 17)},
+      {"text", std::string("caf\xC3\xA9 \"q\" \\ \n\0x", 15)},
       {"text empty", std::string()},
       {"velmora_native_device_id", std::string("0a1b2c3d-0000-4000-8000-000000000000")},
   };
