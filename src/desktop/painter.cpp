@@ -81,7 +81,24 @@ struct OpPainter {
     if (frame.isNull()) return;
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, op.filter != graphics::FilterQuality::none);
-    p.drawImage(toQt(op.rect), frame);
+    // When the frame has exactly the device size of its rect (the usual case: the browser
+    // renders at the window's pixel ratio), blit it unscaled: drawn into a rect through the
+    // pixel-ratio scale it would take the much slower scaling path.
+    const QTransform device = p.deviceTransform();
+    const QRectF target = device.mapRect(toQt(op.rect));
+    const QPointF corner(std::round(target.left()), std::round(target.top()));
+    const bool exact =
+        device.type() <= QTransform::TxScale && std::abs(target.width() - frame.width()) < 0.01 &&
+        std::abs(target.height() - frame.height()) < 0.01 &&
+        std::abs(target.left() - corner.x()) < 0.01 && std::abs(target.top() - corner.y()) < 0.01;
+    if (exact) {
+      // Undo the pixel-ratio scale so that the blit lands on device pixels.
+      const double dpr = p.device() != nullptr ? p.device()->devicePixelRatio() : 1;
+      p.setWorldTransform(QTransform::fromScale(1 / dpr, 1 / dpr));
+      p.drawImage(corner, frame);
+    } else {
+      p.drawImage(toQt(op.rect), frame);
+    }
     p.restore();
   }
 

@@ -104,6 +104,13 @@ void TextureRegistry::publish(std::int64_t id, TextureFrame frame) {
     }
   }
   const bool isOpaque = opaque(frame.format);
+  if (isOpaque && bytesPerPixel(frame.format) == 4) {
+    // Qt reads the x byte as alpha and wants it 0xff; producers leave it as anything.
+    for (int y = 0; y < frame.height; ++y) {
+      std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(y) * frame.stride;
+      for (int x = 0; x < frame.width; ++x) row[x * 4 + 3] = 0xff;
+    }
+  }
   QImage image = adopt(std::move(frame));
   // The painter blits these two formats straight into the window.
   const QImage::Format drawable =

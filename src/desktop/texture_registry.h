@@ -13,8 +13,9 @@
 
 namespace qv::desktop {
 
-// Byte order of one pixel in memory. The x forms are opaque; alpha is straight (not
-// premultiplied). bgrx8888 is drawn without any conversion and is the fastest to publish.
+// Byte order of one pixel in memory. The x forms are opaque, whatever their x byte holds;
+// alpha is straight (not premultiplied). bgrx8888 is drawn without conversion and is the
+// cheapest to publish.
 enum class PixelFormat { bgra8888, rgba8888, bgrx8888, rgbx8888, rgb888 };
 
 int bytesPerPixel(PixelFormat format);

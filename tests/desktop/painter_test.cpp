@@ -142,6 +142,25 @@ TEST_F(Painter, TextureWithSmoothingBlends) {
   EXPECT_GT(grey, 500);
 }
 
+TEST_F(Painter, TextureOfTheDeviceSizeLandsPixelForPixel) {
+  // 5x5 device pixels in a 4x4 logical rect at 1.25 pixels per logical pixel.
+  const auto id = textures_.registerTexture();
+  TextureFrame frame;
+  frame.width = frame.height = 5;
+  frame.stride = 20;
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 5; ++x)
+      frame.pixels.insert(frame.pixels.end(), {std::uint8_t(x * 50), std::uint8_t(y * 50), 7, 0});
+  textures_.publish(id, std::move(frame));
+  for (auto filter : {FilterQuality::none, FilterQuality::high}) {
+    auto image = render({8, 8}, {DrawTexture{{4, 4, 4, 4}, id, filter}}, 1.25);
+    ASSERT_EQ(image.size(), QSize(10, 10));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 5; ++x) ASSERT_EQ(image.pixel(5 + x, 5 + y), qRgb(7, y * 50, x * 50));
+    EXPECT_EQ(image.pixel(4, 4), qRgb(255, 255, 255));
+  }
+}
+
 TEST_F(Painter, ImageFittedWholeAndCentred) {
   auto image = render({60, 60}, {DrawImage{{0, 0, 60, 60}, "assets/wide.png"}});
   testing::expectMatchesGolden(image, "image_fitted");
