@@ -1,0 +1,304 @@
+#include "browser_plugin/chromium/chromium_browser_plugin.h"
+
+#include <iostream>
+
+#include "browser_plugin/chromium/engine_process.h"
+#include "browser_plugin/chromium/instance_commands.h"
+#include "browser_plugin/chromium/json_fields.h"
+#include "toolkit/channels/event_channel.h"
+
+namespace qv::browser_plugin {
+
+using channels::Value;
+
+namespace {
+
+enum class DownloadKind { started = 0, completed = 1, progress = 2 };
+
+std::string baseName(const std::string& name) {
+  auto slash = name.find_last_of('/');
+  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  return base.empty() || base == "." || base == ".." ? "download" : base;
+}
+
+}  // namespace
+
+ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSink& frames,
+                                             KeyboardRoute& keyboard, PluginOptions options)
+    : native_(native), frames_(frames), keyboard_(keyboard), options_(std::move(options)) {
+  if (options_.launch.profileDirectory.empty()) {
+    options_.launch.profileDirectory = defaultProfileDirectory();
+  }
+  if (!options_.connect) {
+    options_.connect = [launch = options_.launch] { return EngineProcess::launch(launch); };
+  }
+  // Asked at once: the answer is ready by the time the shell asks.
+  version_ = std::make_unique<EngineVersionProbe>(options_.launch.binary);
+  decoder_ = std::make_unique<FrameDecoder>(frames_);
+  channels::MethodChannel(native_, kGlobalChannel)
+      .setMethodCallHandler(
+          [this](const channels::MethodCall& call) { return handleGlobal(call); });
+}
+
+ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
+  *alive_ = false;
+  channels::MethodChannel(native_, kGlobalChannel).setMethodCallHandler(nullptr);
+  if (focused_) keyboard_.release();
+  focused_ = nullptr;
+  for (auto& [id, instance] : instances_) {
+    unserveInstance(id);
+    instance->close();
+    frames_.unregisterTexture(id);
+  }
+  instances_.clear();
+  starting_.reset();
+  engine_.reset();
+}
+
+std::string ChromiumBrowserPlugin::instanceChannel(std::int64_t textureId) {
+  return std::string(kGlobalChannel) + "/" + std::to_string(textureId);
+}
+
+std::string ChromiumBrowserPlugin::eventsChannel(std::int64_t textureId) {
+  return instanceChannel(textureId) + "/events";
+}
+
+// ---- Global channel ----
+
+runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::MethodCall& call) {
+  if (call.method == "getWebViewVersion") {
+    return [](runtime::Pending<std::optional<std::string>> version) -> runtime::Pending<Value> {
+      auto text = co_await std::move(version);
+      co_return text ? Value(*text) : Value();
+    }(version_->version());
+  }
+  if (call.method == "initialize") return initialize();
+  if (call.method == "reclaimFocus") {
+    reclaimFocus();
+    return runtime::Pending<Value>::value(Value());
+  }
+  if (call.method == "dispose") {
+    dispose(call.arguments.asInt());
+    return runtime::Pending<Value>::value(Value());
+  }
+  throw channels::MissingHandlerError("Unknown method " + call.method);
+}
+
+runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
+  auto alive = alive_;
+  co_await ensureEngine();
+  if (!*alive) throw StateError("The browser plugin was closed");
+  std::int64_t textureId = frames_.registerTexture();
+  auto instance = std::make_shared<PageInstance>(
+      textureId, *decoder_, PageInstance::Hooks{[this](PageInstance& p) { pressed(p); }});
+  instances_[textureId] = instance;
+  try {
+    co_await instance->attach(engine_);
+  } catch (...) {
+    if (*alive && instances_.erase(textureId)) {
+      instance->close();
+      frames_.unregisterTexture(textureId);
+    }
+    throw;
+  }
+  if (!*alive || !instances_.count(textureId)) throw StateError("The instance was disposed");
+  serveInstance(instance);
+  co_return Value::map({{"textureId", textureId}});
+}
+
+void ChromiumBrowserPlugin::reclaimFocus() {
+  if (!focused_) return;
+  PageInstance* page = std::exchange(focused_, nullptr);
+  keyboard_.release();
+  page->blurPage();
+  page->emit("focus", false);
+}
+
+void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
+  auto it = instances_.find(textureId);
+  if (it == instances_.end()) return;
+  auto instance = it->second;
+  instances_.erase(it);
+  if (focused_ == instance.get()) {
+    focused_ = nullptr;
+    keyboard_.release();
+  }
+  unserveInstance(textureId);
+  instance->close();
+  frames_.unregisterTexture(textureId);
+  for (auto d = downloads_.begin(); d != downloads_.end();) {
+    d = d->second.textureId == textureId ? downloads_.erase(d) : std::next(d);
+  }
+}
+
+// ---- Instance channels ----
+
+void ChromiumBrowserPlugin::serveInstance(const std::shared_ptr<PageInstance>& instance) {
+  std::int64_t id = instance->textureId();
+  channels::MethodChannel(native_, instanceChannel(id))
+      .setMethodCallHandler(
+          [this, id](const channels::MethodCall& call) { return handleInstance(id, call); });
+  std::weak_ptr<PageInstance> weak = instance;
+  channels::EventChannelHandler::install(native_, eventsChannel(id),
+                                         {[weak](const Value&, const channels::EventSink& sink) {
+                                            if (auto page = weak.lock()) page->setSink(sink);
+                                          },
+                                          [weak](const Value&) {
+                                            if (auto page = weak.lock())
+                                              page->setSink(std::nullopt);
+                                          }});
+}
+
+void ChromiumBrowserPlugin::unserveInstance(std::int64_t textureId) {
+  channels::MethodChannel(native_, instanceChannel(textureId)).setMethodCallHandler(nullptr);
+  channels::EventChannelHandler::clear(native_, eventsChannel(textureId));
+}
+
+runtime::Pending<Value> ChromiumBrowserPlugin::handleInstance(std::int64_t textureId,
+                                                              const channels::MethodCall& call) {
+  auto it = instances_.find(textureId);
+  if (it == instances_.end()) throw StateError("No browser instance " + std::to_string(textureId));
+  if (engine_ && engine_->isAlive() && !starting_ && it->second->isAttached()) {
+    return applyInstanceCommand(*it->second, call);
+  }
+  return restartThenApply(textureId, call);
+}
+
+runtime::Pending<Value> ChromiumBrowserPlugin::restartThenApply(std::int64_t textureId,
+                                                                channels::MethodCall call) {
+  auto alive = alive_;
+  co_await ensureEngine();
+  if (!*alive) co_return Value();
+  auto it = instances_.find(textureId);
+  if (it == instances_.end()) co_return Value();
+  auto instance = it->second;
+  // An instance created while the engine was being replaced may still lack its page.
+  if (!instance->isAttached()) co_await instance->attach(engine_);
+  co_return co_await applyInstanceCommand(*instance, call);
+}
+
+// ---- Engine ----
+
+runtime::Pending<void> ChromiumBrowserPlugin::ensureEngine() {
+  if (starting_) return *starting_;
+  if (engine_ && engine_->isAlive()) return runtime::Pending<void>::done();
+  auto start = startEngine();
+  if (!start.isComplete()) starting_ = start;
+  return start;
+}
+
+runtime::Pending<void> ChromiumBrowserPlugin::startEngine() {
+  auto alive = alive_;
+  retireEngine();
+  try {
+    auto engine = std::make_shared<EngineSession>(options_.connect(), options_.timeout,
+                                                  options_.launch.deviceScaleFactor,
+                                                  static_cast<PageTargets&>(*this));
+    engine_ = engine;
+    co_await engine->configure({options_.downloadDirectory});
+    if (!*alive) co_return;
+    std::vector<runtime::Pending<void>> attaching;
+    for (auto& [id, instance] : instances_) attaching.push_back(instance->attach(engine));
+    for (auto& step : attaching) co_await std::move(step);
+  } catch (...) {
+    if (*alive) {
+      starting_.reset();
+      retireEngine();
+    }
+    throw;
+  }
+  if (*alive) starting_.reset();
+}
+
+void ChromiumBrowserPlugin::retireEngine() {
+  if (!engine_) return;
+  for (auto& [id, instance] : instances_) instance->engineGone();
+  // Not inside one of its own callbacks: ended in a later turn.
+  runtime::EventLoop::current().post([dead = std::move(engine_)] {});
+  engine_.reset();
+}
+
+void ChromiumBrowserPlugin::engineGone() {
+  std::cerr << "browser plugin: the browser engine went away\n";
+  retireEngine();
+}
+
+// ---- Pages the engine reports ----
+
+void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
+  if (focused_ == &instance) return;
+  if (focused_) focused_->emit("focus", false);
+  focused_ = &instance;
+  keyboard_.claim(instance);
+  instance.emit("focus", true);
+}
+
+std::shared_ptr<PageInstance> ChromiumBrowserPlugin::instanceOfFrame(
+    const std::string& frameId) const {
+  for (const auto& [id, instance] : instances_) {
+    if (instance->ownsFrame(frameId)) return instance;
+  }
+  if (instances_.size() == 1) return instances_.begin()->second;
+  return nullptr;
+}
+
+void ChromiumBrowserPlugin::newWindow(const std::string& openerTargetId,
+                                      const std::string& targetId, const std::string& sessionId,
+                                      const std::string& url) {
+  std::shared_ptr<PageInstance> opener;
+  for (const auto& [id, instance] : instances_) {
+    if (instance->targetId() == openerTargetId) opener = instance;
+  }
+  if (!opener && instances_.size() == 1) opener = instances_.begin()->second;
+  if (opener) return opener->newWindow(targetId, sessionId, url);
+  if (engine_) engine_->client().post("Target.closeTarget", {{"targetId", targetId}});
+}
+
+void ChromiumBrowserPlugin::browserEvent(const std::string& method, const json& params) {
+  if (method == "Browser.downloadWillBegin" || method == "Browser.downloadProgress") {
+    download(method, params);
+  }
+}
+
+void ChromiumBrowserPlugin::download(const std::string& method, const json& params) {
+  auto guid = stringField(params, "guid");
+  if (!guid) return;
+  if (method == "Browser.downloadWillBegin") {
+    auto instance = instanceOfFrame(stringField(params, "frameId").value_or(""));
+    if (!instance) return;
+    Download d{instance->textureId(), stringField(params, "url").value_or(""),
+               options_.downloadDirectory + "/" +
+                   baseName(stringField(params, "suggestedFilename").value_or(""))};
+    downloads_[*guid] = d;
+    instance->emit("downloadEvent", Value::map({{"kind", static_cast<int>(DownloadKind::started)},
+                                                {"url", d.url},
+                                                {"resultFilePath", d.path},
+                                                {"bytesReceived", 0},
+                                                {"totalBytesToReceive", 0}}));
+    return;
+  }
+  auto it = downloads_.find(*guid);
+  if (it == downloads_.end()) return;
+  Download d = it->second;
+  auto instance = instances_.find(d.textureId);
+  std::string state = stringField(params, "state").value_or("");
+  DownloadKind kind = DownloadKind::progress;
+  if (state == "completed" || state == "canceled") {
+    kind = DownloadKind::completed;
+    if (state == "canceled") d.path.clear();
+    if (auto path = stringField(params, "filePath"); path && state == "completed") d.path = *path;
+    downloads_.erase(it);
+  }
+  if (instance == instances_.end()) return;
+  auto bytes = [&](const char* key) {
+    return static_cast<std::int64_t>(numberField(params, key).value_or(0));
+  };
+  instance->second->emit("downloadEvent",
+                         Value::map({{"kind", static_cast<int>(kind)},
+                                     {"url", d.url},
+                                     {"resultFilePath", d.path},
+                                     {"bytesReceived", bytes("receivedBytes")},
+                                     {"totalBytesToReceive", bytes("totalBytes")}}));
+}
+
+}  // namespace qv::browser_plugin

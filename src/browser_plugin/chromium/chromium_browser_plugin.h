@@ -1,0 +1,131 @@
+#pragma once
+
+// The browser plugin for Linux: serves the browser channels with a headless Chromium driven
+// over the DevTools protocol on a pipe.
+//
+// Channels: the global channel "io.qzr.webview.win" ("getWebViewVersion", "initialize",
+// "reclaimFocus", "dispose"), and per instance "io.qzr.webview.win/<textureId>" for its
+// commands and ".../<textureId>/events" for its events.
+//
+// Choices of this plugin:
+// - Engine: one Chromium per plugin, started with the first instance (or the first command
+//   after it died), in its own process group, with a private profile that persists; it ends
+//   with the plugin. Every wait on it ends after EngineOptions::timeout as a failure.
+// - Popup window policy ("setPopupWindowPolicy"): 0 lets the new window open, off screen (it
+//   runs but is never shown); 1 denies it (closed before it loads anything; the default);
+//   2 closes it and loads its address in this instance instead. Other numbers deny.
+// - Permissions: every request is denied, by the engine's settings for all origins. The
+//   engine tells nobody about a request, so "permissionRequested" is never called.
+// - Context menus: the engine draws none, so "setDefaultContextMenusEnabled" only records
+//   the wish; pages still receive their contextmenu events.
+// - Dialogs (alert, confirm, prompt) are dismissed at once: alerts accepted, questions
+//   answered no, leaving a page allowed.
+// - Crashes: a page whose renderer crashes reports "onLoadError" unexpectedError (16); its
+//   next "loadUrl" loads again. An engine that dies reports the same on every instance; the
+//   next command of any instance starts a new engine and rebuilds every instance, with its
+//   texture id, size, background and scripts, on an empty page.
+// - Events: "urlChanged" (main frame, same-document included; a failed load tells the address
+//   that failed), "loadingStateChanged" (1 loading, 2 completed; a failed load sends 2 and
+//   then "onLoadError"), "onLoadError" (net errors mapped to web error statuses; aborted loads
+//   are not failures), "historyChanged", "titleChanged", "securityStateChanged" (the engine's
+//   security state: "secure", "neutral", "insecure", "insecure-broken", "info", "unknown"),
+//   "cursorChanged", "webMessageReceived", "containsFullScreenElementChanged", "downloadEvent",
+//   "focus". The engine reports no cursor, no title change and no full screen: a script of the
+//   plugin in a world of its own in every frame reports them through a binding.
+// - Web messages: the page's frames that share its process get window.qvHost.postMessage(m);
+//   m goes to the shell as JSON text (undefined as null). Cross-site frames do not get it.
+// - Downloads are saved in the user's download folder under the name the server suggests.
+//   "downloadEvent" kinds: 0 started, 1 completed (a canceled one completes with an empty
+//   "resultFilePath"), 2 progress.
+// - Keyboard: a press on the page (mouse or touch) gives it keyboard focus ("focus" true) and
+//   claims the keyboard route; "reclaimFocus" blurs the page, releases the route and sends
+//   "focus" false.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "browser_plugin/chromium/devtools_transport.h"
+#include "browser_plugin/chromium/engine_flags.h"
+#include "browser_plugin/chromium/engine_session.h"
+#include "browser_plugin/chromium/engine_version.h"
+#include "browser_plugin/chromium/frame_decoder.h"
+#include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/chromium/page_instance.h"
+#include "toolkit/channels/messenger.h"
+#include "toolkit/channels/method_channel.h"
+
+namespace qv::browser_plugin {
+
+inline constexpr char kGlobalChannel[] = "io.qzr.webview.win";
+
+struct PluginOptions {
+  // How the engine is started; launch.profileDirectory defaults to defaultProfileDirectory().
+  EngineLaunchOptions launch;
+  std::string downloadDirectory = defaultDownloadDirectory();
+  runtime::Duration timeout = std::chrono::seconds(10);
+  // Starts an engine and connects to it; empty starts `launch`. Tests connect to fakes.
+  std::function<std::unique_ptr<DevToolsTransport>()> connect;
+};
+
+class ChromiumBrowserPlugin final : private PageTargets {
+ public:
+  // Serves the global channel on `native` at once. The sink and the route are borrowed for
+  // the plugin's lifetime. UI thread only.
+  ChromiumBrowserPlugin(channels::Endpoint& native, FrameSink& frames, KeyboardRoute& keyboard,
+                        PluginOptions options = {});
+  ~ChromiumBrowserPlugin() override;
+  ChromiumBrowserPlugin(const ChromiumBrowserPlugin&) = delete;
+  ChromiumBrowserPlugin& operator=(const ChromiumBrowserPlugin&) = delete;
+
+  static std::string instanceChannel(std::int64_t textureId);
+  static std::string eventsChannel(std::int64_t textureId);
+
+ private:
+  struct Download {
+    std::int64_t textureId;
+    std::string url;
+    std::string path;
+  };
+
+  runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
+  runtime::Pending<channels::Value> initialize();
+  void reclaimFocus();
+  void dispose(std::int64_t textureId);
+  runtime::Pending<channels::Value> handleInstance(std::int64_t textureId,
+                                                   const channels::MethodCall& call);
+  runtime::Pending<channels::Value> restartThenApply(std::int64_t textureId,
+                                                     channels::MethodCall call);
+  runtime::Pending<void> ensureEngine();
+  runtime::Pending<void> startEngine();
+  void retireEngine();
+  void serveInstance(const std::shared_ptr<PageInstance>& instance);
+  void unserveInstance(std::int64_t textureId);
+  void pressed(PageInstance& instance);
+  std::shared_ptr<PageInstance> instanceOfFrame(const std::string& frameId) const;
+  void download(const std::string& method, const json& params);
+
+  // PageTargets
+  void newWindow(const std::string& openerTargetId, const std::string& targetId,
+                 const std::string& sessionId, const std::string& url) override;
+  void browserEvent(const std::string& method, const json& params) override;
+  void engineGone() override;
+
+  channels::Endpoint& native_;
+  FrameSink& frames_;
+  KeyboardRoute& keyboard_;
+  PluginOptions options_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  std::unique_ptr<EngineVersionProbe> version_;
+  std::unique_ptr<FrameDecoder> decoder_;
+  std::shared_ptr<EngineSession> engine_;
+  std::optional<runtime::Pending<void>> starting_;
+  std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;
+  PageInstance* focused_ = nullptr;
+  std::map<std::string, Download> downloads_;
+};
+
+}  // namespace qv::browser_plugin

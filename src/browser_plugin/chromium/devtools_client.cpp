@@ -1,0 +1,181 @@
+#include "browser_plugin/chromium/devtools_client.h"
+
+#include <iostream>
+
+namespace qv::browser_plugin {
+namespace {
+
+void logDropped(std::string_view why, std::string_view text) {
+  constexpr std::size_t kShown = 200;
+  std::cerr << "browser plugin: dropped engine message (" << why << "): " << text.substr(0, kShown)
+            << (text.size() > kShown ? "..." : "") << "\n";
+}
+
+bool nestingWithin(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > limit) return false;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+json parseEngineMessage(std::string_view text) {
+  if (!nestingWithin(text, kMaxJsonDepth)) return nullptr;
+  json message = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return nullptr;
+  return message;
+}
+
+DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
+                               runtime::Duration timeout)
+    : transport_(std::move(transport)), timeout_(timeout) {
+  std::weak_ptr<State> weak = state_;
+  // The transport dies with this client, and with it every delivery it had not made.
+  transport_->start({[this, weak](std::string message) {
+                       if (weak.lock()) handleMessage(message);
+                     },
+                     [this, weak] {
+                       if (weak.lock()) handleClosed();
+                     }});
+}
+
+DevToolsClient::~DevToolsClient() {
+  transport_.reset();
+  failAll("The browser engine connection was closed");
+}
+
+runtime::Pending<json> DevToolsClient::send(const std::string& method, json params,
+                                            const std::string& sessionId) {
+  if (!state_->open) {
+    return runtime::Pending<json>::failure(
+        EngineUnavailableError("The browser engine is not running (" + method + ")"));
+  }
+  std::int64_t id = state_->nextId++;
+  json message = {{"id", id}, {"method", method}, {"params", std::move(params)}};
+  if (!sessionId.empty()) message["sessionId"] = sessionId;
+  runtime::Completer<json> completer;
+  state_->pending.emplace(id, std::make_pair(method, completer));
+  transport_->send(message.dump(-1, ' ', false, json::error_handler_t::replace));
+  std::weak_ptr<State> weak = state_;
+  runtime::EventLoop::current().postDelayed(timeout_, [weak, id] {
+    auto state = weak.lock();
+    if (!state) return;
+    auto it = state->pending.find(id);
+    if (it == state->pending.end()) return;
+    auto [method, completer] = std::move(it->second);
+    state->pending.erase(it);
+    completer.completeError(std::make_exception_ptr(
+        EngineUnavailableError("The browser engine did not answer " + method + " in time")));
+  });
+  return completer.pending();
+}
+
+void DevToolsClient::post(const std::string& method, json params, const std::string& sessionId) {
+  send(method, std::move(params), sessionId)
+      .then([](const json&) {},
+            [](std::exception_ptr e) { std::cerr << "browser plugin: " << textForm(e) << "\n"; });
+}
+
+void DevToolsClient::setEventHandler(const std::string& sessionId, EventHandler handler) {
+  handlers_[sessionId] = std::move(handler);
+}
+
+void DevToolsClient::removeEventHandler(const std::string& sessionId) {
+  handlers_.erase(sessionId);
+}
+
+void DevToolsClient::handleMessage(std::string_view text) {
+  json message = parseEngineMessage(text);
+  if (message.is_null()) return logDropped("not a JSON object", text);
+
+  if (auto id = message.find("id"); id != message.end()) {
+    if (!id->is_number_integer()) return logDropped("bad id", text);
+    auto it = state_->pending.find(id->get<std::int64_t>());
+    if (it == state_->pending.end()) return logDropped("reply to no command", text);
+    auto [method, completer] = std::move(it->second);
+    state_->pending.erase(it);
+    if (auto error = message.find("error"); error != message.end()) {
+      std::int64_t code = 0;
+      std::string what = "unknown error";
+      if (error->is_object()) {
+        if (auto c = error->find("code"); c != error->end() && c->is_number_integer()) {
+          code = c->get<std::int64_t>();
+        }
+        if (auto m = error->find("message"); m != error->end() && m->is_string()) {
+          what = m->get<std::string>();
+        }
+      }
+      completer.completeError(std::make_exception_ptr(DevToolsError(method, code, what)));
+      return;
+    }
+    auto result = message.find("result");
+    if (result == message.end() || !result->is_object()) {
+      logDropped("reply without result", text);
+      completer.completeError(
+          std::make_exception_ptr(DevToolsError(method, 0, "the engine's reply had no result")));
+      return;
+    }
+    completer.complete(std::move(*result));
+    return;
+  }
+
+  auto method = message.find("method");
+  if (method == message.end() || !method->is_string()) return logDropped("no method", text);
+  std::string sessionId;
+  if (auto s = message.find("sessionId"); s != message.end()) {
+    if (!s->is_string()) return logDropped("bad session id", text);
+    sessionId = s->get<std::string>();
+  }
+  json params = json::object();
+  if (auto p = message.find("params"); p != message.end()) {
+    if (!p->is_object()) return logDropped("params not an object", text);
+    params = std::move(*p);
+  }
+  auto handler = handlers_.find(sessionId);
+  if (handler == handlers_.end()) return;  // a session we already left
+  EventHandler call = handler->second;
+  try {
+    call(method->get<std::string>(), params);
+  } catch (const std::exception& e) {
+    std::cerr << "browser plugin: event " << method->get<std::string>()
+              << " not handled: " << e.what() << "\n";
+  }
+}
+
+void DevToolsClient::handleClosed() {
+  if (!state_->open) return;
+  state_->open = false;
+  failAll("The browser engine went away");
+  if (onClosed_) onClosed_();
+}
+
+void DevToolsClient::failAll(const std::string& why) {
+  auto pending = std::move(state_->pending);
+  state_->pending.clear();
+  for (auto& [id, entry] : pending) {
+    entry.second.completeError(
+        std::make_exception_ptr(EngineUnavailableError(why + " (" + entry.first + ")")));
+  }
+}
+
+}  // namespace qv::browser_plugin

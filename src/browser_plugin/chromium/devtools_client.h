@@ -1,0 +1,92 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "browser_plugin/chromium/devtools_transport.h"
+#include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/event_loop.h"
+#include "toolkit/runtime/pending.h"
+
+namespace qv::browser_plugin {
+
+using json = nlohmann::json;
+
+// The engine answered a command with an error.
+class DevToolsError : public Error {
+ public:
+  DevToolsError(const std::string& method, std::int64_t code, const std::string& message)
+      : Error(method + " failed: " + message), code_(code) {}
+  std::int64_t code() const { return code_; }
+
+ private:
+  std::int64_t code_;
+};
+
+// The engine did not answer in time, or went away before answering.
+class EngineUnavailableError : public Error {
+ public:
+  using Error::Error;
+};
+
+// Commands with ids and their replies, and events routed by session. UI thread only.
+// Malformed or unexpected messages are logged to stderr and dropped.
+class DevToolsClient {
+ public:
+  using EventHandler = std::function<void(const std::string& method, const json& params)>;
+
+  DevToolsClient(std::unique_ptr<DevToolsTransport> transport, runtime::Duration timeout);
+  ~DevToolsClient();
+  DevToolsClient(const DevToolsClient&) = delete;
+  DevToolsClient& operator=(const DevToolsClient&) = delete;
+
+  // The reply's "result"; an error reply fails it with DevToolsError, no reply within the
+  // time limit or a closed connection with EngineUnavailableError. An empty session id
+  // addresses the browser.
+  runtime::Pending<json> send(const std::string& method, json params = json::object(),
+                              const std::string& sessionId = {});
+  // Sends without waiting; a failure is logged.
+  void post(const std::string& method, json params = json::object(),
+            const std::string& sessionId = {});
+
+  // Events of one session ("" for the browser's own). An event of an unknown session is
+  // dropped.
+  void setEventHandler(const std::string& sessionId, EventHandler handler);
+  void removeEventHandler(const std::string& sessionId);
+  void setClosedHandler(std::function<void()> handler) { onClosed_ = std::move(handler); }
+
+  bool isOpen() const { return state_->open; }
+
+  // One message from the engine, as the transport delivers it.
+  void handleMessage(std::string_view text);
+
+ private:
+  struct State {
+    bool open = true;
+    std::int64_t nextId = 1;
+    std::map<std::int64_t, std::pair<std::string, runtime::Completer<json>>> pending;
+  };
+
+  void handleClosed();
+  void failAll(const std::string& why);
+
+  std::unique_ptr<DevToolsTransport> transport_;
+  runtime::Duration timeout_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::map<std::string, EventHandler> handlers_;
+  std::function<void()> onClosed_;
+};
+
+// Deeper nesting than this is refused before parsing.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses one engine message strictly: JSON, an object, not nested too deep. Null on failure.
+json parseEngineMessage(std::string_view text);
+
+}  // namespace qv::browser_plugin

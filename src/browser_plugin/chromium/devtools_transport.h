@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace qv::browser_plugin {
+
+// A DevTools connection to the engine: JSON texts in both directions. Tests replace it.
+class DevToolsTransport {
+ public:
+  struct Receiver {
+    std::function<void(std::string message)> onMessage;
+    // The engine is gone; nothing arrives afterwards.
+    std::function<void()> onClosed;
+  };
+
+  virtual ~DevToolsTransport() = default;
+  // Starts delivering, on the UI thread, in arrival order. Called once.
+  virtual void start(Receiver receiver) = 0;
+  // UI thread. Sending on a closed connection does nothing.
+  virtual void send(const std::string& message) = 0;
+};
+
+}  // namespace qv::browser_plugin

@@ -1,0 +1,81 @@
+#include "browser_plugin/chromium/engine_flags.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv::browser_plugin {
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : "";
+}
+
+std::string homeDirectory() {
+  std::string home = environment("HOME");
+  return home.empty() ? "/tmp" : home;
+}
+
+std::string formatScale(double scale) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", scale);
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> engineArguments(const EngineLaunchOptions& options, Privilege privilege) {
+  double scale = options.deviceScaleFactor > 0 ? options.deviceScaleFactor : 1.0;
+  long width = std::lround(options.screenWidth * scale);
+  long height = std::lround(options.screenHeight * scale);
+  std::vector<std::string> args = {
+      options.binary,
+      "--headless",
+      "--remote-debugging-pipe",
+      "--user-data-dir=" + options.profileDirectory,
+      "--no-first-run",
+      "--no-default-browser-check",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-domain-reliability",
+      "--disable-client-side-phishing-detection",
+      "--disable-breakpad",
+      "--disable-component-extensions-with-background-pages",
+      "--disable-extensions",
+      "--disable-default-apps",
+      "--metrics-recording-only",
+      "--password-store=basic",
+      "--disable-dev-shm-usage",
+      "--disable-features=Translate,MediaRouter,OptimizationHints,AcceptCHFrame",
+      "--disable-background-timer-throttling",
+      "--disable-renderer-backgrounding",
+      "--disable-backgrounding-occluded-windows",
+      "--disable-ipc-flooding-protection",
+      "--allow-pre-commit-input",
+      "--force-color-profile=srgb",
+      "--disable-auto-reload",
+      // New windows reach the plugin, which applies the instance's policy.
+      "--disable-popup-blocking",
+      "--screen-info={" + std::to_string(width) + "x" + std::to_string(height) +
+          " devicePixelRatio=" + formatScale(scale) + "}",
+  };
+  if (privilege == Privilege::root) args.push_back("--no-sandbox");
+  for (const auto& extra : options.extraArguments) args.push_back(extra);
+  args.push_back("about:blank");
+  return args;
+}
+
+std::string defaultProfileDirectory() {
+  std::string data = environment("XDG_DATA_HOME");
+  if (data.empty()) data = homeDirectory() + "/.local/share";
+  return data + "/quorvane/engine-profile";
+}
+
+std::string defaultDownloadDirectory() {
+  std::string downloads = environment("XDG_DOWNLOAD_DIR");
+  return downloads.empty() ? homeDirectory() + "/Downloads" : downloads;
+}
+
+}  // namespace qv::browser_plugin

@@ -1,0 +1,201 @@
+#include "browser_plugin/chromium/engine_session.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "browser_plugin/chromium/json_fields.h"
+
+namespace qv::browser_plugin {
+
+EngineSession::EngineSession(std::unique_ptr<DevToolsTransport> transport,
+                             runtime::Duration timeout, double scale, PageTargets& targets)
+    : client_(std::make_unique<DevToolsClient>(std::move(transport), timeout)),
+      targets_(targets),
+      scale_(scale) {
+  client_->setEventHandler("", [this](const std::string& method, const json& params) {
+    handleBrowserEvent(method, params);
+  });
+  client_->setClosedHandler([this] {
+    for (auto& [id, claim] : std::exchange(claims_, {})) {
+      claim.completeError(
+          std::make_exception_ptr(EngineUnavailableError("The browser engine went away")));
+    }
+    targets_.engineGone();
+  });
+}
+
+EngineSession::~EngineSession() {
+  *alive_ = false;
+  for (auto& [id, claim] : std::exchange(claims_, {})) {
+    claim.completeError(
+        std::make_exception_ptr(EngineUnavailableError("The browser engine was stopped")));
+  }
+}
+
+const std::vector<std::string>& EngineSession::deniedPermissions() {
+  static const std::vector<std::string> names = {"geolocation",
+                                                 "notifications",
+                                                 "midi",
+                                                 "camera",
+                                                 "microphone",
+                                                 "clipboard-read",
+                                                 "background-sync",
+                                                 "persistent-storage",
+                                                 "screen-wake-lock",
+                                                 "idle-detection",
+                                                 "display-capture",
+                                                 "local-fonts",
+                                                 "window-management",
+                                                 "storage-access",
+                                                 "keyboard-lock",
+                                                 "pointer-lock",
+                                                 "payment-handler",
+                                                 "captured-surface-control",
+                                                 "speaker-selection",
+                                                 "top-level-storage-access",
+                                                 "web-app-installation"};
+  return names;
+}
+
+runtime::Pending<void> EngineSession::configure(const EngineSettings& settings) {
+  auto& c = *client_;
+  std::vector<runtime::Pending<json>> required;
+  required.push_back(
+      c.send("Browser.setDownloadBehavior", {{"behavior", "allow"},
+                                             {"downloadPath", settings.downloadDirectory},
+                                             {"eventsEnabled", true}}));
+  // Every new page is held at birth: ours until set up, new windows until the policy decides.
+  required.push_back(c.send("Target.setAutoAttach", {{"autoAttach", true},
+                                                     {"waitForDebuggerOnStart", true},
+                                                     {"flatten", true},
+                                                     {"filter", {{{"type", "page"}}}}}));
+  // Names this engine does not know are refused one by one; the others still hold.
+  std::vector<runtime::Pending<json>> optional;
+  for (const auto& name : deniedPermissions()) {
+    optional.push_back(
+        c.send("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}));
+  }
+  for (auto& p : optional) {
+    try {
+      co_await std::move(p);
+    } catch (const DevToolsError&) {
+    }
+  }
+  for (auto& p : required) co_await std::move(p);
+}
+
+namespace {
+
+// Built outside the coroutines: GCC 12 miscompiles braced JSON with text in a coroutine frame.
+json createTargetParams(int width, int height) {
+  return {{"url", "about:blank"}, {"newWindow", true}, {"width", width}, {"height", height}};
+}
+
+}  // namespace
+
+runtime::Pending<EngineSession::CreatedPage> EngineSession::createPage(int width, int height) {
+  auto alive = alive_;
+  ++creating_;
+  json reply;
+  try {
+    reply = co_await client_->send("Target.createTarget", createTargetParams(width, height));
+  } catch (...) {
+    if (*alive) {
+      --creating_;
+      settleParked();
+    }
+    throw;
+  }
+  if (!*alive) throw EngineUnavailableError("The browser engine was stopped");
+  --creating_;
+  auto targetId = stringField(reply, "targetId");
+  if (!targetId || targetId->empty()) {
+    settleParked();
+    throw DevToolsError("Target.createTarget", 0, "no target id in the reply");
+  }
+  std::string sessionId;
+  if (auto parked = parked_.find(*targetId); parked != parked_.end()) {
+    sessionId = parked->second.sessionId;
+    parked_.erase(parked);
+    settleParked();
+  } else {
+    runtime::Completer<std::string> claim;
+    claims_[*targetId] = claim;
+    settleParked();
+    std::weak_ptr<bool> weakAlive = alive_;
+    std::string id = *targetId;
+    runtime::EventLoop::current().postDelayed(std::chrono::seconds(10), [this, weakAlive, id] {
+      auto a = weakAlive.lock();
+      if (!a || !*a) return;
+      auto it = claims_.find(id);
+      if (it == claims_.end()) return;
+      auto c = it->second;
+      claims_.erase(it);
+      c.completeError(std::make_exception_ptr(
+          EngineUnavailableError("The browser engine did not attach the new page in time")));
+    });
+    sessionId = co_await claim.pending();
+  }
+  co_return CreatedPage{*targetId, sessionId};
+}
+
+runtime::Pending<void> EngineSession::setScale(double scale, const std::string& sessionId) {
+  if (std::abs(scale - scale_) < 1e-6) co_return;
+  auto alive = alive_;
+  try {
+    json infos = co_await client_->send("Emulation.getScreenInfos", json::object(), sessionId);
+    auto* screens = field(infos, "screenInfos");
+    if (!screens || !screens->is_array() || screens->empty()) {
+      throw DevToolsError("Emulation.getScreenInfos", 0, "no screen");
+    }
+    auto screenId = stringField((*screens)[0], "id");
+    if (!screenId) throw DevToolsError("Emulation.getScreenInfos", 0, "no screen id");
+    json update = {{"screenId", *screenId}, {"devicePixelRatio", scale}};
+    co_await client_->send("Emulation.updateScreen", std::move(update), sessionId);
+    if (*alive) scale_ = scale;
+  } catch (const std::exception& e) {
+    std::cerr << "browser plugin: scale not changed: " << e.what() << "\n";
+  }
+}
+
+void EngineSession::handleBrowserEvent(const std::string& method, const json& params) {
+  if (method == "Target.attachedToTarget") return pageAttached(params);
+  targets_.browserEvent(method, params);
+}
+
+void EngineSession::pageAttached(const json& params) {
+  auto sessionId = stringField(params, "sessionId");
+  const json& info = objectField(params, "targetInfo");
+  auto targetId = stringField(info, "targetId");
+  if (!sessionId || !targetId || stringField(info, "type").value_or("") != "page") {
+    std::cerr << "browser plugin: dropped an attachment that is not a page\n";
+    return;
+  }
+  if (auto claim = claims_.find(*targetId); claim != claims_.end()) {
+    auto c = claim->second;
+    claims_.erase(claim);
+    c.complete(*sessionId);
+    return;
+  }
+  std::string opener = stringField(info, "openerId").value_or("");
+  std::string url = stringField(info, "url").value_or("");
+  if (!opener.empty()) return targets_.newWindow(opener, *targetId, *sessionId, url);
+  if (!boolField(params, "waitingForDebugger").value_or(false)) {
+    // A page that was there before us (the engine's first, empty window): leave it alone.
+    client_->post("Target.detachFromTarget", {{"sessionId", *sessionId}});
+    return;
+  }
+  parked_[*targetId] = Attached{*sessionId, info};
+  settleParked();
+}
+
+void EngineSession::settleParked() {
+  if (creating_ > 0 || parked_.empty()) return;
+  auto parked = std::exchange(parked_, {});
+  for (auto& [targetId, attached] : parked) {
+    targets_.newWindow("", targetId, attached.sessionId,
+                       stringField(attached.targetInfo, "url").value_or(""));
+  }
+}
+
+}  // namespace qv::browser_plugin

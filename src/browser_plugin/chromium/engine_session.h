@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/chromium/devtools_client.h"
+
+namespace qv::browser_plugin {
+
+// What the engine session asks of the pages that live on it.
+class PageTargets {
+ public:
+  virtual ~PageTargets() = default;
+  // A page the engine opened by itself (a new window), held before it loads anything. The
+  // opener is empty when the engine did not say.
+  virtual void newWindow(const std::string& openerTargetId, const std::string& targetId,
+                         const std::string& sessionId, const std::string& url) = 0;
+  virtual void browserEvent(const std::string& method, const json& params) = 0;
+  virtual void engineGone() = 0;
+};
+
+struct EngineSettings {
+  std::string downloadDirectory;
+};
+
+// One running engine: its DevTools connection, its browser-wide settings, and the sorting of
+// attached pages into ours and new windows. UI thread only.
+class EngineSession {
+ public:
+  // scale: the device scale factor the engine was started with.
+  EngineSession(std::unique_ptr<DevToolsTransport> transport, runtime::Duration timeout,
+                double scale, PageTargets& targets);
+  ~EngineSession();
+  EngineSession(const EngineSession&) = delete;
+  EngineSession& operator=(const EngineSession&) = delete;
+
+  // Applies the browser-wide settings; the engine is usable once this completes.
+  runtime::Pending<void> configure(const EngineSettings& settings);
+
+  // Creates a page in a window of its own and returns its target id and attached session,
+  // held before it loads anything.
+  struct CreatedPage {
+    std::string targetId;
+    std::string sessionId;
+  };
+  runtime::Pending<CreatedPage> createPage(int width, int height);
+
+  // The engine's screen is shared by every page: the newest scale wins. A failure is logged and
+  // leaves the frames at the old scale.
+  runtime::Pending<void> setScale(double scale, const std::string& sessionId);
+
+  DevToolsClient& client() { return *client_; }
+  bool isAlive() const { return client_->isOpen(); }
+
+  // Permissions the engine knows that are set to denied for every origin.
+  static const std::vector<std::string>& deniedPermissions();
+
+ private:
+  struct Attached {
+    std::string sessionId;
+    json targetInfo;
+  };
+  void handleBrowserEvent(const std::string& method, const json& params);
+  void pageAttached(const json& params);
+  void settleParked();
+
+  std::unique_ptr<DevToolsClient> client_;
+  PageTargets& targets_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  double scale_;
+  int creating_ = 0;
+  // Pages attached before their createTarget reply told us they are ours.
+  std::map<std::string, Attached> parked_;
+  std::map<std::string, runtime::Completer<std::string>> claims_;
+};
+
+}  // namespace qv::browser_plugin

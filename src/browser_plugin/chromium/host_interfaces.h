@@ -1,0 +1,61 @@
+#pragma once
+
+// What the plugin needs from the window that shows its pages: somewhere to put frames and a
+// way to take the keyboard. The desktop adapts its texture registry and keyboard route to
+// these.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/ui/window_host.h"
+
+namespace qv::browser_plugin {
+
+// Byte order of one pixel in memory; the x forms are opaque.
+enum class PixelFormat { bgra8888, rgba8888, bgrx8888, rgbx8888 };
+
+struct Frame {
+  std::vector<std::uint8_t> pixels;  // height rows of stride bytes
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  PixelFormat format = PixelFormat::bgrx8888;
+};
+
+// Textures the window draws, by id.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // UI thread.
+  virtual std::int64_t registerTexture() = 0;
+  virtual void unregisterTexture(std::int64_t id) = 0;
+  // Any thread: makes the frame the texture's newest.
+  virtual void publish(std::int64_t id, Frame frame) = 0;
+};
+
+// Text being composed by an input method, not yet committed.
+struct Composition {
+  std::string text;  // UTF-8; empty when the composition ended without text
+  int cursor = 0;    // caret position in the text, in UTF-16 units
+};
+
+// Takes the keyboard while it has claimed it.
+class KeyboardSink {
+ public:
+  virtual ~KeyboardSink() = default;
+  virtual void key(const ui::KeyEvent& event) = 0;
+  virtual void commitText(const std::string& text) = 0;
+  virtual void composition(const Composition& composition) = 0;
+};
+
+// Where a page that holds keyboard focus takes the keyboard from the window. UI thread only.
+class KeyboardRoute {
+ public:
+  virtual ~KeyboardRoute() = default;
+  // The sink replaces any earlier one and is borrowed until release().
+  virtual void claim(KeyboardSink& sink) = 0;
+  virtual void release() = 0;
+};
+
+}  // namespace qv::browser_plugin

@@ -1,0 +1,593 @@
+#include "browser_plugin/chromium/page_instance.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "browser_plugin/chromium/cursor_names.h"
+#include "browser_plugin/chromium/json_fields.h"
+#include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_scripts.h"
+
+namespace qv::browser_plugin {
+namespace {
+
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+constexpr int kJpegQuality = 80;
+constexpr std::size_t kTrackedRequests = 64;
+
+int loadError(WebErrorStatus status) {
+  return static_cast<int>(status);
+}
+
+json colorOf(std::int64_t argb) {
+  auto bits = static_cast<std::uint32_t>(argb);
+  return {{"r", (bits >> 16) & 0xff},
+          {"g", (bits >> 8) & 0xff},
+          {"b", bits & 0xff},
+          {"a", static_cast<double>((bits >> 24) & 0xff) / 255.0}};
+}
+
+}  // namespace
+
+PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks)
+    : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {}
+
+PageInstance::~PageInstance() {
+  decoder_.forget(textureId_);
+}
+
+void PageInstance::emit(const std::string& type, channels::Value value) {
+  if (!sink_) return;
+  sink_->success(channels::Value::map({{"type", type}, {"value", std::move(value)}}));
+}
+
+void PageInstance::send(const std::string& method, json params) {
+  if (!engine_ || !engine_->isAlive()) return;
+  engine_->client().post(method, std::move(params), sessionId_);
+}
+
+runtime::Pending<json> PageInstance::call(const std::string& method, json params) {
+  if (!engine_) {
+    return runtime::Pending<json>::failure(
+        EngineUnavailableError("The page of this instance is not running"));
+  }
+  return engine_->client().send(method, std::move(params), sessionId_);
+}
+
+runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engine) {
+  auto self = shared_from_this();
+  engine_ = engine;
+  sessionId_.clear();
+  childSessions_.clear();
+  loading_ = false;
+  failure_.reset();
+  quiet_ = true;
+  int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : kDefaultWidth;
+  int height = height_ >= 1 ? static_cast<int>(std::lround(height_)) : kDefaultHeight;
+  auto created = co_await engine->createPage(width, height);
+  if (engine_ != engine) {
+    engine->client().post("Target.closeTarget", {{"targetId", created.targetId}});
+    co_return;
+  }
+  targetId_ = created.targetId;
+  sessionId_ = created.sessionId;
+  mainFrameId_ = targetId_;
+  frames_ = {targetId_};
+  std::weak_ptr<PageInstance> weak = self;
+  std::string sessionId = sessionId_;
+  engine->client().setEventHandler(
+      sessionId, [weak, sessionId](const std::string& method, const json& params) {
+        if (auto instance = weak.lock()) instance->handleEvent(sessionId, method, params);
+      });
+
+  json target = {{"targetId", targetId_}};
+  auto window = co_await engine->client().send("Browser.getWindowForTarget", std::move(target));
+  if (engine_ != engine) co_return;
+  windowId_ = intField(window, "windowId").value_or(-1);
+  if (width_ >= 1 && height_ >= 1) {
+    co_await engine->setScale(scale_, sessionId);
+    json size = {{"windowId", windowId_}, {"width", width}, {"height", height}};
+    co_await engine->client().send("Browser.setContentsSize", std::move(size));
+  }
+  if (engine_ != engine) co_return;
+  co_await setUpSession(sessionId, /*topLevel=*/true);
+  if (engine_ != engine) co_return;
+  co_await engine->client().send("Runtime.runIfWaitingForDebugger", {}, sessionId);
+  expectFrame();
+}
+
+runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, bool topLevel) {
+  auto& c = engine_->client();
+  std::vector<runtime::Pending<json>> steps;
+  steps.push_back(c.send("Page.enable", {}, sessionId));
+  steps.push_back(c.send("Runtime.enable", {}, sessionId));
+  if (topLevel) {
+    steps.push_back(c.send("Network.enable", {}, sessionId));
+    steps.push_back(c.send("Security.enable", {}, sessionId));
+    steps.push_back(c.send("Inspector.enable", {}, sessionId));
+  }
+  steps.push_back(c.send("Runtime.addBinding",
+                         {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
+                         sessionId));
+  steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
+                         {{"source", std::string(kReportScript)},
+                          {"worldName", kPluginWorld},
+                          {"runImmediately", true}},
+                         sessionId));
+  if (topLevel) {
+    steps.push_back(c.send("Runtime.addBinding", {{"name", kMessageBinding}}, sessionId));
+    steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
+                           {{"source", std::string(kMessagingScript)}, {"runImmediately", true}},
+                           sessionId));
+  }
+  for (const auto& script : scripts_) {
+    steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
+                           {{"source", script.source}, {"runImmediately", true}}, sessionId));
+  }
+  // Cross-site frames run in processes of their own; they are held at birth like the page.
+  steps.push_back(c.send("Target.setAutoAttach",
+                         {{"autoAttach", true},
+                          {"waitForDebuggerOnStart", true},
+                          {"flatten", true},
+                          {"filter", {{{"type", "iframe"}}}}},
+                         sessionId));
+  if (topLevel) {
+    if (background_) {
+      steps.push_back(c.send("Emulation.setDefaultBackgroundColorOverride",
+                             {{"color", colorOf(*background_)}}, sessionId));
+    }
+    steps.push_back(
+        c.send("Page.startScreencast", {{"format", "jpeg"}, {"quality", kJpegQuality}}, sessionId));
+  }
+  for (auto& step : steps) co_await std::move(step);
+}
+
+void PageInstance::engineGone() {
+  if (!engine_) return;
+  engine_.reset();
+  sessionId_.clear();
+  childSessions_.clear();
+  loading_ = false;
+  failure_.reset();
+  emit("onLoadError", loadError(WebErrorStatus::unexpectedError));
+}
+
+void PageInstance::close() {
+  decoder_.forget(textureId_);
+  if (!engine_) return;
+  auto& c = engine_->client();
+  c.removeEventHandler(sessionId_);
+  for (const auto& child : childSessions_) c.removeEventHandler(child);
+  if (engine_->isAlive()) c.post("Target.closeTarget", {{"targetId", targetId_}});
+  engine_.reset();
+}
+
+// ---- Events ----
+
+void PageInstance::handleEvent(const std::string& sessionId, const std::string& method,
+                               const json& params) {
+  if (method == "Page.screencastFrame") return handleScreencastFrame(sessionId, params);
+  if (method == "Runtime.bindingCalled") return handleBinding(params);
+  if (method == "Target.attachedToTarget") return childAttached(params);
+  if (method == "Target.detachedFromTarget") {
+    if (auto child = stringField(params, "sessionId")) {
+      childSessions_.erase(*child);
+      if (engine_) engine_->client().removeEventHandler(*child);
+    }
+    return;
+  }
+  if (sessionId != sessionId_) return;
+
+  if (method == "Page.frameNavigated") return frameNavigated(params);
+  if (method == "Page.navigatedWithinDocument") {
+    auto frameId = stringField(params, "frameId");
+    auto url = stringField(params, "url");
+    if (!frameId || !url || *frameId != mainFrameId_ || quiet_) return;
+    emit("urlChanged", *url);
+    return refreshHistory();
+  }
+  if (method == "Page.frameAttached") {
+    if (auto frameId = stringField(params, "frameId")) frames_.insert(*frameId);
+    return;
+  }
+  if (method == "Page.frameStartedLoading") {
+    if (stringField(params, "frameId").value_or("") != mainFrameId_ || loading_ || quiet_) return;
+    loading_ = true;
+    failure_.reset();
+    emit("loadingStateChanged", 1);
+    return;
+  }
+  if (method == "Page.frameStoppedLoading") {
+    if (stringField(params, "frameId").value_or("") != mainFrameId_) return;
+    return loadingStopped();
+  }
+  if (method == "Network.requestWillBeSent") {
+    if (stringField(params, "type").value_or("") != "Document" ||
+        stringField(params, "frameId").value_or("") != mainFrameId_) {
+      return;
+    }
+    if (mainDocumentRequests_.size() >= kTrackedRequests) mainDocumentRequests_.clear();
+    if (auto id = stringField(params, "requestId")) mainDocumentRequests_.insert(*id);
+    return;
+  }
+  if (method == "Network.loadingFailed") return loadingFailed(params);
+  if (method == "Inspector.targetCrashed") {
+    loading_ = false;
+    failure_.reset();
+    emit("onLoadError", loadError(WebErrorStatus::unexpectedError));
+    return;
+  }
+  if (method == "Security.visibleSecurityStateChanged") {
+    auto state = stringField(objectField(params, "visibleSecurityState"), "securityState");
+    if (state) emit("securityStateChanged", *state);
+    return;
+  }
+  if (method == "Page.javascriptDialogOpening") {
+    // Nobody can answer a dialog of an invisible window: alerts are dismissed, questions
+    // answered no, and leaving a page allowed.
+    auto type = stringField(params, "type").value_or("");
+    send("Page.handleJavaScriptDialog", {{"accept", type == "alert" || type == "beforeunload"}});
+    return;
+  }
+  if (method == "Page.windowOpen") {
+    auto url = stringField(params, "url").value_or("");
+    if (popupPolicy_ == PopupPolicy::sameView && !url.empty() && url != "about:blank") {
+      send("Page.navigate", {{"url", url}});
+    }
+    return;
+  }
+}
+
+void PageInstance::frameNavigated(const json& params) {
+  const json& frame = objectField(params, "frame");
+  auto id = stringField(frame, "id");
+  if (!id) return;
+  frames_.insert(*id);
+  if (field(frame, "parentId")) return;
+  mainFrameId_ = *id;
+  if (quiet_) return;
+  // A failed load shows the engine's error page; the address that failed is the one to tell.
+  auto url = stringField(frame, "unreachableUrl");
+  if (!url) url = stringField(frame, "url");
+  if (!url) return;
+  emit("urlChanged", *url);
+  refreshHistory();
+}
+
+void PageInstance::loadingFailed(const json& params) {
+  auto requestId = stringField(params, "requestId");
+  if (!requestId || !mainDocumentRequests_.count(*requestId)) return;
+  mainDocumentRequests_.erase(*requestId);
+  auto errorText = stringField(params, "errorText").value_or("");
+  // Aborted loads are ones replaced by another navigation, or downloads: not failures.
+  if (errorText == "net::ERR_ABORTED" || quiet_) return;
+  int status = loadError(webErrorStatusForNetError(errorText));
+  if (loading_) {
+    failure_ = status;
+  } else {
+    emit("onLoadError", status);
+  }
+}
+
+void PageInstance::loadingStopped() {
+  if (!loading_) return;
+  loading_ = false;
+  emit("loadingStateChanged", 2);
+  // After the completion, so that the error stays on screen.
+  if (failure_) emit("onLoadError", *std::exchange(failure_, std::nullopt));
+  refreshHistory();
+}
+
+void PageInstance::refreshHistory() {
+  std::weak_ptr<PageInstance> weak = weak_from_this();
+  std::string sessionId = sessionId_;
+  call("Page.getNavigationHistory", json::object())
+      .then(
+          [weak, sessionId](const json& history) {
+            auto self = weak.lock();
+            if (!self || self->sessionId_ != sessionId) return;
+            auto index = intField(history, "currentIndex");
+            auto* entries = field(history, "entries");
+            if (!index || !entries || !entries->is_array()) return;
+            auto count = static_cast<std::int64_t>(entries->size());
+            self->emit("historyChanged",
+                       channels::Value::map(
+                           {{"canGoBack", *index > 0}, {"canGoForward", *index < count - 1}}));
+            if (*index >= 0 && *index < count) {
+              auto title = stringField((*entries)[static_cast<std::size_t>(*index)], "title");
+              if (title && *title != self->lastTitle_) {
+                self->lastTitle_ = *title;
+                self->emit("titleChanged", *title);
+              }
+            }
+          },
+          [](std::exception_ptr) {});
+}
+
+void PageInstance::handleBinding(const json& params) {
+  auto name = stringField(params, "name");
+  auto payload = stringField(params, "payload");
+  if (!name || !payload) return;
+  if (*name == kMessageBinding) {
+    emit("webMessageReceived", *payload);
+    return;
+  }
+  if (*name != kReportBinding) return;
+  json report = parseEngineMessage(*payload);
+  auto kind = stringField(report, "kind");
+  if (!kind) return;
+  if (*kind == "cursor") {
+    auto css = stringField(report, "value");
+    if (!css) return;
+    std::string cursor = cursorNameForCss(*css);
+    if (cursor == lastCursor_) return;
+    lastCursor_ = cursor;
+    emit("cursorChanged", cursor);
+  } else if (*kind == "title") {
+    auto title = stringField(report, "value");
+    if (!title || *title == lastTitle_) return;
+    lastTitle_ = *title;
+    emit("titleChanged", *title);
+  } else if (*kind == "fullscreen") {
+    if (auto on = boolField(report, "value")) emit("containsFullScreenElementChanged", *on);
+  }
+}
+
+void PageInstance::handleScreencastFrame(const std::string& sessionId, const json& params) {
+  if (sessionId != sessionId_) return;
+  auto frameSession = intField(params, "sessionId");
+  if (!frameSession) return;
+  // Acknowledged at once, so the engine never waits on our decoding.
+  send("Page.screencastFrameAck", {{"sessionId", *frameSession}});
+  auto data = stringField(params, "data");
+  if (!data) return;
+  const json& metadata = objectField(params, "metadata");
+  frameWidth_ = numberField(metadata, "deviceWidth").value_or(0);
+  frameHeight_ = numberField(metadata, "deviceHeight").value_or(0);
+  ++framesSeen_;
+  decoder_.submit(textureId_, std::move(*data));
+}
+
+void PageInstance::childAttached(const json& params) {
+  auto child = stringField(params, "sessionId");
+  if (!child || !engine_) return;
+  auto engine = engine_;
+  std::weak_ptr<PageInstance> weak = weak_from_this();
+  std::string childId = *child;
+  childSessions_.insert(childId);
+  engine->client().setEventHandler(childId,
+                                   [weak, childId](const std::string& method, const json& p) {
+                                     if (auto instance = weak.lock())
+                                       instance->handleEvent(childId, method, p);
+                                   });
+  if (stringField(objectField(params, "targetInfo"), "type").value_or("") != "iframe") {
+    engine->client().post("Runtime.runIfWaitingForDebugger", {}, childId);
+    return;
+  }
+  [](std::shared_ptr<PageInstance> self, std::shared_ptr<EngineSession> engine,
+     std::string childId) -> runtime::Pending<void> {
+    try {
+      co_await self->setUpSession(childId, /*topLevel=*/false);
+    } catch (const std::exception& e) {
+      std::cerr << "browser plugin: frame not set up: " << e.what() << "\n";
+    }
+    if (engine->isAlive()) engine->client().post("Runtime.runIfWaitingForDebugger", {}, childId);
+  }(shared_from_this(), engine, childId)
+                                 .ignore();
+}
+
+void PageInstance::expectFrame() {
+  std::weak_ptr<PageInstance> weak = weak_from_this();
+  std::uint64_t seen = framesSeen_;
+  std::string sessionId = sessionId_;
+  runtime::EventLoop::current().postDelayed(kFrameWait, [weak, seen, sessionId] {
+    auto self = weak.lock();
+    if (!self || self->sessionId_ != sessionId || !self->engine_) return;
+    bool sized = self->width_ < 1 || (std::abs(self->frameWidth_ - self->width_) <= 1 &&
+                                      std::abs(self->frameHeight_ - self->height_) <= 1);
+    if (self->framesSeen_ != seen && sized) return;
+    // The screencast only sends what the compositor draws; a capture makes it draw.
+    self->send("Page.captureScreenshot",
+               {{"format", "jpeg"}, {"quality", 1}, {"optimizeForSpeed", true}});
+  });
+}
+
+// ---- Commands ----
+
+runtime::Pending<void> PageInstance::loadUrl(const std::string& url) {
+  quiet_ = false;
+  std::weak_ptr<PageInstance> weak = weak_from_this();
+  call("Page.navigate", {{"url", url}})
+      .then([](const json&) {},
+            [weak](std::exception_ptr error) {
+              std::cerr << "browser plugin: " << textForm(error) << "\n";
+              if (auto self = weak.lock()) {
+                self->emit("onLoadError", loadError(WebErrorStatus::unexpectedError));
+              }
+            });
+  return runtime::Pending<void>::done();
+}
+
+runtime::Pending<std::string> PageInstance::addScript(const std::string& source) {
+  auto self = shared_from_this();
+  scripts_.push_back({source});
+  auto reply =
+      call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}, {"runImmediately", true}});
+  if (engine_) {
+    for (const auto& child : childSessions_) {
+      engine_->client().post("Page.addScriptToEvaluateOnNewDocument",
+                             {{"source", source}, {"runImmediately", true}}, child);
+    }
+  }
+  json result = co_await std::move(reply);
+  co_return stringField(result, "identifier").value_or("");
+}
+
+runtime::Pending<void> PageInstance::setBackgroundColor(std::int64_t argb) {
+  background_ = argb;
+  json color = {{"color", colorOf(argb)}};
+  co_await call("Emulation.setDefaultBackgroundColorOverride", std::move(color));
+}
+
+void PageInstance::setPopupPolicy(std::int64_t policy) {
+  switch (policy) {
+    case 0:
+      popupPolicy_ = PopupPolicy::allow;
+      break;
+    case 2:
+      popupPolicy_ = PopupPolicy::sameView;
+      break;
+    default:
+      popupPolicy_ = PopupPolicy::deny;
+      break;
+  }
+}
+
+void PageInstance::newWindow(const std::string& targetId, const std::string& sessionId,
+                             const std::string&) {
+  if (!engine_) return;
+  auto& c = engine_->client();
+  if (popupPolicy_ == PopupPolicy::allow) {
+    c.post("Runtime.runIfWaitingForDebugger", {}, sessionId);
+    c.post("Target.detachFromTarget", {{"sessionId", sessionId}});
+    return;
+  }
+  // Same view: the opener's own window-open report brings the address here.
+  c.post("Target.closeTarget", {{"targetId", targetId}});
+}
+
+runtime::Pending<void> PageInstance::goBack() {
+  auto self = shared_from_this();
+  json history = co_await call("Page.getNavigationHistory", json::object());
+  auto index = intField(history, "currentIndex");
+  auto* entries = field(history, "entries");
+  if (!index || !entries || !entries->is_array() || *index <= 0 ||
+      *index > static_cast<std::int64_t>(entries->size())) {
+    co_return;
+  }
+  auto entryId = intField((*entries)[static_cast<std::size_t>(*index - 1)], "id");
+  if (!entryId) co_return;
+  json entry = {{"entryId", *entryId}};
+  co_await call("Page.navigateToHistoryEntry", std::move(entry));
+}
+
+runtime::Pending<void> PageInstance::setSize(double width, double height, double scale) {
+  auto self = shared_from_this();
+  if (!(width >= 1 && height >= 1 && scale > 0 && std::isfinite(width) && std::isfinite(height) &&
+        std::isfinite(scale))) {
+    co_return;  // not laid out yet
+  }
+  width_ = width;
+  height_ = height;
+  scale_ = scale;
+  if (!engine_ || windowId_ < 0) co_return;
+  auto engine = engine_;
+  co_await engine->setScale(scale, sessionId_);
+  if (engine_ != engine) co_return;
+  json size = {
+      {"windowId", windowId_}, {"width", std::lround(width)}, {"height", std::lround(height)}};
+  co_await call("Browser.setContentsSize", std::move(size));
+  expectFrame();
+}
+
+void PageInstance::dispatchMouse(const std::string& type, std::int64_t button, int clickCount) {
+  json p = {{"type", type},        {"x", cursorX_},
+            {"y", cursorY_},       {"button", mouseButtonName(button).value_or("none")},
+            {"buttons", buttons_}, {"modifiers", 0}};
+  if (clickCount > 0) p["clickCount"] = clickCount;
+  send("Input.dispatchMouseEvent", std::move(p));
+}
+
+void PageInstance::setCursorPos(double x, double y) {
+  cursorX_ = x;
+  cursorY_ = y;
+  dispatchMouse("mouseMoved", pressedButton_, 0);
+}
+
+void PageInstance::setPointerButton(std::int64_t button, bool isDown) {
+  if (!mouseButtonName(button)) throw TypeError("Unknown pointer button " + std::to_string(button));
+  if (button == 0) return;
+  if (isDown) {
+    buttons_ |= mouseButtonBit(button);
+    pressedButton_ = button;
+    int count = clicks_.press(button, cursorX_, cursorY_, runtime::EventLoop::current().now());
+    dispatchMouse("mousePressed", button, count);
+    if (hooks_.pressed) hooks_.pressed(*this);
+  } else {
+    buttons_ &= ~mouseButtonBit(button);
+    if (pressedButton_ == button) pressedButton_ = 0;
+    dispatchMouse("mouseReleased", button, std::max(clicks_.current(), 1));
+  }
+}
+
+void PageInstance::setPointerUpdate(std::int64_t pointer, std::int64_t kind, double x, double y,
+                                    double size, double pressure) {
+  json point = {{"x", x},
+                {"y", y},
+                {"radiusX", std::max(size / 2, 1.0)},
+                {"radiusY", std::max(size / 2, 1.0)},
+                {"force", std::clamp(pressure, 0.0, 1.0)},
+                {"id", pointer}};
+  std::string type;
+  switch (kind) {
+    case 1:
+      touches_[pointer] = point;
+      type = "touchStart";
+      if (hooks_.pressed) hooks_.pressed(*this);
+      break;
+    case 5:
+      if (!touches_.count(pointer)) return;
+      touches_[pointer] = point;
+      type = "touchMove";
+      break;
+    case 4:
+      if (!touches_.erase(pointer)) return;
+      // The engine releases the contacts a move no longer lists; an end releases them all.
+      type = touches_.empty() ? "touchEnd" : "touchMove";
+      break;
+    default:
+      throw TypeError("Unknown pointer event kind " + std::to_string(kind));
+  }
+  json points = json::array();
+  for (const auto& [id, p] : touches_) points.push_back(p);
+  send("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}, {"modifiers", 0}});
+}
+
+void PageInstance::setScrollDelta(double dx, double dy) {
+  // dx, dy > 0 move the content right and down (scroll towards the top left); the engine
+  // takes wheel deltas as the page sees them, positive towards the bottom right.
+  send("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
+                                    {"x", cursorX_},
+                                    {"y", cursorY_},
+                                    {"deltaX", -dx},
+                                    {"deltaY", -dy},
+                                    {"modifiers", 0}});
+}
+
+void PageInstance::blurPage() {
+  send("Runtime.evaluate",
+       {{"expression", "document.activeElement && document.activeElement.blur()"}});
+}
+
+// ---- Keyboard ----
+
+void PageInstance::key(const ui::KeyEvent& event) {
+  send("Input.dispatchKeyEvent", keyEventParams(event));
+}
+
+void PageInstance::commitText(const std::string& text) {
+  composing_ = false;
+  send("Input.insertText", {{"text", text}});
+}
+
+void PageInstance::composition(const Composition& composition) {
+  if (composition.text.empty() && !composing_) return;
+  composing_ = !composition.text.empty();
+  send("Input.imeSetComposition", {{"text", composition.text},
+                                   {"selectionStart", composition.cursor},
+                                   {"selectionEnd", composition.cursor}});
+}
+
+}  // namespace qv::browser_plugin

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/chromium/engine_session.h"
+#include "browser_plugin/chromium/frame_decoder.h"
+#include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/chromium/input_mapping.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/value.h"
+
+namespace qv::browser_plugin {
+
+// What a page does with a request to open a new window (the numbers of "setPopupWindowPolicy").
+enum class PopupPolicy {
+  allow = 0,     // the window opens, off screen: it runs but is never shown
+  deny = 1,      // the window is closed before it loads anything
+  sameView = 2,  // the window is closed and its address loaded in this view instead
+};
+
+// One browser instance: a page target in a window of its own, the commands of its channel
+// applied to it, and what the engine reports about it turned into the instance's events.
+// Survives its engine: attach() builds the page again, with the same settings, on a new one.
+class PageInstance final : public KeyboardSink, public std::enable_shared_from_this<PageInstance> {
+ public:
+  struct Hooks {
+    // A press on the page: it wants the keyboard.
+    std::function<void(PageInstance&)> pressed;
+  };
+
+  PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks);
+  ~PageInstance() override;
+
+  std::int64_t textureId() const { return textureId_; }
+  const std::string& targetId() const { return targetId_; }
+  bool isAttached() const { return engine_ != nullptr; }
+
+  // Makes the page on the engine, held until every setting and script is in place.
+  runtime::Pending<void> attach(std::shared_ptr<EngineSession> engine);
+  // The engine went away: the page is gone with it, which the shell sees as a load error.
+  void engineGone();
+  // Closes the page; the instance is done.
+  void close();
+
+  // The events channel's sink while the shell listens.
+  void setSink(std::optional<channels::EventSink> sink) { sink_ = std::move(sink); }
+  void emit(const std::string& type, channels::Value value);
+
+  // Commands of the instance channel. They require an attached page.
+  runtime::Pending<void> loadUrl(const std::string& url);
+  runtime::Pending<std::string> addScript(const std::string& source);
+  runtime::Pending<void> setBackgroundColor(std::int64_t argb);
+  void setContextMenusEnabled(bool enabled) { contextMenus_ = enabled; }
+  void setPopupPolicy(std::int64_t policy);
+  PopupPolicy popupPolicy() const { return popupPolicy_; }
+  runtime::Pending<void> goBack();
+  runtime::Pending<void> setSize(double width, double height, double scale);
+  void setCursorPos(double x, double y);
+  void setPointerButton(std::int64_t button, bool isDown);
+  void setPointerUpdate(std::int64_t pointer, std::int64_t kind, double x, double y, double size,
+                        double pressure);
+  void setScrollDelta(double dx, double dy);
+  // Takes keyboard focus away from whatever the page focused.
+  void blurPage();
+
+  // KeyboardSink: the keyboard while the page holds focus.
+  void key(const ui::KeyEvent& event) override;
+  void commitText(const std::string& text) override;
+  void composition(const Composition& composition) override;
+
+  // A new window this page opened; the policy decides.
+  void newWindow(const std::string& targetId, const std::string& sessionId, const std::string& url);
+  bool ownsFrame(const std::string& frameId) const { return frames_.count(frameId) > 0; }
+
+  // Waited for after start and after a resize before a frame is forced.
+  static constexpr runtime::Duration kFrameWait = std::chrono::milliseconds(300);
+
+ private:
+  struct Script {
+    std::string source;
+  };
+
+  runtime::Pending<void> setUpSession(const std::string& sessionId, bool topLevel);
+  void handleEvent(const std::string& sessionId, const std::string& method, const json& params);
+  void handleBinding(const json& params);
+  void handleScreencastFrame(const std::string& sessionId, const json& params);
+  void frameNavigated(const json& params);
+  void loadingFailed(const json& params);
+  void loadingStopped();
+  void refreshHistory();
+  void childAttached(const json& params);
+  void expectFrame();
+  void dispatchMouse(const std::string& type, std::int64_t button, int clickCount);
+  void send(const std::string& method, json params);
+  runtime::Pending<json> call(const std::string& method, json params);
+
+  const std::int64_t textureId_;
+  FrameDecoder& decoder_;
+  Hooks hooks_;
+  std::optional<channels::EventSink> sink_;
+
+  // Settings that a new engine gets again.
+  double width_ = 0;
+  double height_ = 0;
+  double scale_ = 1;
+  std::optional<std::int64_t> background_;
+  std::vector<Script> scripts_;
+  bool contextMenus_ = true;
+  PopupPolicy popupPolicy_ = PopupPolicy::deny;
+
+  // The page on the current engine.
+  std::shared_ptr<EngineSession> engine_;
+  std::string targetId_;
+  std::string sessionId_;
+  std::set<std::string> childSessions_;
+  std::int64_t windowId_ = -1;
+  std::string mainFrameId_;
+  std::set<std::string> frames_;
+  std::set<std::string> mainDocumentRequests_;
+  bool loading_ = false;
+  // A new page says nothing until the shell first loads something in it.
+  bool quiet_ = true;
+  std::optional<int> failure_;  // the web error status of the load in progress
+  std::string lastTitle_;
+  std::string lastCursor_;
+  std::string windowOpenUrl_;
+
+  // Input.
+  double cursorX_ = 0;
+  double cursorY_ = 0;
+  int buttons_ = 0;
+  std::int64_t pressedButton_ = 0;
+  ClickCounter clicks_;
+  std::map<std::int64_t, json> touches_;
+  bool composing_ = false;
+
+  // Frames.
+  std::uint64_t framesSeen_ = 0;
+  double frameWidth_ = 0;
+  double frameHeight_ = 0;
+};
+
+}  // namespace qv::browser_plugin
