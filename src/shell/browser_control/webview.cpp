@@ -18,6 +18,19 @@ using runtime::Pending;
 
 constexpr char kNotInitialized[] = "WebviewController is not initialized. Call initialize() first.";
 
+// Method names, built once: the pointer commands run at input rate.
+const std::string kLoadUrl = "loadUrl";
+const std::string kAddScriptToExecuteOnDocumentCreated = "addScriptToExecuteOnDocumentCreated";
+const std::string kSetBackgroundColor = "setBackgroundColor";
+const std::string kSetDefaultContextMenusEnabled = "setDefaultContextMenusEnabled";
+const std::string kSetPopupWindowPolicy = "setPopupWindowPolicy";
+const std::string kGoBack = "goBack";
+const std::string kSetSize = "setSize";
+const std::string kSetCursorPos = "setCursorPos";
+const std::string kSetPointerButton = "setPointerButton";
+const std::string kSetPointerUpdate = "setPointerUpdate";
+const std::string kSetScrollDelta = "setScrollDelta";
+
 channels::MethodChannel globalChannel(channels::Endpoint& endpoint) {
   return channels::MethodChannel(endpoint, std::string(kWebviewChannelName));
 }
@@ -69,8 +82,12 @@ Pending<std::optional<std::string>> optionalText(Pending<Value> reply, std::stri
   co_return v.asString();
 }
 
-Pending<void> ignoreReply(Pending<Value> reply) {
-  co_await std::move(reply);
+// Not a coroutine: this sits on the pointer path, and a completer is cheaper than a frame.
+Pending<void> ignoreReply(const Pending<Value>& reply) {
+  runtime::Completer<void> done;
+  reply.then([done](const Value&) mutable { done.complete(); },
+             [done](std::exception_ptr error) mutable { done.completeError(std::move(error)); });
+  return done.pending();
 }
 
 std::int64_t textureIdFrom(const Value& reply) {
@@ -243,77 +260,77 @@ const channels::MethodChannel& WebviewController::_channel() const {
   return *_instanceChannel;
 }
 
-Pending<Value> WebviewController::invokeOnInstance(std::string_view method,
+Pending<Value> WebviewController::invokeOnInstance(const std::string& method,
                                                    const Value& arguments) {
   if (_disposed) return Pending<Value>::value(Value());
   try {
-    return _channel().invoke(std::string(method), arguments);
+    return _channel().invoke(method, arguments);
   } catch (...) {
     return Pending<Value>::failure(std::current_exception());
   }
 }
 
-Pending<void> WebviewController::sendCommand(std::string_view method, const Value& arguments) {
+Pending<void> WebviewController::sendCommand(const std::string& method, const Value& arguments) {
   if (_disposed) return Pending<void>::done();
   return ignoreReply(invokeOnInstance(method, arguments));
 }
 
 Pending<void> WebviewController::loadUrl(const std::string& url) {
-  return sendCommand("loadUrl", Value(url));
+  return sendCommand(kLoadUrl, Value(url));
 }
 
 Pending<std::optional<std::string>> WebviewController::addScriptToExecuteOnDocumentCreated(
     const std::string& script) {
   if (_disposed) return Pending<std::optional<std::string>>::value(std::nullopt);
-  return optionalText(invokeOnInstance("addScriptToExecuteOnDocumentCreated", Value(script)),
+  return optionalText(invokeOnInstance(kAddScriptToExecuteOnDocumentCreated, Value(script)),
                       "addScriptToExecuteOnDocumentCreated");
 }
 
 Pending<void> WebviewController::setBackgroundColor(graphics::Color color) {
   // Bit 31 becomes the sign.
-  return sendCommand("setBackgroundColor",
+  return sendCommand(kSetBackgroundColor,
                      Value(std::int64_t{static_cast<std::int32_t>(color.argb)}));
 }
 
 Pending<void> WebviewController::setDefaultContextMenusEnabled(bool enabled) {
-  return sendCommand("setDefaultContextMenusEnabled", Value(enabled));
+  return sendCommand(kSetDefaultContextMenusEnabled, Value(enabled));
 }
 
 Pending<void> WebviewController::setPopupWindowPolicy(std::int64_t policy) {
-  return sendCommand("setPopupWindowPolicy", Value(policy));
+  return sendCommand(kSetPopupWindowPolicy, Value(policy));
 }
 
 Pending<void> WebviewController::goBack() {
-  return sendCommand("goBack", Value());
+  return sendCommand(kGoBack, Value());
 }
 
 Pending<void> WebviewController::setSize(graphics::Size size, double scaleFactor) {
   return sendCommand(
-      "setSize", Value(channels::List{Value(size.width), Value(size.height), Value(scaleFactor)}));
+      kSetSize, Value(channels::List{Value(size.width), Value(size.height), Value(scaleFactor)}));
 }
 
 Pending<void> WebviewController::_setCursorPos(graphics::Offset position) {
-  return sendCommand("setCursorPos", Value(channels::List{Value(position.x), Value(position.y)}));
+  return sendCommand(kSetCursorPos, Value(channels::List{Value(position.x), Value(position.y)}));
 }
 
 Pending<void> WebviewController::_setPointerButtonState(PointerButton button, bool isDown) {
-  return sendCommand("setPointerButton", Value(channels::Map{
-                                             {Value("button"), Value(wireNumber(button))},
-                                             {Value("isDown"), Value(isDown)},
-                                         }));
+  return sendCommand(kSetPointerButton, Value(channels::Map{
+                                            {Value("button"), Value(wireNumber(button))},
+                                            {Value("isDown"), Value(isDown)},
+                                        }));
 }
 
 Pending<void> WebviewController::_setPointerUpdate(WebviewPointerEventKind kind,
                                                    std::int64_t pointer, graphics::Offset position,
                                                    double size, double pressure) {
   return sendCommand(
-      "setPointerUpdate",
+      kSetPointerUpdate,
       Value(channels::List{Value(pointer), Value(wireNumber(kind)), Value(position.x),
                            Value(position.y), Value(size), Value(pressure)}));
 }
 
 Pending<void> WebviewController::_setScrollDelta(double dx, double dy) {
-  return sendCommand("setScrollDelta", Value(channels::List{Value(dx), Value(dy)}));
+  return sendCommand(kSetScrollDelta, Value(channels::List{Value(dx), Value(dy)}));
 }
 
 // ---- Calls from the plugin ----

@@ -158,9 +158,9 @@ class WebviewController : public std::enable_shared_from_this<WebviewController>
 
  private:
   const channels::MethodChannel& _channel() const;
-  runtime::Pending<channels::Value> invokeOnInstance(std::string_view method,
+  runtime::Pending<channels::Value> invokeOnInstance(const std::string& method,
                                                      const channels::Value& arguments);
-  runtime::Pending<void> sendCommand(std::string_view method, const channels::Value& arguments);
+  runtime::Pending<void> sendCommand(const std::string& method, const channels::Value& arguments);
   void completeCreation(const channels::Value& reply, runtime::Completer<void> completer);
   void failCreation(std::exception_ptr error, runtime::Completer<void> completer);
   void handleEventReportingFailure(const channels::Value& event);
