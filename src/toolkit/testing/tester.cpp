@@ -40,6 +40,10 @@ Tester::Tester(ui::ElementPtr root, graphics::Size windowSize, double devicePixe
 }
 
 Tester::~Tester() {
+  // The tree goes first, while the tester can still be reached from what it tells.
+  runtime_->setRoot(nullptr);
+  runtime_->drawFrame();
+  loop_->runUntilIdle();
   runtime_.reset();
   loop_->runUntilIdle();
 }
