@@ -160,7 +160,8 @@ BuildContext* UiRuntime::rootContext() const {
 
 void UiRuntime::drawFrame() {
   Impl& d = *impl_;
-  d.frameRequested = false;
+  // Requests made while animating and rebuilding are served by this frame's rebuild.
+  d.frameRequested = true;
 
   const auto now = runtime::EventLoop::current().now();
   auto tickers = d.tickers;
@@ -168,13 +169,14 @@ void UiRuntime::drawFrame() {
     if (std::find(d.tickers.begin(), d.tickers.end(), t) == d.tickers.end()) continue;
     runReporting([&] { t->onTick_(now - t->start_); });
   }
-  if (!d.tickers.empty()) requestFrame();
-
   if (d.rootChanged) {
     d.rootChanged = false;
-    d.root->update(make<RootElement>(d.rootElement));
+    runReporting([&] { d.root->update(make<RootElement>(d.rootElement)); });
   }
   d.buildDirty();
+  d.frameRequested = false;
+  // Tickers still running after the rebuild (their elements may have gone) want the next.
+  if (!d.tickers.empty()) requestFrame();
 
   const bool relaid = d.needsLayout;
   if (relaid) d.layoutAndPaint();
@@ -193,7 +195,8 @@ void UiRuntime::Impl::buildDirty() {
     // Parents first: a parent's rebuild may rebuild or remove its descendants.
     std::stable_sort(batch.begin(), batch.end(),
                      [](const auto& a, const auto& b) { return a->depth() < b->depth(); });
-    for (auto& node : batch) node->rebuildIfDirty();
+    // A failing build is reported; its element keeps what it showed.
+    for (auto& node : batch) runReporting([&] { node->rebuildIfDirty(); });
   }
 }
 

@@ -234,5 +234,20 @@ TEST(Elements, FailuresOfAfterFrameCallbacksAreReportedAndTheRestRun) {
   EXPECT_THAT(errors.texts(), ElementsAre("broken callback"));
 }
 
+TEST(Elements, AFailingBuildIsReportedAndTheFrameGoesOn) {
+  qv::testing::UnhandledErrors errors;
+  Tester t(make<Slot>(make<ColorBox>(graphics::Color{})));
+  t.pumpFrame();
+  const int presented = t.host().presentedFrames;
+  t.state<SlotState>(byType<Slot>())
+      .put(make<Padded>(graphics::Insets{}, make<BuildFunction>([](BuildContext&) -> ElementPtr {
+                          throw Error("bad build");
+                        })));
+  t.pumpFrame();
+  EXPECT_THAT(errors.texts(), ElementsAre("bad build"));
+  EXPECT_EQ(t.host().presentedFrames, presented + 1);
+  EXPECT_FALSE(t.frameRequested());
+}
+
 }  // namespace
 }  // namespace qv::ui::test
