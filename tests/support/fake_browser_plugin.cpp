@@ -79,9 +79,9 @@ void FakeBrowserPlugin::serve(const std::string& channel) {
   });
 }
 
-void FakeBrowserPlugin::stopServingGlobalChannel() {
-  served_.erase(kFakeWebviewGlobalChannel);
-  native_->setHandler(kFakeWebviewGlobalChannel, nullptr);
+void FakeBrowserPlugin::stopServing(const std::string& channel) {
+  served_.erase(channel);
+  native_->setHandler(channel, nullptr);
 }
 
 void FakeBrowserPlugin::createInstance(std::int64_t textureId) {
@@ -96,9 +96,8 @@ void FakeBrowserPlugin::destroyInstance(std::int64_t textureId) {
   if (instances_.erase(textureId) == 0) return;
   listening_.erase(textureId);
   for (const auto& channel : {instanceChannel(textureId), eventsChannel(textureId)}) {
-    served_.erase(channel);
     instanceOfChannel_.erase(channel);
-    native_->setHandler(channel, nullptr);
+    stopServing(channel);
   }
 }
 

@@ -86,8 +86,8 @@ class FakeBrowserPlugin {
   void scriptOnce(const std::string& method, Answer answer);
   void setNextTextureId(std::int64_t id) { nextTextureId_ = id; }
   void setVersion(std::optional<std::string> version) { version_ = std::move(version); }
-  // Stops serving the global channel: the shell's calls find no handler.
-  void stopServingGlobalChannel();
+  // Stops serving a channel (global, instance or events): the shell's calls find no handler.
+  void stopServing(const std::string& channel);
 
   // ---- Held calls ----
   std::size_t heldCount(const std::string& method) const;

@@ -274,6 +274,10 @@ TEST_F(WebviewTest, AChannelFailureOfACommandFailsItAndChangesNothing) {
   loop.runUntilIdle();
   EXPECT_EQ(failureText(next), "");
   EXPECT_TRUE(controller->value().isInitialized);
+  plugin.stopServing(testing::FakeBrowserPlugin::instanceChannel(7));
+  auto unserved = controller->loadUrl("https://c/");
+  loop.runUntilIdle();
+  EXPECT_EQ(failureText(unserved), "No handler for channel io.qzr.webview.win/7");
 }
 
 TEST_F(WebviewTest, AFailedCommandThatNobodyWaitsForIsReportedAsUnhandled) {
@@ -336,7 +340,7 @@ TEST_F(WebviewTest, GetWebViewVersionNeedsNoInstance) {
   auto none = controller->getWebViewVersion();
   loop.runUntilIdle();
   EXPECT_EQ(none.peek(), std::nullopt);
-  plugin.stopServingGlobalChannel();
+  plugin.stopServing(testing::kFakeWebviewGlobalChannel);
   auto unreachable = controller->getWebViewVersion();
   loop.runUntilIdle();
   EXPECT_EQ(failureText(unreachable), "No handler for channel io.qzr.webview.win");
@@ -359,7 +363,7 @@ TEST_F(WebviewTest, ReleaseFocusIsSentInEveryStateAndDropsChannelFailures) {
   EXPECT_EQ(failureText(afterDispose), "");
   EXPECT_EQ(plugin.count("reclaimFocus"), 3u);
   EXPECT_EQ(unhandled.texts(), std::vector<std::string>{});
-  plugin.stopServingGlobalChannel();
+  plugin.stopServing(testing::kFakeWebviewGlobalChannel);
   auto noHandler = controller->releaseFocus();
   loop.runUntilIdle();
   EXPECT_EQ(failureText(noHandler), "");

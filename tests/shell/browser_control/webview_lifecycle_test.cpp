@@ -127,7 +127,7 @@ TEST_F(WebviewTest, AFailedCreationLeavesTheControllerUninitializedAndCanBeRetri
 }
 
 TEST_F(WebviewTest, InitializeWithNoPluginFails) {
-  plugin.stopServingGlobalChannel();
+  plugin.stopServing(testing::kFakeWebviewGlobalChannel);
   auto failed = controller->initialize();
   loop.runUntilIdle();
   EXPECT_EQ(failureText(failed), "No handler for channel io.qzr.webview.win");
