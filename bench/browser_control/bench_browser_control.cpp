@@ -73,9 +73,9 @@ void BM_InvokeSameMessageBaseline(benchmark::State& state) {
   std::size_t calls = 0;
   double x = 0;
   for (auto _ : state) {
-    auto sent = channel.invoke(
-        method, Value(qv::channels::List{Value(3), Value(5), Value(x), Value(20.0), Value(0.0),
-                                         Value(1.0)}));
+    auto sent =
+        channel.invoke(method, Value(qv::channels::List{Value(3), Value(5), Value(x), Value(20.0),
+                                                        Value(0.0), Value(1.0)}));
     benchmark::DoNotOptimize(sent);
     x += 0.5;
     if (++calls % 1024 == 0) {
