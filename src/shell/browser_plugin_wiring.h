@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "toolkit/channels/messenger.h"
+
+namespace qv::desktop {
+class QtWindowHost;
+}
+
+namespace qv::shell {
+
+// Whatever serves the browser channels for this process; it lives as long as the handle.
+class BrowserPluginHandle {
+ public:
+  virtual ~BrowserPluginHandle() = default;
+};
+
+// Registers the browser plugin on the native side of the messenger, drawing into the window.
+std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
+                                                        desktop::QtWindowHost& window);
+
+}  // namespace qv::shell

@@ -1,0 +1,71 @@
+// The process entry: registers the platform services, starts the toolkit on a Qt window and
+// runs the shell's root view. The only place that knows the concrete pieces.
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "desktop/qt_event_loop.h"
+#include "desktop/resources.h"
+#include "desktop/screenshot.h"
+#include "desktop/window_host.h"
+#include "platform/linux/connectivity_linux.h"
+#include "platform/linux/registrations.h"
+#include "platform/services.h"
+#include "shell/browser_plugin_wiring.h"
+#include "shell/screens/shell_environment.h"
+#include "shell/utils/shell_services.h"
+#include "shell/velmora_app.h"
+#include "toolkit/channels/messenger.h"
+#include "toolkit/ui/navigator.h"
+#include "toolkit/ui/ui_runtime.h"
+
+namespace {
+
+using namespace qv;
+
+void requestSystemAppearance() {
+  // Sent and not awaited; a desktop has no system bars, so the outcome changes nothing.
+  ui::sendPlatformRequest(ui::SetSystemUiMode{ui::SystemUiMode::edgeToEdge}).ignore();
+  ui::sendPlatformRequest(ui::SetOverlayStyle{graphics::Color{0x00000000}, ui::Brightness::dark,
+                                              graphics::Color{0x00000000}, ui::Brightness::dark})
+      .ignore();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::Services services;
+  platform::linux_platform::installBaseServices(services);
+  const auto registrations = platform::linux_platform::registrations();
+  platform::registerServices(services, registrations, std::cout);
+  shell::ShellServices::install(&services);
+
+  QGuiApplication app(argc, argv);
+  desktop::QtEventLoop loop;
+  runtime::LoopScope loopScope(loop);
+  if (const auto& font = desktop::loadIconFont(); font.status != desktop::IconFontStatus::loaded) {
+    std::fprintf(stderr, "%s\n", font.message.c_str());
+  }
+  desktop::QtWindowHost window(loop);
+  ui::UiRuntime ui(window);
+  window.setClient(ui);
+
+  channels::Messenger messenger;
+  auto browserPlugin = shell::startBrowserPlugin(messenger.native(), window);
+  platform::LinuxConnectivitySource connectivity(loop);
+  const shell::ShellEnvironment environment{&messenger.shell(), &connectivity};
+  shell::ShellEnvironment::install(&environment);
+
+  requestSystemAppearance();
+  ui.setRoot(ui::make<shell::VelmoraApp>());
+  window.show();
+  auto screenshots = desktop::ScreenshotOnSignal::fromEnvironment(window);
+  const int status = QGuiApplication::exec();
+  ui.setRoot(nullptr);
+  shell::ShellEnvironment::install(nullptr);
+  shell::ShellServices::install(nullptr);
+  return status;
+}
