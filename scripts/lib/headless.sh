@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs a window program on a virtual X display (Xvfb) and saves PNG pictures of its window,
-# for a machine without a display. Source it and call qv_run_headless, or run it directly:
+# Runs a window program on a virtual X display (Xvfb) so that a person on a machine without a
+# display can see what it shows. Source it and call qv_run_headless, or run it directly:
 #   scripts/lib/headless.sh PROGRAM [ARGS...]
-# The program saves what its window shows (see ScreenshotOnSignal) each time it gets SIGUSR1,
-# into $QV_SCREENSHOT_DIR. This script sends the first SIGUSR1 a few seconds after the start
-# ($QV_SCREENSHOT_AFTER seconds, 3 by default) and another whenever the file "take" appears in
-# that folder. It prints where the pictures go and returns the program's exit status.
+# The program itself saves PNG pictures of its window into $QV_SCREENSHOT_DIR (the desktop's
+# WindowScreenshots): one $QV_SCREENSHOT_AFTER seconds after its start (3 by default), then
+# one whenever the file "take" appears in that folder or the process gets SIGUSR1; it prints
+# each file's path. This script prints where they go and returns the program's exit status.
 
 qv_run_headless() {
   if (($# == 0)); then
@@ -21,46 +21,39 @@ qv_run_headless() {
   shots="$(cd "$shots" && pwd)"
   rm -f "$shots/take"
 
-  # The first display number nobody uses.
-  local n=90
-  while [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$shots/xvfb.log" 2>&1 &
-  local xvfb=$!
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [[ -S "/tmp/.X11-unix/X$n" ]] && break
-    if ! kill -0 "$xvfb" 2>/dev/null; then
-      echo "headless: Xvfb did not start; see $shots/xvfb.log" >&2
-      return 1
-    fi
-    sleep 0.05
+  # The first display number nobody uses; another run may take it at the same moment, so a
+  # server that does not come up is tried again on the next number.
+  local n=90 xvfb="" tries i
+  for ((tries = 0; tries < 10; tries++)); do
+    while [[ -e "/tmp/.X11-unix/X$n" || -e "/tmp/.X$n-lock" ]]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$shots/xvfb.log" 2>&1 &
+    xvfb=$!
+    for ((i = 0; i < 200; i++)); do
+      [[ -S "/tmp/.X11-unix/X$n" ]] && break 2
+      kill -0 "$xvfb" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    xvfb=""
+    n=$((n + 1))
   done
+  if [[ -z "$xvfb" ]]; then
+    echo "headless: Xvfb did not start; see $shots/xvfb.log" >&2
+    return 1
+  fi
 
-  DISPLAY=":$n" QT_QPA_PLATFORM=xcb QV_SCREENSHOT_DIR="$shots" "$@" &
+  DISPLAY=":$n" QT_QPA_PLATFORM=xcb QV_SCREENSHOT_DIR="$shots" \
+    QV_SCREENSHOT_AFTER="${QV_SCREENSHOT_AFTER:-3}" "$@" &
   local app=$!
   echo "headless: $1 runs on the virtual display :$n (process $app)"
   echo "headless: pictures of its window go to $shots"
   echo "headless: for another one: touch $shots/take   (or kill -USR1 $app)"
 
-  (
-    sleep "${QV_SCREENSHOT_AFTER:-3}"
-    kill -USR1 "$app" 2>/dev/null
-    while kill -0 "$app" 2>/dev/null; do
-      if [[ -e "$shots/take" ]]; then
-        rm -f "$shots/take"
-        kill -USR1 "$app" 2>/dev/null
-      fi
-      sleep 0.25
-    done
-  ) &
-  local watcher=$!
-
   local status=0
   trap 'kill -TERM "$app" 2>/dev/null' INT TERM
   wait "$app" || status=$?
   trap - INT TERM
-  kill "$watcher" 2>/dev/null
-  wait "$watcher" 2>/dev/null
   kill "$xvfb" 2>/dev/null
   wait "$xvfb" 2>/dev/null
   return "$status"

@@ -69,7 +69,8 @@ class QtWindowHost::Window final : public QWindow {
 
   void exposeEvent(QExposeEvent*) override {
     if (!isExposed()) return;
-    host_.syncMetrics();
+    // A move to a screen of another pixel ratio arrives as an exposure.
+    if (host_.syncMetrics()) host_.needsFrame_ = true;
     if (host_.framePending_ || host_.needsFrame_) {
       host_.drawNow();
     } else {
@@ -178,14 +179,15 @@ void QtWindowHost::drawNow() {
   client_->drawFrame();
 }
 
-void QtWindowHost::syncMetrics() {
-  if (client_ == nullptr) return;
+bool QtWindowHost::syncMetrics() {
+  if (client_ == nullptr) return false;
   const graphics::Size size{static_cast<double>(window_->width()),
                             static_cast<double>(window_->height())};
   const double dpr = window_->devicePixelRatio();
-  if (metrics_ && metrics_->first == size && metrics_->second == dpr) return;
+  if (metrics_ && metrics_->first == size && metrics_->second == dpr) return false;
   metrics_ = {size, dpr};
   client_->setWindowMetrics(size, dpr, graphics::Insets{});
+  return true;
 }
 
 void QtWindowHost::present(const graphics::DisplayList& frame) {

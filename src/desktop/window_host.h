@@ -57,7 +57,8 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   friend class Window;
 
   void drawNow();
-  void syncMetrics();
+  // Tells the client the window's size and pixel ratio when they changed; true then.
+  bool syncMetrics();
   void leave();
 
   TextureRegistry textures_;

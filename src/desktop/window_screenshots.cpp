@@ -1,8 +1,9 @@
-#include "desktop/screenshot.h"
+#include "desktop/window_screenshots.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,9 +24,13 @@ void onSignal(int) {
   [[maybe_unused]] auto written = ::write(signalPipe[1], &byte, 1);
 }
 
+constexpr int kTriggerPollMs = 250;
+constexpr int kRetryMs = 500;
+
 }  // namespace
 
-ScreenshotOnSignal::ScreenshotOnSignal(QtWindowHost& host, std::filesystem::path folder)
+WindowScreenshots::WindowScreenshots(QtWindowHost& host, std::filesystem::path folder,
+                                     std::optional<std::chrono::milliseconds> firstAfter)
     : host_(host), folder_(std::move(folder)) {
   if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
     throw Error("could not set up the screenshot signal");
@@ -41,23 +46,51 @@ ScreenshotOnSignal::ScreenshotOnSignal(QtWindowHost& host, std::filesystem::path
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGUSR1, &action, nullptr);
+
+  trigger_ = std::make_unique<QTimer>();
+  QObject::connect(trigger_.get(), &QTimer::timeout, trigger_.get(), [this] {
+    std::error_code ec;
+    if (std::filesystem::remove(folder_ / "take", ec)) take();
+  });
+  trigger_->start(kTriggerPollMs);
+
+  if (firstAfter) {
+    first_ = std::make_unique<QTimer>();
+    first_->setSingleShot(true);
+    QObject::connect(first_.get(), &QTimer::timeout, first_.get(), [this] {
+      // A window still starting up gets another moment.
+      if (host_.grab().isNull()) {
+        first_->start(kRetryMs);
+      } else {
+        take();
+      }
+    });
+    first_->start(static_cast<int>(firstAfter->count()));
+  }
 }
 
-ScreenshotOnSignal::~ScreenshotOnSignal() {
+WindowScreenshots::~WindowScreenshots() {
   struct sigaction action {};
   action.sa_handler = SIG_IGN;
   ::sigaction(SIGUSR1, &action, nullptr);
 }
 
-std::unique_ptr<ScreenshotOnSignal> ScreenshotOnSignal::fromEnvironment(QtWindowHost& host) {
+std::unique_ptr<WindowScreenshots> WindowScreenshots::fromEnvironment(QtWindowHost& host) {
   const char* dir = std::getenv("QV_SCREENSHOT_DIR");
   if (dir == nullptr || *dir == '\0') return nullptr;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return std::make_unique<ScreenshotOnSignal>(host, dir);
+  double seconds = 3;
+  if (const char* after = std::getenv("QV_SCREENSHOT_AFTER"); after != nullptr && *after) {
+    char* end = nullptr;
+    const double parsed = std::strtod(after, &end);
+    if (end != after && *end == '\0' && parsed >= 0 && parsed < 86400) seconds = parsed;
+  }
+  return std::make_unique<WindowScreenshots>(
+      host, dir, std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
 }
 
-std::filesystem::path ScreenshotOnSignal::take() {
+std::filesystem::path WindowScreenshots::take() {
   const QImage image = host_.grab();
   if (image.isNull()) {
     std::fprintf(stderr, "quorvane: no screenshot: the window has shown nothing yet\n");

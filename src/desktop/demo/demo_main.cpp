@@ -1,16 +1,18 @@
 // Shows the desktop window with a frame like the loading screen's: black, the logo, a turning
 // arc. Escape leaves. --print-first-frame prints the wall-clock time of the first presented
-// frame (nanoseconds since the epoch) and leaves.
+// frame (nanoseconds since the epoch) and leaves; --quit-after SECONDS leaves after a while.
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
 #include "desktop/qt_event_loop.h"
-#include "desktop/screenshot.h"
 #include "desktop/window_host.h"
+#include "desktop/window_screenshots.h"
 
 namespace {
 
@@ -83,7 +85,11 @@ int main(int argc, char** argv) {
   DemoClient client(host, printFirstFrame);
   host.setClient(client);
   host.handlePlatformRequest(ui::SetApplicationTitle{"Quorvane"});
-  auto screenshots = desktop::ScreenshotOnSignal::fromEnvironment(host);
+  auto screenshots = desktop::WindowScreenshots::fromEnvironment(host);
+  if (argc > 2 && std::strcmp(argv[1], "--quit-after") == 0) {
+    const int ms = static_cast<int>(std::atof(argv[2]) * 1000);
+    QTimer::singleShot(ms, [&] { host.handlePlatformRequest(ui::LeaveApplication{}); });
+  }
   host.show();
   return QGuiApplication::exec();
 }
