@@ -1,0 +1,373 @@
+#!/usr/bin/env node
+// Local stand-in of the Quorvane service: HTTPS on loopback, our own small pages that exercise
+// the shell (bridge object, foreign hosts, a cross-site frame, text input, same-document
+// navigation, titles, animation, a slow answer) and a request count for tests.
+// Started and stopped by scripts/standin; see that script for the names it passes.
+'use strict';
+
+const fs = require('node:fs');
+const https = require('node:https');
+
+function parseArgs(argv) {
+  const args = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i];
+    const value = argv[i + 1];
+    if (!key.startsWith('--') || value === undefined) {
+      throw new Error(`bad argument list near '${key}'`);
+    }
+    args[key.slice(2)] = value;
+  }
+  for (const needed of ['port', 'cert', 'key', 'log', 'frames-host', 'outside-host',
+    'unreachable-host']) {
+    if (!args[needed]) throw new Error(`missing --${needed}`);
+  }
+  const port = Number(args.port);
+  if (!Number.isInteger(port) || port < 1 || port > 65535) {
+    throw new Error(`bad port '${args.port}'`);
+  }
+  args.port = port;
+  return args;
+}
+
+const escapeHtml = (text) => String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+// Shared look: no margins, so the documented positions are CSS pixels from the viewport's
+// top-left corner.
+const baseStyle = `
+  html, body { margin: 0; padding: 0; background: #FFFFFF; color: #202124;
+               font: 18px/1.4 sans-serif; }
+  .at { position: absolute; box-sizing: border-box; }
+  a.block { display: block; background: #E3F2FD; color: #0D47A1; padding: 20px;
+            text-decoration: none; }
+`;
+
+function page(title, body, { style = '', script = '' } = {}) {
+  return `<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>${escapeHtml(title)}</title>
+<style>${baseStyle}${style}</style>
+</head>
+<body>
+${body}
+${script ? `<script>\n${script}\n</script>` : ''}
+</body>
+</html>
+`;
+}
+
+// Reads the bridge object the shell injects; "absent" when there is none.
+const readBridgeScript = `
+function readBridge() {
+  const bridge = window.__VELMORA_NATIVE__;
+  if (bridge === undefined) return 'absent';
+  try { return JSON.stringify(bridge); } catch (e) { return 'unreadable: ' + e; }
+}`;
+
+function homePage() {
+  return page('Quorvane stand-in', `
+<div id="block" class="at" style="left:0;top:0;width:400px;height:200px;background:#1E88E5"></div>
+<div class="at" style="left:0;top:220px;width:100%;padding:0 16px">
+<h1 id="heading">Quorvane stand-in</h1>
+<p>A local stand-in of the service, for the shell's demo and tests.</p>
+<ul id="links">
+  <li><a href="/bridge">Bridge object</a></li>
+  <li><a href="/foreign">Foreign links</a></li>
+  <li><a href="/frame">Cross-site frame</a></li>
+  <li><a href="/text">Text field</a></li>
+  <li><a href="/spa">Same-document navigation</a></li>
+  <li><a href="/title">Title</a></li>
+  <li><a href="/animated">Animation</a></li>
+  <li><a href="/slow">Slow answer</a></li>
+  <li><a href="/status">Request counts</a></li>
+</ul>
+</div>`);
+}
+
+function bridgePage() {
+  return page('Bridge', `
+<h1 style="margin:16px">Bridge object</h1>
+<pre id="bridge" style="margin:16px;font-size:16px;white-space:pre-wrap">reading</pre>`, {
+    script: `${readBridgeScript}
+const report = readBridge();
+document.getElementById('bridge').textContent = report;
+document.title = 'bridge ' + report;`,
+  });
+}
+
+function foreignPage(hosts) {
+  const unreachable = `https://${hosts.unreachable}/`;
+  const outside = `https://${hosts.outside}/`;
+  return page('Foreign links', `
+<a id="foreign-link" class="block at" style="left:0;top:0;width:400px;height:80px"
+   href="${unreachable}">To ${escapeHtml(unreachable)}</a>
+<a id="outside-link" class="block at" style="left:0;top:100px;width:400px;height:80px"
+   href="${outside}">To ${escapeHtml(outside)}</a>
+<a id="redirect-link" class="block at" style="left:0;top:200px;width:400px;height:80px"
+   href="/redirect-foreign">Redirect to ${escapeHtml(unreachable)}</a>
+<h1 class="at" style="left:16px;top:300px">Foreign links</h1>`);
+}
+
+function outsidePage() {
+  return page('Outside', `
+<div class="at" style="left:0;top:0;width:400px;height:200px;background:#E53935"></div>
+<h1 id="heading" class="at" style="left:16px;top:220px">Outside the allowed hosts</h1>`);
+}
+
+// The frame's origin follows the port the parent was asked for, so the page works both behind
+// the engine's host mapping (no port) and for a client that names the port.
+function framePage(hosts, requestPort) {
+  const src = `https://${hosts.frames}${requestPort ? `:${requestPort}` : ''}/inner`;
+  return page('Frame', `
+<iframe id="frame" class="at" style="left:0;top:0;width:400px;height:200px;border:0"
+        src="${escapeHtml(src)}"></iframe>
+<p class="at" style="left:16px;top:220px">Frame says: <span id="frame-report">waiting</span></p>`, {
+    script: `
+const frame = document.getElementById('frame');
+const frameOrigin = new URL(frame.src).origin;
+window.addEventListener('message', (event) => {
+  if (event.origin !== frameOrigin || event.source !== frame.contentWindow) return;
+  const data = event.data;
+  if (!data || data.kind !== 'bridge-report' || typeof data.report !== 'string') return;
+  document.getElementById('frame-report').textContent = data.report;
+  document.title = 'frame ' + data.report;
+});`,
+  });
+}
+
+function innerPage() {
+  return page('Inner frame', `
+<div style="position:absolute;inset:0;background:#43A047;color:#FFFFFF;padding:16px">
+  Inner frame: <span id="inner-bridge">reading</span>
+</div>`, {
+    script: `${readBridgeScript}
+const report = readBridge();
+document.getElementById('inner-bridge').textContent = report;
+const parentOrigin = (location.ancestorOrigins && location.ancestorOrigins[0]) || '*';
+if (window.parent !== window) {
+  window.parent.postMessage({ kind: 'bridge-report', report }, parentOrigin);
+}`,
+  });
+}
+
+function textPage() {
+  return page('Text', `
+<input id="field" class="at" style="left:0;top:0;width:400px;height:60px;font-size:24px"
+       autofocus autocomplete="off" aria-label="Text">
+<p class="at" style="left:16px;top:80px">Echo: <span id="echo"></span></p>`, {
+    script: `
+const field = document.getElementById('field');
+field.addEventListener('input', () => {
+  document.getElementById('echo').textContent = field.value;
+  document.title = 'echo ' + field.value;
+});`,
+  });
+}
+
+function spaPage() {
+  return page('Same-document navigation', `
+<button id="push" class="at" style="left:0;top:0;width:200px;height:60px">Push state</button>
+<button id="hash" class="at" style="left:0;top:80px;width:200px;height:60px">Change hash</button>
+<pre id="location" class="at" style="left:16px;top:160px"></pre>`, {
+    script: `
+let step = 0;
+function show() {
+  document.getElementById('location').textContent = location.href;
+  document.title = 'spa ' + location.pathname + location.hash;
+}
+function push() { step += 1; history.pushState({ step }, '', '/spa/step-' + step); show(); }
+function hash() { step += 1; location.hash = 'section-' + step; }
+document.getElementById('push').addEventListener('click', push);
+document.getElementById('hash').addEventListener('click', hash);
+window.addEventListener('popstate', show);
+window.addEventListener('hashchange', show);
+show();
+// ?auto runs one of each without input, a little after the load.
+if (new URLSearchParams(location.search).has('auto')) {
+  setTimeout(push, 300);
+  setTimeout(hash, 600);
+}`,
+  });
+}
+
+const defaultTitle = 'Quorvane stand-in title';
+
+function titlePage() {
+  return page('Untitled', `
+<h1 style="margin:16px">Title</h1>
+<p style="margin:16px">The script sets the title to <span id="title"></span>.</p>`, {
+    script: `
+const wanted = new URLSearchParams(location.search).get('text') || ${JSON.stringify(defaultTitle)};
+document.getElementById('title').textContent = wanted;
+document.title = wanted;`,
+  });
+}
+
+// A new colour every frame, and a frame count on the page and in window.frameCount.
+function animatedPage() {
+  return page('Animated', `
+<div id="paint" style="position:fixed;inset:0"></div>
+<p id="count" class="at" style="left:16px;top:16px;color:#FFFFFF;font-size:32px">0</p>`, {
+    script: `
+const paint = document.getElementById('paint');
+const count = document.getElementById('count');
+window.frameCount = 0;
+function tick() {
+  window.frameCount += 1;
+  paint.style.background = 'hsl(' + ((window.frameCount * 7) % 360) + ', 80%, 45%)';
+  count.textContent = String(window.frameCount);
+  requestAnimationFrame(tick);
+}
+requestAnimationFrame(tick);`,
+  });
+}
+
+function slowPage(ms) {
+  return page('Slow', `<h1 id="heading" style="margin:16px">Slow page</h1>
+<p style="margin:16px">Answered after ${ms} ms.</p>`);
+}
+
+function notFoundPage(path) {
+  return page('Not found', `<h1 style="margin:16px">Not found</h1>
+<p style="margin:16px">${escapeHtml(path)}</p>`);
+}
+
+const kSlowDefaultMs = 3000;
+const kSlowMaxMs = 60000;
+const kRecentLimit = 100;
+
+function slowDelay(query) {
+  const text = query.get('ms');
+  if (text === null) return kSlowDefaultMs;
+  if (!/^\d{1,6}$/.test(text)) return null;
+  return Math.min(Number(text), kSlowMaxMs);
+}
+
+// Splits a Host header into a lower-case name and an optional port; "" when malformed.
+function splitHost(header) {
+  const match = /^([a-z0-9.-]+)(?::(\d{1,5}))?$/i.exec(header || '');
+  if (!match) return { name: '', port: '' };
+  return { name: match[1].toLowerCase(), port: match[2] || '' };
+}
+
+function main() {
+  const args = parseArgs(process.argv.slice(2));
+  const hosts = {
+    frames: args['frames-host'],
+    outside: args['outside-host'],
+    unreachable: args['unreachable-host'],
+  };
+  const log = fs.createWriteStream(args.log, { flags: 'a' });
+  const stats = { started: new Date().toISOString(), total: 0, counts: {}, recent: [] };
+
+  function record(entry) {
+    log.write(`${entry.time}\t${entry.method}\t${entry.host}\t${entry.path}\t${entry.status}` +
+      `\t${entry.ms}ms\n`);
+    if (entry.path === '/status') return;  // reading the counts does not change them
+    stats.total += 1;
+    const key = entry.host + entry.path;
+    stats.counts[key] = (stats.counts[key] || 0) + 1;
+    stats.recent.push({ host: entry.host, path: entry.path, method: entry.method,
+      status: entry.status });
+    if (stats.recent.length > kRecentLimit) stats.recent.shift();
+  }
+
+  function handle(req, res, host, url) {
+    const send = (status, body, type = 'text/html; charset=utf-8', extra = {}) => {
+      res.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store', ...extra });
+      res.end(body);
+    };
+    const path = url.pathname;
+
+    if (host.name === hosts.frames) {
+      if (path === '/inner') return send(200, innerPage());
+      return send(404, notFoundPage(path));
+    }
+    if (host.name === hosts.outside) return send(200, outsidePage());
+
+    if (path === '/status') {
+      if (req.method === 'POST') {
+        stats.total = 0;
+        stats.counts = {};
+        stats.recent = [];
+      }
+      return send(200, JSON.stringify(stats, null, 2) + '\n', 'application/json');
+    }
+    switch (path) {
+      case '/': return send(200, homePage());
+      case '/bridge': return send(200, bridgePage());
+      case '/foreign': return send(200, foreignPage(hosts));
+      case '/redirect-foreign':
+        return send(302, '', 'text/plain', { Location: `https://${hosts.unreachable}/` });
+      case '/frame': return send(200, framePage(hosts, host.port));
+      case '/text': return send(200, textPage());
+      case '/title': return send(200, titlePage());
+      case '/animated': return send(200, animatedPage());
+      case '/slow': {
+        const ms = slowDelay(url.searchParams);
+        if (ms === null) return send(400, page('Bad request', '<p>ms must be a number</p>'));
+        const timer = setTimeout(() => send(200, slowPage(ms)), ms);
+        res.on('close', () => clearTimeout(timer));
+        return undefined;
+      }
+      default:
+        if (path === '/spa' || path.startsWith('/spa/')) return send(200, spaPage());
+        return send(404, notFoundPage(path));
+    }
+  }
+
+  const server = https.createServer({
+    cert: fs.readFileSync(args.cert),
+    key: fs.readFileSync(args.key),
+  }, (req, res) => {
+    const startedAt = process.hrtime.bigint();
+    const host = splitHost(req.headers.host);
+    let url;
+    try {
+      url = new URL(req.url, 'https://standin.invalid');
+    } catch {
+      url = null;
+    }
+    res.on('finish', () => record({
+      time: new Date().toISOString(),
+      method: req.method,
+      host: host.name,
+      path: url ? url.pathname : String(req.url).slice(0, 200),
+      status: res.statusCode,
+      ms: Number((process.hrtime.bigint() - startedAt) / 1000000n),
+    }));
+    if (!url || (req.method !== 'GET' && req.method !== 'HEAD' &&
+                 !(req.method === 'POST' && url.pathname === '/status'))) {
+      res.writeHead(url ? 405 : 400, { 'Content-Type': 'text/plain' });
+      res.end(url ? 'method not allowed\n' : 'bad request\n');
+      return;
+    }
+    handle(req, res, host, url);
+  });
+  // Handshakes that fail (a client that does not trust us) are normal here; keep them quiet.
+  server.on('tlsClientError', () => {});
+  server.on('error', (error) => {
+    console.error(`standin: ${error.message}`);
+    process.exit(1);
+  });
+  server.listen(args.port, '127.0.0.1', () => {
+    console.log(`standin: listening on https://127.0.0.1:${args.port}/`);
+  });
+  const stop = () => {
+    server.close();
+    server.closeAllConnections();
+    log.end(() => process.exit(0));
+  };
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
+
+try {
+  main();
+} catch (error) {
+  console.error(`standin: ${error.message}`);
+  process.exit(2);
+}
