@@ -93,7 +93,8 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
       textureId, *decoder_, PageInstance::Hooks{[this](PageInstance& p) { pressed(p); }});
   instances_[textureId] = instance;
   try {
-    co_await instance->attach(engine_);
+    auto attached = instance->attach(engine_);
+    co_await std::move(attached);
   } catch (...) {
     if (*alive && instances_.erase(textureId)) {
       instance->close();
@@ -173,8 +174,12 @@ runtime::Pending<Value> ChromiumBrowserPlugin::restartThenApply(std::int64_t tex
   if (it == instances_.end()) co_return Value();
   auto instance = it->second;
   // An instance created while the engine was being replaced may still lack its page.
-  if (!instance->isAttached()) co_await instance->attach(engine_);
-  co_return co_await applyInstanceCommand(*instance, call);
+  if (!instance->isAttached()) {
+    auto attached = instance->attach(engine_);
+    co_await std::move(attached);
+  }
+  auto applied = applyInstanceCommand(*instance, call);
+  co_return co_await std::move(applied);
 }
 
 // ---- Engine ----
@@ -195,7 +200,9 @@ runtime::Pending<void> ChromiumBrowserPlugin::startEngine() {
                                                   options_.launch.deviceScaleFactor,
                                                   static_cast<PageTargets&>(*this));
     engine_ = engine;
-    co_await engine->configure({options_.downloadDirectory});
+    EngineSettings settings{options_.downloadDirectory};
+    auto configured = engine->configure(settings);
+    co_await std::move(configured);
     if (!*alive) co_return;
     std::vector<runtime::Pending<void>> attaching;
     for (auto& [id, instance] : instances_) attaching.push_back(instance->attach(engine));

@@ -123,10 +123,14 @@ EngineProcess::~EngineProcess() {
     ::kill(-pid_, SIGTERM);
     if (!waitExit(pid_, kTermGrace)) ::kill(-pid_, SIGKILL);
   }
-  // Whatever of the group outlived its leader goes too.
+  // Whatever of the group outlived its leader goes too, and is given a moment to be gone.
   ::kill(-pid_, SIGKILL);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  auto deadline = std::chrono::steady_clock::now() + kTermGrace;
+  while (::kill(-pid_, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

@@ -98,7 +98,8 @@ runtime::Pending<EngineSession::CreatedPage> EngineSession::createPage(int width
   ++creating_;
   json reply;
   try {
-    reply = co_await client_->send("Target.createTarget", createTargetParams(width, height));
+    auto created = client_->send("Target.createTarget", createTargetParams(width, height));
+    reply = co_await std::move(created);
   } catch (...) {
     if (*alive) {
       --creating_;
@@ -134,7 +135,8 @@ runtime::Pending<EngineSession::CreatedPage> EngineSession::createPage(int width
       c.completeError(std::make_exception_ptr(
           EngineUnavailableError("The browser engine did not attach the new page in time")));
     });
-    sessionId = co_await claim.pending();
+    auto claimed = claim.pending();
+    sessionId = co_await std::move(claimed);
   }
   co_return CreatedPage{*targetId, sessionId};
 }
@@ -143,7 +145,8 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
   if (std::abs(scale - scale_) < 1e-6) co_return;
   auto alive = alive_;
   try {
-    json infos = co_await client_->send("Emulation.getScreenInfos", json::object(), sessionId);
+    auto asked = client_->send("Emulation.getScreenInfos", json::object(), sessionId);
+    json infos = co_await std::move(asked);
     auto* screens = field(infos, "screenInfos");
     if (!screens || !screens->is_array() || screens->empty()) {
       throw DevToolsError("Emulation.getScreenInfos", 0, "no screen");
@@ -151,7 +154,8 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
     auto screenId = stringField((*screens)[0], "id");
     if (!screenId) throw DevToolsError("Emulation.getScreenInfos", 0, "no screen id");
     json update = {{"screenId", *screenId}, {"devicePixelRatio", scale}};
-    co_await client_->send("Emulation.updateScreen", std::move(update), sessionId);
+    auto updated = client_->send("Emulation.updateScreen", std::move(update), sessionId);
+    co_await std::move(updated);
     if (*alive) scale_ = scale;
   } catch (const std::exception& e) {
     std::cerr << "browser plugin: scale not changed: " << e.what() << "\n";

@@ -66,7 +66,8 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   quiet_ = true;
   int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : kDefaultWidth;
   int height = height_ >= 1 ? static_cast<int>(std::lround(height_)) : kDefaultHeight;
-  auto created = co_await engine->createPage(width, height);
+  auto creating = engine->createPage(width, height);
+  auto created = co_await std::move(creating);
   if (engine_ != engine) {
     engine->client().post("Target.closeTarget", {{"targetId", created.targetId}});
     co_return;
@@ -83,18 +84,24 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
       });
 
   json target = {{"targetId", targetId_}};
-  auto window = co_await engine->client().send("Browser.getWindowForTarget", std::move(target));
+  auto asked = engine->client().send("Browser.getWindowForTarget", std::move(target));
+  auto window = co_await std::move(asked);
   if (engine_ != engine) co_return;
   windowId_ = intField(window, "windowId").value_or(-1);
   if (width_ >= 1 && height_ >= 1) {
-    co_await engine->setScale(scale_, sessionId);
+    auto scaled = engine->setScale(scale_, sessionId);
+    co_await std::move(scaled);
     json size = {{"windowId", windowId_}, {"width", width}, {"height", height}};
-    co_await engine->client().send("Browser.setContentsSize", std::move(size));
+    auto sized = engine->client().send("Browser.setContentsSize", std::move(size));
+    co_await std::move(sized);
   }
   if (engine_ != engine) co_return;
-  co_await setUpSession(sessionId, /*topLevel=*/true);
+  auto setUp = setUpSession(sessionId, /*topLevel=*/true);
+  co_await std::move(setUp);
   if (engine_ != engine) co_return;
-  co_await engine->client().send("Runtime.runIfWaitingForDebugger", {}, sessionId);
+  auto running =
+      engine->client().send("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
+  co_await std::move(running);
   expectFrame();
 }
 
@@ -369,7 +376,8 @@ void PageInstance::childAttached(const json& params) {
   [](std::shared_ptr<PageInstance> self, std::shared_ptr<EngineSession> engine,
      std::string childId) -> runtime::Pending<void> {
     try {
-      co_await self->setUpSession(childId, /*topLevel=*/false);
+      auto setUp = self->setUpSession(childId, /*topLevel=*/false);
+      co_await std::move(setUp);
     } catch (const std::exception& e) {
       std::cerr << "browser plugin: frame not set up: " << e.what() << "\n";
     }
@@ -428,7 +436,8 @@ runtime::Pending<std::string> PageInstance::addScript(const std::string& source)
 runtime::Pending<void> PageInstance::setBackgroundColor(std::int64_t argb) {
   background_ = argb;
   json color = {{"color", colorOf(argb)}};
-  co_await call("Emulation.setDefaultBackgroundColorOverride", std::move(color));
+  auto set = call("Emulation.setDefaultBackgroundColorOverride", std::move(color));
+  co_await std::move(set);
 }
 
 void PageInstance::setPopupPolicy(std::int64_t policy) {
@@ -460,7 +469,8 @@ void PageInstance::newWindow(const std::string& targetId, const std::string& ses
 
 runtime::Pending<void> PageInstance::goBack() {
   auto self = shared_from_this();
-  json history = co_await call("Page.getNavigationHistory", json::object());
+  auto asked = call("Page.getNavigationHistory", json::object());
+  json history = co_await std::move(asked);
   auto index = intField(history, "currentIndex");
   auto* entries = field(history, "entries");
   if (!index || !entries || !entries->is_array() || *index <= 0 ||
@@ -470,7 +480,8 @@ runtime::Pending<void> PageInstance::goBack() {
   auto entryId = intField((*entries)[static_cast<std::size_t>(*index - 1)], "id");
   if (!entryId) co_return;
   json entry = {{"entryId", *entryId}};
-  co_await call("Page.navigateToHistoryEntry", std::move(entry));
+  auto navigated = call("Page.navigateToHistoryEntry", std::move(entry));
+  co_await std::move(navigated);
 }
 
 runtime::Pending<void> PageInstance::setSize(double width, double height, double scale) {
@@ -484,11 +495,13 @@ runtime::Pending<void> PageInstance::setSize(double width, double height, double
   scale_ = scale;
   if (!engine_ || windowId_ < 0) co_return;
   auto engine = engine_;
-  co_await engine->setScale(scale, sessionId_);
+  auto scaled = engine->setScale(scale, sessionId_);
+  co_await std::move(scaled);
   if (engine_ != engine) co_return;
   json size = {
       {"windowId", windowId_}, {"width", std::lround(width)}, {"height", std::lround(height)}};
-  co_await call("Browser.setContentsSize", std::move(size));
+  auto sized = call("Browser.setContentsSize", std::move(size));
+  co_await std::move(sized);
   expectFrame();
 }
 

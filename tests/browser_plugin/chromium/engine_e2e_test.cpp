@@ -1,0 +1,242 @@
+// With the real engine: start, load, events, frames, input, crashes, and the end of the
+// engine's process group.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "browser_plugin/chromium/engine_process.h"
+#include "plugin_harness.h"
+#include "support/unhandled_errors.h"
+
+namespace qv::browser_plugin {
+namespace {
+
+using channels::Value;
+using namespace testing;
+
+// Live members of a process group, zombies left out.
+int liveProcessesInGroup(pid_t group) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    pid_t parent, pgrp;
+    rest >> state >> parent >> pgrp;
+    if (pgrp == group && state != 'Z') ++count;
+  }
+  return count;
+}
+
+const char kPageHtml[] =
+    "<title>First</title><body style='margin:0;background:rgb(255,0,0)'>"
+    "<a id=link href='#next' style='display:block;height:100px'>next</a>"
+    "<input id=field style='display:block;height:100px;width:300px'>"
+    "<script>field.addEventListener('input',()=>qvHost.postMessage({typed:field.value}));"
+    "</script></body>";
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access(kEngineBinary, X_OK) != 0) GTEST_SKIP() << "no engine at " << kEngineBinary;
+    profile_ =
+        std::filesystem::temp_directory_path() / ("qv-engine-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(profile_);
+    PluginOptions options;
+    options.launch.profileDirectory = profile_.string();
+    options.downloadDirectory = (profile_ / "downloads").string();
+    options.connect = [this, launch = options.launch] {
+      auto engine = EngineProcess::launch(launch);
+      pids_.push_back(engine->processId());
+      return engine;
+    };
+    plugin_.emplace(messenger_.native(), sink_, route_, options);
+    std::ofstream(profile_ / "page.html") << kPageHtml;
+    page_ = "file://" + (profile_ / "page.html").string();
+  }
+
+  void TearDown() override {
+    plugin_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(profile_, ignored);
+  }
+
+  Value global(const std::string& method, const Value& args = {}) {
+    return await(channels::MethodChannel(messenger_.shell(), kGlobalChannel).invoke(method, args));
+  }
+  Value command(const std::string& method, const Value& args = {}) {
+    return await(channels::MethodChannel(messenger_.shell(),
+                                         ChromiumBrowserPlugin::instanceChannel(texture_))
+                     .invoke(method, args));
+  }
+  Value await(runtime::Pending<Value> pending) {
+    bool ok = pumpUntil(
+        loop_, [&] { return pending.isComplete(); }, std::chrono::seconds(15));
+    EXPECT_TRUE(ok) << "no reply";
+    if (!ok) return {};
+    if (pending.failed()) {
+      ADD_FAILURE() << textForm(pending.error());
+      return {};
+    }
+    return pending.peek();
+  }
+
+  void start(int width = 640, int height = 480) {
+    Value reply = global("initialize");
+    ASSERT_TRUE(reply.isMap()) << toDebugString(reply);
+    texture_ = reply.find("textureId")->asInt();
+    subscription_ =
+        channels::EventChannel(messenger_.shell(), ChromiumBrowserPlugin::eventsChannel(texture_))
+            .listen([this](const Value& e) { log_.events.push_back(e); });
+    loop_.runUntilIdle();
+    command("setSize", Value::list({double(width), double(height), 1.0}));
+  }
+
+  bool waitFor(const std::function<bool()>& done, int seconds = 10) {
+    return pumpUntil(loop_, done, std::chrono::seconds(seconds));
+  }
+  bool frameOf(int width, int height) {
+    for (const auto& f : sink_.frames()) {
+      if (f.id == texture_ && f.width == width && f.height == height) return true;
+    }
+    return false;
+  }
+
+  runtime::TestLoop loop_;
+  qv::testing::UnhandledErrors unhandled_;
+  channels::Messenger messenger_;
+  RecordingSink sink_;
+  RecordingRoute route_;
+  std::filesystem::path profile_;
+  std::vector<pid_t> pids_;
+  std::optional<ChromiumBrowserPlugin> plugin_;
+  std::int64_t texture_ = 0;
+  std::string page_;
+  runtime::Subscription subscription_;
+  EventLog log_;
+};
+
+TEST_F(EngineTest, VersionNamesTheInstalledEngine) {
+  Value version = global("getWebViewVersion");
+  ASSERT_TRUE(version.isString());
+  EXPECT_EQ(version.asString().substr(0, 4), "156.") << version.asString();
+}
+
+TEST_F(EngineTest, LoadsAPageReportsItAndDrawsItsFrames) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  EXPECT_TRUE(log_.has("loadingStateChanged", 1));
+  EXPECT_TRUE(log_.has("urlChanged", Value(page_)));
+  ASSERT_TRUE(waitFor([&] { return log_.has("titleChanged", "First"); }));
+  // The page is red: B, G, R in memory.
+  auto red = [&] {
+    Frame frame = sink_.last();
+    if (frame.width != 640 || frame.height != 480 || frame.format != PixelFormat::bgrx8888) {
+      return false;
+    }
+    const std::uint8_t* px = frame.pixels.data() + frame.stride * 400 + 4 * 600;
+    return px[0] < 40 && px[1] < 40 && px[2] > 215;
+  };
+  ASSERT_TRUE(waitFor(red)) << sink_.frames().size() << " frames";
+
+  // The view grows: the next frames follow.
+  command("setSize", Value::list({800.0, 500.0, 1.0}));
+  EXPECT_TRUE(waitFor([&] { return frameOf(800, 500); }));
+
+  // Same-document navigation, history and the cursor over the link.
+  command("setCursorPos", Value::list({20.0, 20.0}));
+  EXPECT_TRUE(waitFor([&] { return log_.has("cursorChanged", "click"); }));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  EXPECT_TRUE(waitFor([&] { return log_.has("urlChanged", page_ + "#next"); }));
+  EXPECT_TRUE(waitFor([&] {
+    return log_.has("historyChanged", Value::map({{"canGoBack", true}, {"canGoForward", false}}));
+  }));
+  EXPECT_TRUE(log_.has("focus", true));
+  EXPECT_EQ(route_.log, std::vector<std::string>({"claim"}));
+
+  global("dispose", Value(texture_));
+  EXPECT_EQ(sink_.unregistered(), std::vector<std::int64_t>({texture_}));
+  EXPECT_EQ(route_.log, std::vector<std::string>({"claim", "release"}));
+
+  ASSERT_EQ(pids_.size(), 1u);
+  plugin_.reset();
+  EXPECT_EQ(liveProcessesInGroup(pids_[0]), 0);
+}
+
+TEST_F(EngineTest, TypedTextReachesTheFocusedField) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({50.0, 150.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  ASSERT_TRUE(waitFor([&] { return route_.sink() != nullptr; }));
+  EXPECT_TRUE(waitFor([&] { return log_.has("cursorChanged", "text"); }));
+  route_.sink()->key({ui::KeyEventType::down, ui::Key::character, 0, "h"});
+  route_.sink()->key({ui::KeyEventType::up, ui::Key::character, 0, "h"});
+  route_.sink()->commitText("é!");
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"hé!\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+
+  global("reclaimFocus");
+  EXPECT_TRUE(waitFor([&] { return log_.has("focus", false); }));
+  EXPECT_EQ(route_.sink(), nullptr);
+}
+
+TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("loadUrl", Value("chrome://crash"));
+  ASSERT_TRUE(waitFor([&] { return log_.has("onLoadError", 16); }));
+  log_.events.clear();
+  command("loadUrl", Value(page_));
+  EXPECT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  EXPECT_TRUE(log_.valuesOf("onLoadError").empty());
+}
+
+TEST_F(EngineTest, AFailedLoadReportsItsStatusAfterCompletion) {
+  start();
+  command("loadUrl", Value("http://127.0.0.1:9/"));
+  ASSERT_TRUE(waitFor([&] { return !log_.valuesOf("onLoadError").empty(); }));
+  // Port 9 is refused or unsafe: either way it cannot connect.
+  EXPECT_EQ(log_.valuesOf("onLoadError").front(), Value(12));
+  auto types = log_.types();
+  auto completed = std::find(types.begin(), types.end(), "loadingStateChanged");
+  auto error = std::find(types.begin(), types.end(), "onLoadError");
+  EXPECT_LT(completed - types.begin(), error - types.begin());
+  EXPECT_TRUE(log_.has("urlChanged", "http://127.0.0.1:9/"));
+}
+
+TEST_F(EngineTest, AKilledEngineStartsAgainWithTheSameTexture) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return frameOf(640, 480); }));
+  ASSERT_EQ(pids_.size(), 1u);
+  ::kill(-pids_[0], SIGKILL);
+  ASSERT_TRUE(waitFor([&] { return log_.has("onLoadError", 16); }));
+  std::size_t before = sink_.frames().size();
+  command("loadUrl", Value(page_));
+  EXPECT_EQ(pids_.size(), 2u);
+  EXPECT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  EXPECT_TRUE(waitFor([&] { return sink_.frames().size() > before && frameOf(640, 480); }));
+  plugin_.reset();
+  EXPECT_EQ(liveProcessesInGroup(pids_[0]), 0);
+  EXPECT_EQ(liveProcessesInGroup(pids_[1]), 0);
+}
+
+}  // namespace
+}  // namespace qv::browser_plugin
