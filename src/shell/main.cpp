@@ -3,13 +3,15 @@
 
 #include <QGuiApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
 #include "desktop/qt_event_loop.h"
 #include "desktop/resources.h"
-#include "desktop/screenshot.h"
+#include "desktop/window_screenshots.h"
 #include "desktop/window_host.h"
 #include "platform/linux/connectivity_linux.h"
 #include "platform/linux/registrations.h"
@@ -25,6 +27,19 @@
 namespace {
 
 using namespace qv;
+
+// For start-up measurements: prints the wall-clock time once the first frame has been
+// presented, then leaves.
+void reportFirstFrameIfAsked(ui::UiRuntime& ui) {
+  if (std::getenv("QV_EXIT_AFTER_FIRST_FRAME") == nullptr) return;
+  ui.addAfterFrameCallback([&ui] {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("first-frame-realtime-ns: %lld\n",
+                static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+    ui::leaveApplication().ignore();
+  });
+}
 
 void requestSystemAppearance() {
   // Sent and not awaited; a desktop has no system bars, so the outcome changes nothing.
@@ -61,8 +76,9 @@ int main(int argc, char** argv) {
 
   requestSystemAppearance();
   ui.setRoot(ui::make<shell::VelmoraApp>());
+  reportFirstFrameIfAsked(ui);
   window.show();
-  auto screenshots = desktop::ScreenshotOnSignal::fromEnvironment(window);
+  auto screenshots = desktop::WindowScreenshots::fromEnvironment(window);
   const int status = QGuiApplication::exec();
   ui.setRoot(nullptr);
   shell::ShellEnvironment::install(nullptr);
