@@ -12,15 +12,16 @@ void WebviewFocusCoordinator::registerView(View& view) {
   if (std::find(_instances.begin(), _instances.end(), &view) == _instances.end()) {
     _instances.push_back(&view);
   }
-  WebviewController& controller = view.focusController();
-  auto subscription = controller.onFocusChanged().listen(
-      [weak = controller.weak_from_this()](const bool& hasFocus) {
-        if (auto source = weak.lock()) _handleNativeFocusChanged(*source, hasFocus);
-      });
-  auto [it, inserted] = _nativeFocusSubscriptions.try_emplace(&view, subscription);
-  if (!inserted) {
-    // Registered twice: one subscription per view, or every event would be handled twice.
-    std::exchange(it->second, std::move(subscription)).cancel().ignore();
+  if (auto controller = view.focusController()) {
+    auto subscription = controller->onFocusChanged().listen(
+        [weak = std::weak_ptr<WebviewController>(controller)](const bool& hasFocus) {
+          if (auto source = weak.lock()) _handleNativeFocusChanged(*source, hasFocus);
+        });
+    auto [it, inserted] = _nativeFocusSubscriptions.try_emplace(&view, subscription);
+    if (!inserted) {
+      // Registered twice: one subscription per view, or every event would be handled twice.
+      std::exchange(it->second, std::move(subscription)).cancel().ignore();
+    }
   }
 
   if (!_globalHandlersInstalled) {
@@ -72,10 +73,10 @@ void WebviewFocusCoordinator::_handleUiFocusChange() {
 
 void WebviewFocusCoordinator::_releaseNativeFocusIfHeld() {
   for (View* view : _instances) {
-    WebviewController& controller = view->focusController();
-    if (controller._hasNativeFocus()) {
+    auto controller = view->focusController();
+    if (controller && controller->_hasNativeFocus()) {
       // Never awaited; the controller drops the channel's failures.
-      controller.releaseFocus();
+      controller->releaseFocus();
       return;
     }
   }

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -25,10 +26,10 @@ namespace qv::shell {
 class WebviewFocusCoordinator {
  public:
   // What the coordinator reads from a registered browser view: the controller of the view's
-  // current configuration.
+  // current configuration, or null once its owner has let it go.
   class View {
    public:
-    virtual WebviewController& focusController() const = 0;
+    virtual std::shared_ptr<WebviewController> focusController() const = 0;
 
    protected:
     ~View() = default;

@@ -30,11 +30,13 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
     ui::UiRuntime::instance().addAfterFrameCallback([weak = weakSelf()] {
       if (auto self = weak.lock()) self->_reportSurfaceSize();
     });
-    _cursorSubscription =
-        controller()._cursor().listen([weak = weakSelf()](const graphics::MouseCursor& cursor) {
-          auto self = weak.lock();
-          if (self) self->rebuild([&] { self->_currentCursor = cursor; });
-        });
+    if (const auto c = controller()) {
+      _cursorSubscription =
+          c->_cursor().listen([weak = weakSelf()](const graphics::MouseCursor& cursor) {
+            auto self = weak.lock();
+            if (self) self->rebuild([&] { self->_currentCursor = cursor; });
+          });
+    }
     WebviewFocusCoordinator::registerView(*this);
   }
 
@@ -51,24 +53,28 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
                               _surfaceKey);
   }
 
-  WebviewController& focusController() const override { return controller(); }
+  std::shared_ptr<WebviewController> focusController() const override { return controller(); }
 
  private:
-  WebviewController& controller() const { return *configuration().controller; }
+  using Handler = void (WebviewState::*)(WebviewController&, const PointerEvent&);
+
+  // Null once the owner has let the controller go; the view then sends nothing.
+  std::shared_ptr<WebviewController> controller() const {
+    return configuration().controller.lock();
+  }
 
   std::weak_ptr<WebviewState> weakSelf() {
     return std::static_pointer_cast<WebviewState>(shared_from_this());
   }
 
   ui::ElementPtr _buildInner() {
-    const Webview& config = configuration();
-    if (!config.controller->value().isInitialized) {
-      return ui::make<ui::Box>(std::nullopt, std::nullopt);
-    }
-    // Each handler runs only while the listener is attached, and so is the state.
-    auto on = [weak = weakSelf()](void (WebviewState::*handler)(const PointerEvent&)) {
+    const auto c = controller();
+    if (!c || !c->value().isInitialized) return ui::make<ui::Box>(std::nullopt, std::nullopt);
+    auto on = [weak = weakSelf()](Handler handler) {
       return [weak, handler](const PointerEvent& event) {
-        if (auto self = weak.lock()) ((*self).*handler)(event);
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto c = self->controller()) ((*self).*handler)(*c, event);
       };
     };
     ui::PointerHandlers handlers;
@@ -83,17 +89,16 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
         std::move(handlers),
         ui::make<ui::CursorRegion>(
             _currentCursor,
-            ui::make<ui::TextureView>(config.controller->_textureId(), config.filterQuality)));
+            ui::make<ui::TextureView>(c->_textureId(), configuration().filterQuality)));
   }
 
   // ---- Pointer input ----
 
   static bool isTouch(const PointerEvent& event) { return event.kind == PointerDeviceKind::touch; }
 
-  void onPointerDown(const PointerEvent& event) {
+  void onPointerDown(WebviewController& c, const PointerEvent& event) {
     WebviewFocusCoordinator::claimPointer(event.pointer);
     _lastPointerKind = event.kind;
-    WebviewController& c = controller();
     if (isTouch(event)) {
       c._setPointerUpdate(WebviewPointerEventKind::down, event.pointer, event.localPosition,
                           event.size, event.pressure);
@@ -105,56 +110,55 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
     c._setPointerButtonState(button, true);
   }
 
-  void onPointerMove(const PointerEvent& event) {
+  void onPointerMove(WebviewController& c, const PointerEvent& event) {
     _lastPointerKind = event.kind;
     if (isTouch(event)) {
-      controller()._setPointerUpdate(WebviewPointerEventKind::update, event.pointer,
-                                     event.localPosition, event.size, event.pressure);
+      c._setPointerUpdate(WebviewPointerEventKind::update, event.pointer, event.localPosition,
+                          event.size, event.pressure);
       return;
     }
-    controller()._setCursorPos(event.localPosition);
+    c._setCursorPos(event.localPosition);
   }
 
-  void onPointerUp(const PointerEvent& event) {
+  void onPointerUp(WebviewController& c, const PointerEvent& event) {
     _lastPointerKind = event.kind;
     if (isTouch(event)) {
-      controller()._setPointerUpdate(WebviewPointerEventKind::up, event.pointer,
-                                     event.localPosition, event.size, event.pressure);
+      c._setPointerUpdate(WebviewPointerEventKind::up, event.pointer, event.localPosition,
+                          event.size, event.pressure);
       return;
     }
-    releaseButton(event.pointer);
+    releaseButton(c, event.pointer);
   }
 
-  void onPointerHover(const PointerEvent& event) {
+  void onPointerHover(WebviewController& c, const PointerEvent& event) {
     // A touch screen's synthesized hovers would move the page's mouse.
-    if (_lastPointerKind != PointerDeviceKind::touch)
-      controller()._setCursorPos(event.localPosition);
+    if (_lastPointerKind != PointerDeviceKind::touch) c._setCursorPos(event.localPosition);
   }
 
-  void onPointerCancel(const PointerEvent& event) {
+  void onPointerCancel(WebviewController& c, const PointerEvent& event) {
     _lastPointerKind = event.kind;
     // Touch contacts never have an entry, so a cancelled touch sends nothing.
-    releaseButton(event.pointer);
+    releaseButton(c, event.pointer);
   }
 
-  void releaseButton(std::int64_t pointer) {
+  void releaseButton(WebviewController& c, std::int64_t pointer) {
     auto it = _downButtons.find(pointer);
     if (it == _downButtons.end()) return;
     const PointerButton button = it->second;
     _downButtons.erase(it);
-    controller()._setPointerButtonState(button, false);
+    c._setPointerButtonState(button, false);
   }
 
-  void onPointerSignal(const PointerEvent& event) {
+  void onPointerSignal(WebviewController& c, const PointerEvent& event) {
     if (event.signalKind != ui::PointerSignalKind::scroll) return;
-    sendScroll(Webview::_wheelScrollDelta(event.scrollDelta));
+    const Webview::ScrollDelta d = Webview::_wheelScrollDelta(event.scrollDelta);
+    c._setScrollDelta(d.dx, d.dy);
   }
 
-  void onPanZoomUpdate(const PointerEvent& event) {
-    sendScroll(Webview::_trackpadScrollDelta(event.panDelta));
+  void onPanZoomUpdate(WebviewController& c, const PointerEvent& event) {
+    const Webview::ScrollDelta d = Webview::_trackpadScrollDelta(event.panDelta);
+    c._setScrollDelta(d.dx, d.dy);
   }
-
-  void sendScroll(Webview::ScrollDelta delta) { controller()._setScrollDelta(delta.dx, delta.dy); }
 
   // ---- Surface size ----
 
@@ -163,12 +167,21 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
     const std::optional<ui::LayoutBox> box = _surfaceKey.box();
     if (!box) co_return;
     const double ratio = box->devicePixelRatio;
-    co_await controller()._readySignal();
+    if (auto c = controller()) {
+      // Only the signal is held across the wait, never the controller.
+      runtime::Pending<void> ready = c->_readySignal();
+      c.reset();
+      co_await std::move(ready);
+    } else {
+      co_return;
+    }
     // Removed meanwhile, or disposed before it was ever initialized.
-    if (!isAttached() || !controller().value().isInitialized) co_return;
+    if (!isAttached()) co_return;
+    const auto c = controller();
+    if (!c || !c->value().isInitialized) co_return;
     const std::optional<ui::LayoutBox> now = _surfaceKey.box();
     if (!now) co_return;
-    controller().setSize(now->size, ratio);
+    c->setSize(now->size, ratio);
   }
 
   ui::GlobalKey _surfaceKey;
@@ -180,12 +193,10 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
 
 }  // namespace
 
-Webview::Webview(std::shared_ptr<WebviewController> controller,
+Webview::Webview(const std::shared_ptr<WebviewController>& controller,
                  graphics::FilterQuality filterQuality, ui::ElementKey key)
-    : StatefulElement(std::move(key)),
-      controller(std::move(controller)),
-      filterQuality(filterQuality) {
-  if (!this->controller) throw StateError("Webview needs a controller");
+    : StatefulElement(std::move(key)), controller(controller), filterQuality(filterQuality) {
+  if (!controller) throw StateError("Webview needs a controller");
 }
 
 std::shared_ptr<ui::State> Webview::createState() const {

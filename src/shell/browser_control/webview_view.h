@@ -18,15 +18,18 @@ namespace qv::shell {
 
 class Webview final : public ui::StatefulElement {
  public:
-  // The view never creates, initializes or disposes the controller; its owner does. Until
-  // the controller is initialized the view is an empty box that ignores input (a change of
+  // The view never creates, initializes or disposes the controller; its owner does, and the
+  // view only borrows it: once the owner lets it go the view sends nothing. Until the
+  // controller is initialized the view is an empty box that ignores input (a change of
   // `isInitialized` shows at the view's next rebuild).
-  explicit Webview(std::shared_ptr<WebviewController> controller,
+  explicit Webview(const std::shared_ptr<WebviewController>& controller,
                    graphics::FilterQuality filterQuality = graphics::FilterQuality::none,
                    ui::ElementKey key = {});
   std::shared_ptr<ui::State> createState() const override;
 
-  const std::shared_ptr<WebviewController> controller;
+  // Weak, so that a size report waiting for the controller's ready signal (which keeps the
+  // view's state alive) does not keep the controller alive in turn.
+  const std::weak_ptr<WebviewController> controller;
   // How the texture is drawn when its pixel size and the drawn size differ.
   const graphics::FilterQuality filterQuality;
 

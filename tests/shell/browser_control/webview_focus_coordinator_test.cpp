@@ -235,7 +235,7 @@ TEST_F(FocusCoordinationTest, ReclaimIsSentAfterDisposalAndItsFailureIsDropped) 
   reclaims();
   press(kOnPlain);
   EXPECT_EQ(reclaims(), 1u);
-  plugin.stopServingGlobalChannel();
+  plugin.stopServing(testing::kFakeWebviewGlobalChannel);
   press(kOnPlain);
   tester.loop().runUntilIdle();
   EXPECT_THAT(unhandled.texts(), IsEmpty());

@@ -306,6 +306,23 @@ TEST_F(WebviewViewTest, AfterDisposalInputIsDroppedSilently) {
   EXPECT_THAT(unhandled.texts(), IsEmpty());
 }
 
+TEST_F(WebviewViewTest, AControllerItsOwnerLetGoIsNeitherKeptAliveNorUsed) {
+  std::weak_ptr<WebviewController> watched = controller;
+  controller->dispose().ignore();
+  tester.loop().runUntilIdle();
+  controller.reset();
+  EXPECT_TRUE(watched.expired());
+  plugin.clearReceived();
+
+  send(pointer(kDown, 1, kMouse, at(1, 1), 1));
+  send(pointer(kUp, 1, kMouse, at(1, 1)));
+  send(pointer(kHover, 1, kMouse, at(2, 2)));
+  tester.setWindowSize({1000, 700});
+  tester.pumpFrame();
+  EXPECT_THAT(plugin.methods(), IsEmpty());
+  EXPECT_THAT(unhandled.texts(), IsEmpty());
+}
+
 TEST_F(WebviewViewTest, AFailedCommandIsReportedAndLaterEventsAreStillForwarded) {
   plugin.scriptOnce("setCursorPos", testing::Answer::error("busy", "renderer is busy"));
   send(pointer(kDown, 1, kMouse, at(1, 2), 1));
