@@ -32,7 +32,7 @@ class HandlerList {
     for (const auto& [id, f] : copy) {
       bool present = std::any_of(handlers_.begin(), handlers_.end(),
                                  [id = id](const auto& h) { return h.first == id; });
-      if (present) runReporting([&] { (*f)(args...); });
+      if (present) runReporting([&, f = f] { (*f)(args...); });
     }
   }
 
