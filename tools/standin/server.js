@@ -70,10 +70,10 @@ function readBridge() {
 function homePage() {
   return page('Quorvane stand-in', `
 <div id="block" class="at" style="left:0;top:0;width:400px;height:200px;background:#1E88E5"></div>
-<div class="at" style="left:0;top:220px;width:100%;padding:0 16px">
+<div class="at" style="left:0;top:200px;padding:0 16px">
 <h1 id="heading">Quorvane stand-in</h1>
-<p>A local stand-in of the service, for the shell's demo and tests.</p>
-<ul id="links">
+<p style="margin:4px 0">A local stand-in of the service, for the shell's demo and tests.</p>
+<ul id="links" style="margin:4px 0;columns:2;column-gap:48px">
   <li><a href="/bridge">Bridge object</a></li>
   <li><a href="/foreign">Foreign links</a></li>
   <li><a href="/frame">Cross-site frame</a></li>
@@ -84,7 +84,7 @@ function homePage() {
   <li><a href="/slow">Slow answer</a></li>
   <li><a href="/status">Request counts</a></li>
 </ul>
-</div>`);
+</div>`, { style: '#heading { margin: 12px 0 4px; }' });
 }
 
 function bridgePage() {
