@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Starts the stand-in on a free port, fetches its pages with curl trusting only its certificate
-# (and pinning the public key recorded at set-up), checks the request counts, then lets the
-# engine load the home page through the flags of `scripts/standin flags`, and with a wrong key
-# hash, where it must not get through.
+# Starts the stand-in on a free port and fetches its pages with curl, trusting only its
+# certificate and pinning the key hash recorded at set-up. Meanwhile the engine loads the home
+# page through the flags of `scripts/standin flags`, and again with another key hash, where it
+# must not get through; the request counts then show exactly one engine request.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../../.." && pwd)"
 standin="$top/scripts/standin"
@@ -48,13 +48,15 @@ mapfile -t flags < <("$standin" flags --port "$port")
 [[ "${#flags[@]}" == 2 && "${flags[0]}" == "--ignore-certificate-errors-spki-list=$spki" ]] \
   || fail "flags: ${flags[*]}"
 [[ -x "$engine" ]] || { fail "no engine at $engine; run scripts/setup"; exit 1; }
+sandbox=()
+[[ $(id -u) == 0 ]] && sandbox=(--no-sandbox)  # the engine refuses its sandbox as root
 engine_dom() { # name flags... url
   local name="$1"
   shift
   timeout 40 "$engine" --headless --no-first-run --no-default-browser-check \
     --disable-background-networking --disable-component-update --disable-sync \
     --disable-extensions --password-store=basic --disable-dev-shm-usage \
-    $([[ $(id -u) == 0 ]] && echo --no-sandbox) --user-data-dir="$work/$name" \
+    "${sandbox[@]}" --user-data-dir="$work/$name" \
     "$@" >"$work/$name.html" 2>"$work/$name.err"
 }
 engine_dom good "${flags[@]}" --dump-dom "https://$home/" &
