@@ -1,0 +1,127 @@
+#pragma once
+
+// An engine on the other end of the DevTools transport that answers from a script: recorded
+// replies per method, events sent by the test, everything the plugin sent kept in order.
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/chromium/devtools_transport.h"
+#include "toolkit/runtime/event_loop.h"
+
+namespace qv::browser_plugin::testing {
+
+using json = nlohmann::json;
+
+class FakeEngine {
+ public:
+  struct Sent {
+    std::string method;
+    json params;
+    std::string sessionId;
+  };
+
+  FakeEngine() {
+    // What a fresh engine answers; tests replace entries.
+    replies["Browser.getWindowForTarget"] = {{"windowId", 7}};
+    replies["Page.getNavigationHistory"] = {
+        {"currentIndex", 1},
+        {"entries",
+         {{{"id", 1}, {"url", "about:blank"}, {"title", ""}},
+          {{"id", 2}, {"url", "https://a.test/"}, {"title", "A"}}}}};
+    replies["Page.addScriptToEvaluateOnNewDocument"] = {{"identifier", "42"}};
+  }
+
+  // A transport for the plugin; each call makes a new connection (a new engine).
+  std::unique_ptr<DevToolsTransport> connect();
+
+  // Raw text from the engine, as it would arrive on the pipe.
+  void deliver(const std::string& text) {
+    if (receiver_.onMessage) receiver_.onMessage(text);
+  }
+  void event(const std::string& method, json params, const std::string& sessionId = {}) {
+    json m = {{"method", method}, {"params", std::move(params)}};
+    if (!sessionId.empty()) m["sessionId"] = sessionId;
+    deliver(m.dump());
+  }
+  void close() {
+    open_ = false;
+    if (receiver_.onClosed) receiver_.onClosed();
+  }
+
+  std::vector<Sent> sent(const std::string& method) const {
+    std::vector<Sent> out;
+    for (const auto& s : log) {
+      if (s.method == method) out.push_back(s);
+    }
+    return out;
+  }
+
+  std::map<std::string, json> replies;
+  // Methods that get no reply at all.
+  std::vector<std::string> silent;
+  std::vector<Sent> log;
+  int connections = 0;
+  int nextTarget = 1;
+
+ private:
+  class Transport;
+  void received(const std::string& text);
+
+  DevToolsTransport::Receiver receiver_;
+  bool open_ = false;
+};
+
+class FakeEngine::Transport final : public DevToolsTransport {
+ public:
+  explicit Transport(FakeEngine& engine) : engine_(engine) {}
+  void start(Receiver receiver) override {
+    engine_.receiver_ = std::move(receiver);
+    engine_.open_ = true;
+  }
+  void send(const std::string& message) override {
+    if (engine_.open_) engine_.received(message);
+  }
+
+ private:
+  FakeEngine& engine_;
+};
+
+inline std::unique_ptr<DevToolsTransport> FakeEngine::connect() {
+  ++connections;
+  return std::make_unique<Transport>(*this);
+}
+
+inline void FakeEngine::received(const std::string& text) {
+  json m = json::parse(text);
+  Sent s{m["method"], m["params"], m.value("sessionId", "")};
+  log.push_back(s);
+  for (const auto& name : silent) {
+    if (name == s.method) return;
+  }
+  json result = replies.count(s.method) ? replies[s.method] : json::object();
+  std::vector<json> before;
+  if (s.method == "Target.createTarget") {
+    std::string id = "T" + std::to_string(nextTarget);
+    std::string session = "S" + std::to_string(nextTarget++);
+    result = {{"targetId", id}};
+    // The engine attaches the new page before it answers.
+    before.push_back({{"method", "Target.attachedToTarget"},
+                      {"params",
+                       {{"sessionId", session},
+                        {"targetInfo", {{"targetId", id}, {"type", "page"}}},
+                        {"waitingForDebugger", true}}}});
+  }
+  json reply = {{"id", m["id"]}, {"result", result}};
+  runtime::EventLoop::current().post([this, before, reply] {
+    for (const auto& b : before) deliver(b.dump());
+    deliver(reply.dump());
+  });
+}
+
+}  // namespace qv::browser_plugin::testing

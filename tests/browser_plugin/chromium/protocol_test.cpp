@@ -1,0 +1,435 @@
+// The channel protocol against a scripted engine: what the plugin sends for each command and
+// what it reports for recorded engine messages.
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <optional>
+
+#include "browser_plugin/chromium/base64.h"
+#include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "fake_engine.h"
+#include "plugin_harness.h"
+#include "support/unhandled_errors.h"
+#include "toolkit/channels/errors.h"
+
+namespace qv::browser_plugin {
+namespace {
+
+using channels::Value;
+using namespace testing;
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    std::uint32_t n = bytes[i] << 16;
+    if (i + 1 < bytes.size()) n |= bytes[i + 1] << 8;
+    if (i + 2 < bytes.size()) n |= bytes[i + 2];
+    out += a[(n >> 18) & 63];
+    out += a[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? a[(n >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? a[n & 63] : '=';
+  }
+  return out;
+}
+
+// A width x height JPEG of one colour.
+std::string jpegBase64(int width, int height) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3), 0);
+  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255;
+  tjhandle h = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  tjCompress2(h, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0);
+  std::vector<std::uint8_t> bytes(out, out + size);
+  tjFree(out);
+  tjDestroy(h);
+  return base64(bytes);
+}
+
+class ProtocolTest : public ::testing::Test {
+ protected:
+  ProtocolTest() {
+    PluginOptions options;
+    options.launch.binary = "/nonexistent/engine";
+    options.launch.profileDirectory = "/tmp/unused-profile";
+    options.downloadDirectory = "/home/u/Downloads";
+    options.connect = [this] { return engine_.connect(); };
+    plugin_.emplace(messenger_.native(), sink_, route_, options);
+  }
+
+  runtime::Pending<Value> global(const std::string& method, const Value& args = {}) {
+    auto p = channels::MethodChannel(messenger_.shell(), kGlobalChannel).invoke(method, args);
+    loop_.runUntilIdle();
+    return p;
+  }
+  runtime::Pending<Value> command(const std::string& method, const Value& args = {}) {
+    auto p = channels::MethodChannel(messenger_.shell(),
+                                     ChromiumBrowserPlugin::instanceChannel(texture_))
+                 .invoke(method, args);
+    loop_.runUntilIdle();
+    return p;
+  }
+
+  // Initializes one instance, listens to its events and loads a page.
+  void start() {
+    auto reply = global("initialize");
+    ASSERT_TRUE(reply.isComplete());
+    ASSERT_FALSE(reply.failed()) << textForm(reply.error());
+    texture_ = reply.peek().find("textureId")->asInt();
+    subscription_ =
+        channels::EventChannel(messenger_.shell(), ChromiumBrowserPlugin::eventsChannel(texture_))
+            .listen([this](const Value& e) { log_.events.push_back(e); });
+    command("loadUrl", "https://a.test/");
+  }
+
+  void page(const std::string& method, json params) {
+    engine_.event(method, std::move(params), "S1");
+    loop_.runUntilIdle();
+  }
+
+  runtime::TestLoop loop_;
+  qv::testing::UnhandledErrors unhandled_;
+  channels::Messenger messenger_;
+  RecordingSink sink_;
+  RecordingRoute route_;
+  FakeEngine engine_;
+  std::optional<ChromiumBrowserPlugin> plugin_;
+  std::int64_t texture_ = 0;
+  runtime::Subscription subscription_;
+  EventLog log_;
+};
+
+TEST_F(ProtocolTest, InitializeMakesAHeldPageInItsOwnWindowAndRunsIt) {
+  start();
+  EXPECT_EQ(texture_, 1);
+  auto create = engine_.sent("Target.createTarget");
+  ASSERT_EQ(create.size(), 1u);
+  EXPECT_EQ(create[0].params["newWindow"], true);
+  auto autoAttach = engine_.sent("Target.setAutoAttach");
+  ASSERT_EQ(autoAttach.size(), 2u);
+  EXPECT_EQ(autoAttach[0].sessionId, "");    // new windows are held for the policy
+  EXPECT_EQ(autoAttach[1].sessionId, "S1");  // and cross-site frames for the scripts
+  EXPECT_EQ(autoAttach[1].params["filter"][0]["type"], "iframe");
+  auto cast = engine_.sent("Page.startScreencast");
+  ASSERT_EQ(cast.size(), 1u);
+  EXPECT_EQ(cast[0].params["format"], "jpeg");
+  auto run = engine_.sent("Runtime.runIfWaitingForDebugger");
+  ASSERT_EQ(run.size(), 1u);
+  EXPECT_EQ(run[0].sessionId, "S1");
+  // Everything the page needs is in place before it runs.
+  std::size_t runAt = 0, castAt = 0;
+  for (std::size_t i = 0; i < engine_.log.size(); ++i) {
+    if (engine_.log[i].method == "Runtime.runIfWaitingForDebugger") runAt = i;
+    if (engine_.log[i].method == "Page.startScreencast") castAt = i;
+  }
+  EXPECT_LT(castAt, runAt);
+  EXPECT_EQ(engine_.sent("Browser.setDownloadBehavior")[0].params["downloadPath"],
+            "/home/u/Downloads");
+  EXPECT_EQ(engine_.sent("Browser.setPermission").size(),
+            EngineSession::deniedPermissions().size());
+  EXPECT_EQ(engine_.sent("Page.navigate")[0].params["url"], "https://a.test/");
+}
+
+TEST_F(ProtocolTest, NoEngineBinaryMeansNoVersion) {
+  auto version = global("getWebViewVersion");
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return version.isComplete(); }));
+  ASSERT_FALSE(version.failed());
+  EXPECT_TRUE(version.peek().isNull());
+}
+
+TEST_F(ProtocolTest, AFailedLoadCompletesThenReportsItsStatus) {
+  start();
+  page("Page.frameStartedLoading", {{"frameId", "T1"}});
+  page("Network.requestWillBeSent",
+       {{"requestId", "R1"}, {"loaderId", "L1"}, {"frameId", "T1"}, {"type", "Document"}});
+  page("Network.loadingFailed",
+       {{"requestId", "R1"}, {"type", "Document"}, {"errorText", "net::ERR_NAME_NOT_RESOLVED"}});
+  page("Page.frameNavigated", {{"frame",
+                                {{"id", "T1"},
+                                 {"url", "chrome-error://chromewebdata/"},
+                                 {"unreachableUrl", "https://nowhere.test/"}}}});
+  page("Page.frameStoppedLoading", {{"frameId", "T1"}});
+  std::vector<std::string> expected = {
+      "loadingStateChanged", "urlChanged",  "historyChanged", "titleChanged",
+      "loadingStateChanged", "onLoadError", "historyChanged"};
+  EXPECT_EQ(log_.types(), expected);
+  EXPECT_EQ(log_.valuesOf("urlChanged")[0], Value("https://nowhere.test/"));
+  EXPECT_EQ(log_.valuesOf("loadingStateChanged"), std::vector<Value>({1, 2}));
+  EXPECT_EQ(log_.valuesOf("onLoadError")[0], Value(13));
+  EXPECT_EQ(log_.valuesOf("historyChanged")[0],
+            Value::map({{"canGoBack", true}, {"canGoForward", false}}));
+}
+
+TEST_F(ProtocolTest, AbortedAndForeignLoadsAreNotFailures) {
+  start();
+  page("Page.frameStartedLoading", {{"frameId", "T1"}});
+  page("Network.requestWillBeSent", {{"requestId", "R1"}, {"frameId", "T1"}, {"type", "Document"}});
+  page("Network.requestWillBeSent", {{"requestId", "R2"}, {"frameId", "F9"}, {"type", "Document"}});
+  page("Network.loadingFailed", {{"requestId", "R1"}, {"errorText", "net::ERR_ABORTED"}});
+  page("Network.loadingFailed", {{"requestId", "R2"}, {"errorText", "net::ERR_FAILED"}});
+  page("Page.frameStoppedLoading", {{"frameId", "T1"}});
+  EXPECT_TRUE(log_.valuesOf("onLoadError").empty());
+}
+
+TEST_F(ProtocolTest, EventsOfTheEngineBecomeEventsOfTheInstance) {
+  start();
+  struct Case {
+    std::string method;
+    json params;
+    std::string type;
+    Value value;
+  };
+  const std::vector<Case> cases = {
+      {"Page.navigatedWithinDocument",
+       {{"frameId", "T1"}, {"url", "https://a.test/#x"}},
+       "urlChanged",
+       "https://a.test/#x"},
+      {"Security.visibleSecurityStateChanged",
+       {{"visibleSecurityState", {{"securityState", "secure"}}}},
+       "securityStateChanged",
+       "secure"},
+      {"Runtime.bindingCalled",
+       {{"name", "__qvReport"}, {"payload", R"({"kind":"cursor","value":"pointer"})"}},
+       "cursorChanged",
+       "click"},
+      {"Runtime.bindingCalled",
+       {{"name", "__qvReport"},
+        {"payload", R"({"kind":"cursor","value":"url(a.png) 2 2, ew-resize"})"}},
+       "cursorChanged",
+       "resizeLeftRight"},
+      {"Runtime.bindingCalled",
+       {{"name", "__qvReport"}, {"payload", R"({"kind":"title","value":"T2"})"}},
+       "titleChanged",
+       "T2"},
+      {"Runtime.bindingCalled",
+       {{"name", "__qvReport"}, {"payload", R"({"kind":"fullscreen","value":true})"}},
+       "containsFullScreenElementChanged",
+       true},
+      {"Runtime.bindingCalled",
+       {{"name", "__qvPostMessage"}, {"payload", R"({"a":[1,2]})"}},
+       "webMessageReceived",
+       R"({"a":[1,2]})"},
+      {"Inspector.targetCrashed", json::object(), "onLoadError", 16},
+  };
+  for (const auto& c : cases) {
+    log_.events.clear();
+    page(c.method, c.params);
+    ASSERT_FALSE(log_.events.empty()) << c.method;
+    EXPECT_EQ(*log_.events[0].find("type"), Value(c.type)) << c.method;
+    EXPECT_EQ(*log_.events[0].find("value"), c.value) << c.method;
+  }
+}
+
+TEST_F(ProtocolTest, MalformedMessagesAreDroppedAndTheNextOneCounts) {
+  start();
+  log_.events.clear();
+  for (
+      const char* bad :
+      {"", "{", "[1,2]", "null", R"({"id":"x"})", R"({"id":999,"result":{}})", R"({"method":7})",
+       R"({"method":"Page.frameNavigated","params":[]})",
+       R"({"method":"Page.frameNavigated","sessionId":"S1","params":{"frame":3}})",
+       R"({"method":"Runtime.bindingCalled","sessionId":"S1","params":{"name":"__qvReport","payload":"[[["}})",
+       R"({"method":"Page.screencastFrame","sessionId":"S1","params":{"data":"!!","sessionId":1}})",
+       R"({"method":"Page.navigatedWithinDocument","sessionId":"S99","params":{"frameId":"T1","url":"u"}})"}) {
+    engine_.deliver(bad);
+  }
+  engine_.deliver(std::string(100, '[') + std::string(100, ']'));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(log_.events.empty());
+  page("Page.navigatedWithinDocument", {{"frameId", "T1"}, {"url", "https://a.test/#ok"}});
+  EXPECT_EQ(log_.valuesOf("urlChanged"), std::vector<Value>({"https://a.test/#ok"}));
+}
+
+TEST_F(ProtocolTest, ScreencastFramesAreAcknowledgedAndDecodedIntoTheTexture) {
+  start();
+  page("Page.screencastFrame", {{"data", jpegBase64(16, 8)},
+                                {"sessionId", 5},
+                                {"metadata", {{"deviceWidth", 16}, {"deviceHeight", 8}}}});
+  auto acks = engine_.sent("Page.screencastFrameAck");
+  ASSERT_EQ(acks.size(), 1u);
+  EXPECT_EQ(acks[0].params["sessionId"], 5);
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return !sink_.frames().empty(); }));
+  Frame frame = sink_.last();
+  EXPECT_EQ(frame.width, 16);
+  EXPECT_EQ(frame.height, 8);
+  EXPECT_EQ(frame.stride, 64);
+  EXPECT_GT(frame.pixels[2], 240);  // red, in BGRX
+  EXPECT_LT(frame.pixels[0], 15);
+}
+
+TEST_F(ProtocolTest, CommandsBecomeEngineInput) {
+  start();
+  command("setBackgroundColor", Value(std::int64_t{-1}));
+  EXPECT_EQ(engine_.sent("Emulation.setDefaultBackgroundColorOverride").back().params["color"],
+            json({{"r", 255}, {"g", 255}, {"b", 255}, {"a", 1.0}}));
+  command("setBackgroundColor", Value(std::int64_t{0x40102030}));
+  json half = engine_.sent("Emulation.setDefaultBackgroundColorOverride").back().params["color"];
+  EXPECT_EQ(half["r"], 0x10);
+  EXPECT_NEAR(half["a"].get<double>(), 0x40 / 255.0, 1e-9);
+
+  command("setCursorPos", Value::list({10.0, 20.0}));
+  command("setScrollDelta", Value::list({-0.0, -100.0}));
+  json wheel = engine_.sent("Input.dispatchMouseEvent").back().params;
+  EXPECT_EQ(wheel["type"], "mouseWheel");
+  EXPECT_EQ(wheel["deltaY"], 100.0);
+  EXPECT_EQ(wheel["x"], 10.0);
+
+  // Two quick presses make a double click.
+  for (int i = 0; i < 2; ++i) {
+    command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+    command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  }
+  std::vector<std::pair<std::string, int>> clicks;
+  for (const auto& s : engine_.sent("Input.dispatchMouseEvent")) {
+    if (s.params["type"] != "mouseMoved" && s.params["type"] != "mouseWheel") {
+      clicks.emplace_back(s.params["type"], s.params["clickCount"]);
+    }
+  }
+  EXPECT_EQ(
+      clicks,
+      (std::vector<std::pair<std::string, int>>{
+          {"mousePressed", 1}, {"mouseReleased", 1}, {"mousePressed", 2}, {"mouseReleased", 2}}));
+  loop_.advance(std::chrono::seconds(1));
+  command("setPointerButton", Value::map({{"button", 2}, {"isDown", true}}));
+  json right = engine_.sent("Input.dispatchMouseEvent").back().params;
+  EXPECT_EQ(right["button"], "right");
+  EXPECT_EQ(right["clickCount"], 1);
+  EXPECT_EQ(right["buttons"], 2);
+
+  command("setPointerUpdate", Value::list({3, 1, 10.5, 20.0, 4.0, 0.5}));
+  command("setPointerUpdate", Value::list({3, 5, 11.0, 21.0, 4.0, 0.5}));
+  command("setPointerUpdate", Value::list({3, 4, 11.0, 21.0, 4.0, 0.5}));
+  auto touches = engine_.sent("Input.dispatchTouchEvent");
+  ASSERT_EQ(touches.size(), 3u);
+  EXPECT_EQ(touches[0].params["type"], "touchStart");
+  EXPECT_EQ(touches[0].params["touchPoints"][0]["id"], 3);
+  EXPECT_EQ(touches[0].params["touchPoints"][0]["force"], 0.5);
+  EXPECT_EQ(touches[1].params["type"], "touchMove");
+  EXPECT_EQ(touches[2].params["type"], "touchEnd");
+  EXPECT_TRUE(touches[2].params["touchPoints"].empty());
+
+  command("setSize", Value::list({640.0, 480.0, 1.0}));
+  json size = engine_.sent("Browser.setContentsSize").back().params;
+  EXPECT_EQ(size, json({{"windowId", 7}, {"width", 640}, {"height", 480}}));
+
+  auto id = command("addScriptToExecuteOnDocumentCreated", "window.x = 1;");
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return id.isComplete(); }));
+  EXPECT_EQ(id.peek(), Value("42"));
+  EXPECT_EQ(engine_.sent("Page.addScriptToEvaluateOnNewDocument").back().params["runImmediately"],
+            true);
+
+  command("goBack");
+  EXPECT_EQ(engine_.sent("Page.navigateToHistoryEntry").back().params["entryId"], 1);
+}
+
+TEST_F(ProtocolTest, BadArgumentsAreErrorsAndUnknownMethodsNotImplemented) {
+  start();
+  struct Case {
+    std::string method;
+    Value args;
+  };
+  for (const auto& c :
+       std::vector<Case>{{"loadUrl", 5},
+                         {"setSize", Value::list({1.0, 2.0})},
+                         {"setCursorPos", "x"},
+                         {"setPointerButton", Value::map({{"button", 9}, {"isDown", true}})},
+                         {"setPointerButton", Value::list({1, true})},
+                         {"setPointerUpdate", Value::list({1, 2, 0.0, 0.0, 0.0, 0.0})},
+                         {"setBackgroundColor", 1.5}}) {
+    auto reply = command(c.method, c.args);
+    ASSERT_TRUE(reply.failed()) << c.method;
+    EXPECT_NO_THROW({
+      try {
+        std::rethrow_exception(reply.error());
+      } catch (const channels::PlatformError&) {
+      }
+    }) << c.method;
+  }
+  auto unknown = command("fly");
+  ASSERT_TRUE(unknown.failed());
+  EXPECT_THROW(std::rethrow_exception(unknown.error()), channels::MissingHandlerError);
+}
+
+TEST_F(ProtocolTest, APressTakesTheKeyboardAndReclaimGivesItBack) {
+  start();
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  EXPECT_EQ(route_.log, std::vector<std::string>({"claim"}));
+  EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true}));
+  route_.sink()->key({ui::KeyEventType::down, ui::Key::enter, 0, ""});
+  route_.sink()->composition({"ni", 2});
+  route_.sink()->commitText("你");
+  route_.sink()->composition({"", 0});  // after a commit: nothing to cancel
+  auto keys = engine_.sent("Input.dispatchKeyEvent");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].params["type"], "keyDown");
+  EXPECT_EQ(keys[0].params["text"], "\r");
+  EXPECT_EQ(engine_.sent("Input.imeSetComposition").size(), 1u);
+  EXPECT_EQ(engine_.sent("Input.insertText")[0].params["text"], "你");
+
+  global("reclaimFocus");
+  EXPECT_EQ(route_.log, std::vector<std::string>({"claim", "release"}));
+  EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true, false}));
+  EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), 1u);
+}
+
+TEST_F(ProtocolTest, NewWindowsFollowThePolicy) {
+  start();
+  engine_.event("Target.attachedToTarget",
+                {{"sessionId", "P1"},
+                 {"targetInfo", {{"targetId", "W1"}, {"type", "page"}, {"openerId", "T1"}}},
+                 {"waitingForDebugger", true}});
+  loop_.runUntilIdle();
+  EXPECT_EQ(engine_.sent("Target.closeTarget").back().params["targetId"], "W1");
+
+  command("setPopupWindowPolicy", 2);
+  page("Page.windowOpen", {{"url", "https://a.test/next"}});
+  EXPECT_EQ(engine_.sent("Page.navigate").back().params["url"], "https://a.test/next");
+
+  command("setPopupWindowPolicy", 0);
+  engine_.event("Target.attachedToTarget",
+                {{"sessionId", "P2"},
+                 {"targetInfo", {{"targetId", "W2"}, {"type", "page"}, {"openerId", "T1"}}},
+                 {"waitingForDebugger", true}});
+  loop_.runUntilIdle();
+  EXPECT_EQ(engine_.sent("Runtime.runIfWaitingForDebugger").back().sessionId, "P2");
+  EXPECT_EQ(engine_.sent("Target.closeTarget").size(), 1u);
+}
+
+TEST_F(ProtocolTest, ADeadEngineIsStartedAgainByTheNextCommandWithTheSameTexture) {
+  start();
+  engine_.close();
+  loop_.runUntilIdle();
+  EXPECT_EQ(log_.valuesOf("onLoadError"), std::vector<Value>({16}));
+  auto reply = command("loadUrl", "https://a.test/");
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return reply.isComplete(); }));
+  EXPECT_FALSE(reply.failed());
+  EXPECT_EQ(engine_.connections, 2);
+  EXPECT_EQ(engine_.sent("Target.createTarget").size(), 2u);
+  EXPECT_EQ(engine_.sent("Page.navigate").back().sessionId, "S2");
+  EXPECT_EQ(texture_, 1);
+}
+
+TEST_F(ProtocolTest, AnEngineThatDoesNotAnswerFailsInitializeInTime) {
+  engine_.silent.push_back("Target.createTarget");
+  auto reply = global("initialize");
+  loop_.advance(std::chrono::seconds(9));
+  EXPECT_FALSE(reply.isComplete());
+  loop_.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(reply.failed());
+  EXPECT_NE(textForm(reply.error()).find("in time"), std::string::npos) << textForm(reply.error());
+  EXPECT_EQ(sink_.unregistered(), std::vector<std::int64_t>({1}));  // its texture given back
+}
+
+TEST_F(ProtocolTest, DisposeClosesThePageAndUnregistersEverything) {
+  start();
+  global("dispose", Value(texture_));
+  EXPECT_EQ(engine_.sent("Target.closeTarget").back().params["targetId"], "T1");
+  EXPECT_EQ(sink_.unregistered(), std::vector<std::int64_t>({1}));
+  EXPECT_FALSE(messenger_.native().hasHandler(ChromiumBrowserPlugin::instanceChannel(1)));
+  EXPECT_FALSE(messenger_.native().hasHandler(ChromiumBrowserPlugin::eventsChannel(1)));
+}
+
+}  // namespace
+}  // namespace qv::browser_plugin

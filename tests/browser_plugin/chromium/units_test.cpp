@@ -1,0 +1,161 @@
+// The plugin's pure parts: tables, decoders and the engine's command line.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace std::string_literals;
+
+#include "browser_plugin/chromium/base64.h"
+#include "browser_plugin/chromium/cursor_names.h"
+#include "browser_plugin/chromium/devtools_client.h"
+#include "browser_plugin/chromium/engine_flags.h"
+#include "browser_plugin/chromium/engine_version.h"
+#include "browser_plugin/chromium/input_mapping.h"
+#include "browser_plugin/chromium/message_splitter.h"
+#include "browser_plugin/chromium/net_errors.h"
+
+namespace qv::browser_plugin {
+namespace {
+
+TEST(NetErrors, MapToWebErrorStatuses) {
+  const std::pair<const char*, int> cases[] = {{"net::ERR_NAME_NOT_RESOLVED", 13},
+                                               {"net::ERR_CONNECTION_REFUSED", 12},
+                                               {"net::ERR_UNSAFE_PORT", 12},
+                                               {"net::ERR_TIMED_OUT", 7},
+                                               {"net::ERR_CERT_DATE_INVALID", 2},
+                                               {"net::ERR_CERT_AUTHORITY_INVALID", 5},
+                                               {"net::ERR_CERT_SOMETHING_NEW", 5},
+                                               {"net::ERR_DNS_TIMED_OUT", 13},
+                                               {"net::ERR_TOO_MANY_REDIRECTS", 15},
+                                               {"net::ERR_INVALID_HTTP_RESPONSE", 8},
+                                               {"net::ERR_INVALID_AUTH_CREDENTIALS", 17},
+                                               {"net::ERR_PROXY_AUTH_REQUESTED", 18},
+                                               {"net::ERR_INTERNET_DISCONNECTED", 11},
+                                               {"net::ERR_CONNECTION_RESET", 10},
+                                               {"net::ERR_SSL_CLIENT_AUTH_CERT_NEEDED", 3},
+                                               {"net::ERR_FAILED", 16},
+                                               {"net::ERR_SOMETHING_ELSE", 0},
+                                               {"", 0},
+                                               {"garbage", 0}};
+  for (const auto& [text, status] : cases) {
+    EXPECT_EQ(static_cast<int>(webErrorStatusForNetError(text)), status) << text;
+  }
+}
+
+TEST(CursorNames, CssCursorsMapToTheCursorTable) {
+  const std::pair<const char*, const char*> cases[] = {{"pointer", "click"},
+                                                       {"default", "basic"},
+                                                       {"auto", "basic"},
+                                                       {"text", "text"},
+                                                       {"none", "none"},
+                                                       {"not-allowed", "forbidden"},
+                                                       {"crosshair", "precise"},
+                                                       {"nwse-resize", "resizeUpLeftDownRight"},
+                                                       {"col-resize", "resizeColumn"},
+                                                       {"-webkit-grab", "grab"},
+                                                       {"zoom-out", "zoomOut"},
+                                                       {"url(x.cur) 1 2, help", "help"},
+                                                       {"url(x.cur)", "basic"},
+                                                       {"Pointer", "basic"},
+                                                       {"", "basic"}};
+  for (const auto& [css, name] : cases) EXPECT_EQ(cursorNameForCss(css), name) << css;
+}
+
+TEST(Base64, DecodesStrictly) {
+  EXPECT_EQ(decodeBase64("aGk="), (std::vector<std::uint8_t>{'h', 'i'}));
+  EXPECT_EQ(decodeBase64("aGkh"), (std::vector<std::uint8_t>{'h', 'i', '!'}));
+  EXPECT_EQ(decodeBase64(""), std::vector<std::uint8_t>{});
+  for (const char* bad : {"aGk", "aG=k", "a===", "aGk*", "aGl=", "====", "aGk=aGk="}) {
+    EXPECT_FALSE(decodeBase64(bad).has_value()) << bad;
+  }
+}
+
+TEST(MessageSplitter, CutsAtNulAcrossChunks) {
+  MessageSplitter splitter;
+  EXPECT_TRUE(splitter.feed("{\"a\"").empty());
+  auto first = splitter.feed(":1}\0{}\0{\"b"s);
+  EXPECT_EQ(first, (std::vector<std::string>{"{\"a\":1}", "{}"}));
+  EXPECT_EQ(splitter.buffered(), 3u);
+  EXPECT_EQ(splitter.feed("\"}\0"s), std::vector<std::string>{"{\"b\"}"});
+  EXPECT_EQ(splitter.feed("\0"s), std::vector<std::string>{""});
+}
+
+TEST(EngineMessages, ParseOnlyObjectsOfBoundedDepth) {
+  EXPECT_TRUE(parseEngineMessage(R"({"id":1,"result":{}})").is_object());
+  EXPECT_TRUE(
+      parseEngineMessage(
+          R"({"s":"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})")
+          .is_object());
+  EXPECT_TRUE(parseEngineMessage("[1]").is_null());
+  EXPECT_TRUE(parseEngineMessage("{").is_null());
+  EXPECT_TRUE(parseEngineMessage("{} {}").is_null());
+  EXPECT_TRUE(parseEngineMessage("{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}")
+                  .is_null());
+}
+
+TEST(EngineVersion, ReadsTheVersionNumber) {
+  EXPECT_EQ(parseVersionOutput("Chromium 156.0.8078.149 \n"), "156.0.8078.149");
+  EXPECT_EQ(parseVersionOutput("Chromium 156.0.8078.149 built on Debian"), "156.0.8078.149");
+  EXPECT_EQ(parseVersionOutput("no version here"), std::nullopt);
+  EXPECT_EQ(parseVersionOutput(""), std::nullopt);
+}
+
+TEST(EngineFlags, PipeHeadlessPrivateProfileAndSandboxUnlessRoot) {
+  EngineLaunchOptions options;
+  options.profileDirectory = "/p";
+  options.deviceScaleFactor = 1.5;
+  options.screenWidth = 1000;
+  options.screenHeight = 800;
+  auto user = engineArguments(options, Privilege::user);
+  auto has = [](const std::vector<std::string>& args, const std::string& flag) {
+    return std::find(args.begin(), args.end(), flag) != args.end();
+  };
+  EXPECT_EQ(user.front(), kEngineBinary);
+  EXPECT_EQ(user.back(), "about:blank");
+  for (const char* flag :
+       {"--headless", "--remote-debugging-pipe", "--user-data-dir=/p", "--disable-auto-reload",
+        "--screen-info={1500x1200 devicePixelRatio=1.5}"}) {
+    EXPECT_TRUE(has(user, flag)) << flag;
+  }
+  EXPECT_FALSE(has(user, "--no-sandbox"));
+  for (const auto& a : user) EXPECT_EQ(a.find("--remote-debugging-port"), std::string::npos);
+  EXPECT_TRUE(has(engineArguments(options, Privilege::root), "--no-sandbox"));
+}
+
+TEST(KeyMapping, KeysBecomeEngineKeyEvents) {
+  auto down = keyEventParams({ui::KeyEventType::down, ui::Key::character, ui::kShiftModifier, "A"});
+  EXPECT_EQ(down["type"], "keyDown");
+  EXPECT_EQ(down["text"], "A");
+  EXPECT_EQ(down["code"], "KeyA");
+  EXPECT_EQ(down["windowsVirtualKeyCode"], 65);
+  EXPECT_EQ(down["modifiers"], 8);
+  auto shortcut =
+      keyEventParams({ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "c"});
+  EXPECT_EQ(shortcut["type"], "rawKeyDown");
+  EXPECT_FALSE(shortcut.contains("text"));
+  EXPECT_EQ(shortcut["modifiers"], 2);
+  auto left = keyEventParams({ui::KeyEventType::repeat, ui::Key::left, 0, ""});
+  EXPECT_EQ(left["type"], "rawKeyDown");
+  EXPECT_EQ(left["key"], "ArrowLeft");
+  EXPECT_EQ(left["autoRepeat"], true);
+  auto up = keyEventParams({ui::KeyEventType::up, ui::Key::backspace, 0, ""});
+  EXPECT_EQ(up["type"], "keyUp");
+  EXPECT_EQ(up["windowsVirtualKeyCode"], 8);
+}
+
+TEST(ClickCounter, CountsQuickNearbyPressesOfOneButton) {
+  ClickCounter clicks;
+  runtime::TimePoint t{};
+  using std::chrono::milliseconds;
+  EXPECT_EQ(clicks.press(1, 10, 10, t), 1);
+  EXPECT_EQ(clicks.press(1, 12, 11, t + milliseconds(200)), 2);
+  EXPECT_EQ(clicks.press(1, 12, 11, t + milliseconds(400)), 3);
+  EXPECT_EQ(clicks.press(2, 12, 11, t + milliseconds(500)), 1);   // another button
+  EXPECT_EQ(clicks.press(2, 30, 11, t + milliseconds(600)), 1);   // too far
+  EXPECT_EQ(clicks.press(2, 30, 11, t + milliseconds(1200)), 1);  // too late
+}
+
+}  // namespace
+}  // namespace qv::browser_plugin
