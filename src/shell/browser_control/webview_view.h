@@ -46,31 +46,31 @@ class Webview final : public ui::StatefulElement {
     double dy = 0;
   };
 
+  // Both numbers are in logical pixels; a zero component of a wheel turn arrives as -0.0.
+  //
   // A wheel turn: (-scrollDelta.x, -scrollDelta.y). The toolkit's scrollDelta is positive
-  // when the view should show content further right / further down (wheel turned towards
-  // the user), so on the wire:
+  // when the view should show content further right / further down, so on the wire:
   //   dx > 0: move the page's content right by dx, i.e. scroll towards the left edge
   //           (the page's scrollX decreases by dx);
   //   dy > 0: move the content down by dy, i.e. scroll towards the top (scrollY decreases
-  //           by dy). A notch turned towards the user (the desktop makes it 100 px) arrives
-  //           as dy = -100.
-  // This is the sign of a Windows wheel delta on the vertical axis (positive: wheel turned
-  // away from the user), and the opposite of Windows' horizontal wheel delta (positive:
-  // tilted right) and of the DOM's WheelEvent deltas on both axes (positive: scroll right
-  // / down). Zero components arrive as -0.0.
+  //           by dy). A notch turned towards the user (100 px on the desktop) is dy = -100.
+  // That is the sign of a Windows wheel delta on the vertical axis (positive: turned away
+  // from the user) and the opposite of Windows' horizontal wheel delta (positive: tilted
+  // right) and of the DOM's WheelEvent deltas on both axes (positive: right / down). A
+  // plugin that feeds the page DOM-style deltas negates both numbers.
   static ScrollDelta _wheelScrollDelta(graphics::Offset scrollDelta);
 
   // A trackpad pan update, one axis at a time: when |panDelta.x| > |panDelta.y| it is
   // (-panDelta.x, 0), otherwise (equal magnitudes included) (0, panDelta.y). panDelta is
-  // how far the content should follow the fingers since the previous update (the desktop
-  // passes the system's scroll delta, natural or traditional as the user set it), so on
-  // the wire:
+  // how far the content should move since the previous update, positive right / down (the
+  // desktop passes the system's scroll delta, already turned by the user's natural or
+  // traditional setting), so on the wire:
   //   dy > 0: move the content down by dy, scroll towards the top (scrollY decreases by
-  //           dy) -- the same sign as the wheel's dy;
+  //           dy): the same sign as the wheel's dy;
   //   dx > 0: move the content LEFT by dx, scroll towards the right edge (scrollX
-  //           increases by dx) -- the opposite sign of the wheel's dx.
-  // "setScrollDelta" does not say which device sent it, so a plugin cannot apply one
-  // horizontal convention that is right for both.
+  //           increases by dx): the opposite sign of the wheel's dx.
+  // The command does not say which device sent it, so no single reading of dx is right
+  // for both: a wheel tilted right sends dx < 0, a swipe that scrolls right sends dx > 0.
   static ScrollDelta _trackpadScrollDelta(graphics::Offset panDelta);
 };
 
