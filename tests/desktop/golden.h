@@ -39,7 +39,7 @@ inline void expectMatchesGolden(const QImage& image, const std::string& name) {
   }
   const long allowed = static_cast<long>(got.width()) * got.height() / 200;
   if (differing > allowed) {
-    const std::string actual = std::string(QV_GOLDEN_DIR) + "/../" + name + ".actual.png";
+    const std::string actual = ::testing::TempDir() + name + ".actual.png";
     image.save(QString::fromStdString(actual), "PNG");
     ADD_FAILURE() << name << ": " << differing << " pixels differ (at most " << allowed
                   << " may); this run's picture is in " << actual;
