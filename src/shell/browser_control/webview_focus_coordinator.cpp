@@ -25,8 +25,8 @@ void WebviewFocusCoordinator::registerView(View& view) {
   }
 
   if (!_globalHandlersInstalled) {
-    _globalHandlersInstalled = true;
     auto& runtime = ui::UiRuntime::instance();
+    _globalHandlersInstalled = true;
     pointerHandlerId_ = runtime.addGlobalPointerHandler(&_handlePointerEvent);
     focusListenerId_ = runtime.focus().addListener(&_handleUiFocusChange);
   }
