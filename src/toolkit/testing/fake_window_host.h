@@ -28,7 +28,9 @@ class FakeWindowHost final : public ui::WindowHost {
     lastFrame = frame;
     ++presentedFrames;
   }
-  graphics::TextMeasurer& textMeasurer() override { return measurer; }
+  graphics::TextMeasurer& textMeasurer() override {
+    return measurerOverride != nullptr ? *measurerOverride : measurer;
+  }
   void setCursor(graphics::MouseCursor c) override {
     cursor = c;
     cursorChanges.push_back(c);
@@ -52,6 +54,8 @@ class FakeWindowHost final : public ui::WindowHost {
   std::vector<ui::PlatformRequest> platformRequests;
   std::map<std::string, graphics::Size> images;  // asset name -> pixel size
   SimpleTextMeasurer measurer;
+  // A real font engine's measurer, for tests that render what they lay out.
+  graphics::TextMeasurer* measurerOverride = nullptr;
 };
 
 }  // namespace qv::testing

@@ -251,3 +251,22 @@ TEST_F(ScreenTest, TheFrameReportsItsTitle) {
 
 }  // namespace
 }  // namespace qv::shell
+
+namespace qv::shell {
+namespace {
+
+TEST(ScreenWithoutServices, StillShowsAndReportsTheStartUpFailure) {
+  testing::ShellFixture world;
+  platform::Services none;  // every registration failed
+  ShellServices::install(&none);
+  world.tester.setRoot(ui::make<VelmoraApp>());
+  world.tester.pumpFrame();
+  world.settle();
+  EXPECT_TRUE(world.tester.exists(testing::byType<WebAppScreen>()));
+  EXPECT_EQ(shownIn(world).rfind("error: Unable to start WebView: Bad state: ", 0), 0u)
+      << shownIn(world);
+  ShellServices::install(&world.services);
+}
+
+}  // namespace
+}  // namespace qv::shell
