@@ -176,6 +176,13 @@ TEST_F(EngineTest, LoadsAPageReportsItAndDrawsItsFrames) {
   EXPECT_EQ(liveProcessesInGroup(pids_[0]), 0);
 }
 
+TEST_F(EngineTest, FramesComeAtFullDeviceResolution) {
+  start(320, 240);
+  command("setSize", Value::list({320.0, 240.0, 2.0}));
+  command("loadUrl", Value(page_));
+  EXPECT_TRUE(waitFor([&] { return frameOf(640, 480); }));
+}
+
 TEST_F(EngineTest, TypedTextReachesTheFocusedField) {
   start();
   command("loadUrl", Value(page_));
