@@ -1,33 +1,106 @@
 #include "shell/browser_plugin_wiring.h"
 
-#include "toolkit/channels/method_channel.h"
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "desktop/keyboard_route.h"
+#include "desktop/texture_registry.h"
+#include "desktop/window_host.h"
 
 namespace qv::shell {
 namespace {
 
-// Serves only the version query, answering that no browser engine is installed, so the
-// shell shows its missing-runtime message.
-class NoEnginePlugin final : public BrowserPluginHandle {
- public:
-  explicit NoEnginePlugin(channels::Endpoint& native) : channel_(native, "io.qzr.webview.win") {
-    channel_.setMethodCallHandler([](const channels::MethodCall& call) {
-      if (call.method == "getWebViewVersion") {
-        return runtime::Pending<channels::Value>::value(channels::Value());
-      }
-      throw channels::MissingHandlerError("Unknown method " + call.method);
-    });
+namespace bp = browser_plugin;
+
+desktop::PixelFormat toDesktop(bp::PixelFormat format) {
+  switch (format) {
+    case bp::PixelFormat::bgra8888: return desktop::PixelFormat::bgra8888;
+    case bp::PixelFormat::rgba8888: return desktop::PixelFormat::rgba8888;
+    case bp::PixelFormat::bgrx8888: return desktop::PixelFormat::bgrx8888;
+    case bp::PixelFormat::rgbx8888: return desktop::PixelFormat::rgbx8888;
   }
-  ~NoEnginePlugin() override { channel_.setMethodCallHandler(nullptr); }
+  return desktop::PixelFormat::bgrx8888;
+}
+
+// The window's texture registry as the plugin's frame sink.
+class WindowFrames final : public bp::FrameSink {
+ public:
+  explicit WindowFrames(desktop::TextureRegistry& textures) : textures_(textures) {}
+  std::int64_t registerTexture() override { return textures_.registerTexture(); }
+  void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
+  void publish(std::int64_t id, bp::Frame frame) override {
+    textures_.publish(id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height,
+                                                frame.stride, toDesktop(frame.format)});
+  }
 
  private:
-  channels::MethodChannel channel_;
+  desktop::TextureRegistry& textures_;
+};
+
+// The window's keyboard route as the plugin's.
+class WindowKeyboard final : public bp::KeyboardRoute, private desktop::KeyboardSink {
+ public:
+  explicit WindowKeyboard(desktop::KeyboardRoute& route) : route_(route) {}
+  void claim(bp::KeyboardSink& sink) override {
+    sink_ = &sink;
+    route_.claim(*this);
+  }
+  void release() override {
+    sink_ = nullptr;
+    route_.release();
+  }
+
+ private:
+  void key(const ui::KeyEvent& event) override {
+    if (sink_) sink_->key(event);
+  }
+  void commitText(const std::string& text) override {
+    if (sink_) sink_->commitText(text);
+  }
+  void composition(const desktop::Composition& c) override {
+    if (sink_) sink_->composition(bp::Composition{c.text, c.cursor});
+  }
+
+  desktop::KeyboardRoute& route_;
+  bp::KeyboardSink* sink_ = nullptr;
+};
+
+bp::PluginOptions pluginOptions() {
+  bp::PluginOptions options;
+#ifdef QV_DEMO
+  // The demo flavour sends the service's names to the local stand-in and trusts only its
+  // certificate: one engine argument per line of the file `scripts/standin flags` wrote.
+  if (const char* path = std::getenv("QV_DEMO_ENGINE_FLAGS")) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty()) options.launch.extraArguments.push_back(line);
+    }
+  }
+#endif
+  return options;
+}
+
+class ChromiumPluginHandle final : public BrowserPluginHandle {
+ public:
+  ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window)
+      : frames_(window.textures()),
+        keyboard_(window),
+        plugin_(native, frames_, keyboard_, pluginOptions()) {}
+
+ private:
+  WindowFrames frames_;
+  WindowKeyboard keyboard_;
+  bp::ChromiumBrowserPlugin plugin_;
 };
 
 }  // namespace
 
 std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
-                                                        desktop::QtWindowHost&) {
-  return std::make_unique<NoEnginePlugin>(native);
+                                                        desktop::QtWindowHost& window) {
+  return std::make_unique<ChromiumPluginHandle>(native, window);
 }
 
 }  // namespace qv::shell
