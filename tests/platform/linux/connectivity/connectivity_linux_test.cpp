@@ -106,8 +106,12 @@ TEST(LinuxConnectivitySource, LaterListenersShareOneWatch) {
 }
 
 TEST(LinuxConnectivitySource, FailureToWatchIsAnErrorEventAndTheStreamStaysOpen) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' type checks need descriptors of their own";
+#endif
   runtime::TestLoop loop;
   const auto threads = entries("/proc/self/task");
+  LinuxConnectivitySource source;
   // Leave no descriptor free for the socket.
   const int lowestFree = ::dup(0);
   ASSERT_GE(lowestFree, 0);
@@ -118,7 +122,6 @@ TEST(LinuxConnectivitySource, FailureToWatchIsAnErrorEventAndTheStreamStaysOpen)
   tight.rlim_cur = static_cast<rlim_t>(lowestFree);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
   Listener listener;
-  LinuxConnectivitySource source;
   listener.listen(source);
   ::setrlimit(RLIMIT_NOFILE, &saved);
 
