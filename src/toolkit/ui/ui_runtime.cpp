@@ -209,7 +209,7 @@ void UiRuntime::Impl::layoutAndPaint() {
     auto node = weak.lock();
     if (!node || !node->isAttached()) continue;
     auto& watcher = static_cast<const SizeWatcher&>(*node->element());
-    if (watcher.onSizeChanged) runReporting([&] { watcher.onSizeChanged(size); });
+    if (watcher.onSizeChanged) runReporting([&, size = size] { watcher.onSizeChanged(size); });
   }
   frame.size = windowSize;
   frame.devicePixelRatio = devicePixelRatio;
