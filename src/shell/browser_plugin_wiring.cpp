@@ -17,10 +17,14 @@ namespace bp = browser_plugin;
 
 desktop::PixelFormat toDesktop(bp::PixelFormat format) {
   switch (format) {
-    case bp::PixelFormat::bgra8888: return desktop::PixelFormat::bgra8888;
-    case bp::PixelFormat::rgba8888: return desktop::PixelFormat::rgba8888;
-    case bp::PixelFormat::bgrx8888: return desktop::PixelFormat::bgrx8888;
-    case bp::PixelFormat::rgbx8888: return desktop::PixelFormat::rgbx8888;
+    case bp::PixelFormat::bgra8888:
+      return desktop::PixelFormat::bgra8888;
+    case bp::PixelFormat::rgba8888:
+      return desktop::PixelFormat::rgba8888;
+    case bp::PixelFormat::bgrx8888:
+      return desktop::PixelFormat::bgrx8888;
+    case bp::PixelFormat::rgbx8888:
+      return desktop::PixelFormat::rgbx8888;
   }
   return desktop::PixelFormat::bgrx8888;
 }

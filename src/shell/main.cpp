@@ -11,8 +11,8 @@
 
 #include "desktop/qt_event_loop.h"
 #include "desktop/resources.h"
-#include "desktop/window_screenshots.h"
 #include "desktop/window_host.h"
+#include "desktop/window_screenshots.h"
 #include "platform/linux/connectivity_linux.h"
 #include "platform/linux/registrations.h"
 #include "platform/services.h"

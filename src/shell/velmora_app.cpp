@@ -11,9 +11,8 @@ ui::ElementPtr VelmoraApp::build(ui::BuildContext&) const {
   // Light whatever the system's appearance; it never changes while the process runs.
   static const auto theme = std::make_shared<const theme::ThemeData>(theme::lightTheme(kThemeSeed));
   static const ui::ElementPtr home = ui::make<WebAppScreen>();
-  return ui::make<ui::ApplicationFrame>(kApplicationTitle, theme,
-                                        std::vector<ui::Locale>{{"en", "US"}}, appNavigatorKey(),
-                                        home);
+  return ui::make<ui::ApplicationFrame>(
+      kApplicationTitle, theme, std::vector<ui::Locale>{{"en", "US"}}, appNavigatorKey(), home);
 }
 
 }  // namespace qv::shell

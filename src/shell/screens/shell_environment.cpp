@@ -7,7 +7,9 @@ namespace {
 const ShellEnvironment* installed = nullptr;
 }  // namespace
 
-void ShellEnvironment::install(const ShellEnvironment* environment) { installed = environment; }
+void ShellEnvironment::install(const ShellEnvironment* environment) {
+  installed = environment;
+}
 
 const ShellEnvironment& ShellEnvironment::get() {
   if (installed == nullptr) throw StateError("the shell environment is not installed");

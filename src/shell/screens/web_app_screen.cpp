@@ -85,10 +85,10 @@ class WebAppScreenState final : public ui::StateOf<WebAppScreen> {
     std::vector<ElementPtr> layers{_webView};
     if (_isLoading && !_hasError) layers.push_back(loadingOverlay());
     if (_hasError) {
-      layers.push_back(make<ErrorOverlay>(_errorMessage.value_or(kDefaultErrorMessage),
-                                          [weak = weakSelf()] {
-                                            if (auto self = weak.lock()) self->_reload();
-                                          }));
+      layers.push_back(
+          make<ErrorOverlay>(_errorMessage.value_or(kDefaultErrorMessage), [weak = weakSelf()] {
+            if (auto self = weak.lock()) self->_reload();
+          }));
     }
     return make<ui::BackInterceptor>(
         ui::PopPolicy::refuse,

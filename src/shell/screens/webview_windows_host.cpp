@@ -102,8 +102,8 @@ class WindowsWebViewHostState final : public ui::StateOf<WindowsWebViewHost>,
 
   void _subscribe() {
     auto weak = weakSelf();
-    _subscriptions.push_back(_webviewController->loadingState().listen(
-        [weak](const LoadingState& state) {
+    _subscriptions.push_back(
+        _webviewController->loadingState().listen([weak](const LoadingState& state) {
           if (auto s = weak.lock()) s->_onLoadingState(state);
         }));
     _subscriptions.push_back(_webviewController->url().listen([weak](const std::string& url) {

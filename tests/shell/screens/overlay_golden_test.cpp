@@ -53,11 +53,12 @@ TEST_F(OverlayGolden, LoadingOverlayAt800By600) {
 }
 
 TEST_F(OverlayGolden, ErrorOverlayAt800By600) {
-  expectMatchesGolden(render({800, 600},
-                             [](const WindowsWebViewHost& host) {
-                               host.onError("Failed to load page (WebErrorStatus.hostNameNotResolved)");
-                             }),
-                      "error_800x600");
+  expectMatchesGolden(
+      render({800, 600},
+             [](const WindowsWebViewHost& host) {
+               host.onError("Failed to load page (WebErrorStatus.hostNameNotResolved)");
+             }),
+      "error_800x600");
 }
 
 TEST_F(OverlayGolden, ErrorOverlayWrapsALongMessageAt360Wide) {

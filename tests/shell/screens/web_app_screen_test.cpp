@@ -15,10 +15,10 @@ namespace {
 
 using channels::Value;
 using platform::ConnectivityKind;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::byText;
 using testing::byType;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 std::string shownIn(testing::ShellFixture& world);
 
@@ -64,12 +64,24 @@ struct Step {
   std::vector<ConnectivityKind> kinds;
 };
 
-Step hostLoading() { return {Step::loading, {}, {}}; }
-Step hostNotLoading() { return {Step::notLoading, {}, {}}; }
-Step hostError(std::string m) { return {Step::error, std::move(m), {}}; }
-Step hostReady() { return {Step::ready, {}, {}}; }
-Step report(std::vector<ConnectivityKind> kinds) { return {Step::connectivity, {}, std::move(kinds)}; }
-Step retry() { return {Step::retry, {}, {}}; }
+Step hostLoading() {
+  return {Step::loading, {}, {}};
+}
+Step hostNotLoading() {
+  return {Step::notLoading, {}, {}};
+}
+Step hostError(std::string m) {
+  return {Step::error, std::move(m), {}};
+}
+Step hostReady() {
+  return {Step::ready, {}, {}};
+}
+Step report(std::vector<ConnectivityKind> kinds) {
+  return {Step::connectivity, {}, std::move(kinds)};
+}
+Step retry() {
+  return {Step::retry, {}, {}};
+}
 
 TEST(ScreenSequences, ReportSequencesAndTheOverlayShownAfterEach) {
   const auto none = ConnectivityKind::none;
@@ -103,16 +115,29 @@ TEST(ScreenSequences, ReportSequencesAndTheOverlayShownAfterEach) {
     fresh.tester.pumpFrame();
     fresh.settle();
     auto& t = fresh.tester;
-    auto& h = static_cast<const WindowsWebViewHost&>(*t.findOne(byType<WindowsWebViewHost>()).element());
+    auto& h =
+        static_cast<const WindowsWebViewHost&>(*t.findOne(byType<WindowsWebViewHost>()).element());
     ASSERT_EQ(shownIn(fresh), "loading") << "before any report";
     for (const auto& [step, expected] : c.steps) {
       switch (step.kind) {
-        case Step::loading: h.onLoadingChanged(true); break;
-        case Step::notLoading: h.onLoadingChanged(false); break;
-        case Step::error: h.onError(step.message); break;
-        case Step::ready: h.onReady(); break;
-        case Step::connectivity: fresh.connectivity.push(step.kinds); break;
-        case Step::retry: t.tap(byText(kRetryLabel)); break;
+        case Step::loading:
+          h.onLoadingChanged(true);
+          break;
+        case Step::notLoading:
+          h.onLoadingChanged(false);
+          break;
+        case Step::error:
+          h.onError(step.message);
+          break;
+        case Step::ready:
+          h.onReady();
+          break;
+        case Step::connectivity:
+          fresh.connectivity.push(step.kinds);
+          break;
+        case Step::retry:
+          t.tap(byText(kRetryLabel));
+          break;
       }
       fresh.settle();
       EXPECT_EQ(shownIn(fresh), expected);

@@ -12,10 +12,27 @@ namespace qv::shell {
 namespace {
 
 using channels::Value;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::Answer;
+using ::testing::ElementsAre;
 using testing::FakeBrowserPlugin;
+using ::testing::IsEmpty;
+
+// The steps of the browser's start-up, each a command the host waits for.
+constexpr const char* kStartUpCommands[] = {"getWebViewVersion",
+                                            "initialize",
+                                            "setPopupWindowPolicy",
+                                            "setDefaultContextMenusEnabled",
+                                            "setBackgroundColor",
+                                            "addScriptToExecuteOnDocumentCreated",
+                                            "loadUrl"};
+
+// A host whose reports (messages only) go into `got`.
+ui::ElementPtr recordingHost(std::vector<std::string>& got) {
+  return ui::make<WindowsWebViewHost>([&got](bool) { got.push_back("loading"); },
+                                      [&got](const std::string& m) { got.push_back(m); },
+                                      [&got] { got.push_back("ready"); },
+                                      [](std::shared_ptr<AppWebViewController>) {});
+}
 
 // The host alone, with callbacks that record what it reports.
 class HostTest : public ::testing::Test {
@@ -98,17 +115,12 @@ TEST_F(HostTest, LoadingStatesBecomeLoadingAndReadyReports) {
 }
 
 TEST(HostStartUp, EveryFailureBecomesOneMessageAndTheBrowserStaysHidden) {
-  for (const char* method :
-       {"getWebViewVersion", "initialize", "setPopupWindowPolicy", "setDefaultContextMenusEnabled",
-        "setBackgroundColor", "addScriptToExecuteOnDocumentCreated", "loadUrl"}) {
+  for (const char* method : kStartUpCommands) {
     SCOPED_TRACE(method);
     testing::ShellFixture fresh;
     std::vector<std::string> got;
     fresh.plugin.script(method, Answer::error("E", std::string("boom")));
-    fresh.tester.setRoot(ui::make<WindowsWebViewHost>(
-        [&](bool) { got.push_back("loading"); },
-        [&](const std::string& m) { got.push_back(m); }, [&] { got.push_back("ready"); },
-        [&](std::shared_ptr<AppWebViewController>) {}));
+    fresh.tester.setRoot(recordingHost(got));
     fresh.tester.pumpFrame();
     fresh.settle();
     EXPECT_THAT(got, ElementsAre("Unable to start WebView: PlatformError(E, boom, null)"));
@@ -119,7 +131,8 @@ TEST(HostStartUp, EveryFailureBecomesOneMessageAndTheBrowserStaysHidden) {
 TEST_F(HostTest, APreferenceStoreThatCannotOpenIsReportedAsAStartUpFailure) {
   world.preferences->openError = "cannot read /home/u/prefs";
   start();
-  EXPECT_THAT(reports, ElementsAre("controller", "error: Unable to start WebView: cannot read /home/u/prefs"));
+  EXPECT_THAT(reports, ElementsAre("controller",
+                                   "error: Unable to start WebView: cannot read /home/u/prefs"));
   EXPECT_EQ(world.plugin.count("addScriptToExecuteOnDocumentCreated"), 0u);
 }
 
@@ -132,25 +145,20 @@ TEST_F(HostTest, AMissingRuntimeIsReportedAndReloadStartsAgainFromTheVersionQuer
   world.plugin.setVersion("");  // an empty version text counts as installed
   controller->reloadHome();
   world.settle();
-  EXPECT_THAT(commands(), ElementsAre("getWebViewVersion", "getWebViewVersion", "initialize",
-                                      "setPopupWindowPolicy", "setDefaultContextMenusEnabled",
-                                      "setBackgroundColor", "addScriptToExecuteOnDocumentCreated",
-                                      "loadUrl"));
+  EXPECT_THAT(commands(),
+              ElementsAre("getWebViewVersion", "getWebViewVersion", "initialize",
+                          "setPopupWindowPolicy", "setDefaultContextMenusEnabled",
+                          "setBackgroundColor", "addScriptToExecuteOnDocumentCreated", "loadUrl"));
   EXPECT_TRUE(browserShown());
 }
 
 TEST(HostStartUp, RemovalAtEveryWaitReportsNothingAndSendsNothingAfterDispose) {
-  for (const char* method :
-       {"getWebViewVersion", "initialize", "setPopupWindowPolicy", "setDefaultContextMenusEnabled",
-        "setBackgroundColor", "addScriptToExecuteOnDocumentCreated", "loadUrl"}) {
+  for (const char* method : kStartUpCommands) {
     SCOPED_TRACE(method);
     testing::ShellFixture fresh;
     std::vector<std::string> got;
     fresh.plugin.script(method, Answer::standard().held());
-    fresh.tester.setRoot(ui::make<WindowsWebViewHost>(
-        [&](bool) { got.push_back("loading"); },
-        [&](const std::string& m) { got.push_back(m); }, [&] { got.push_back("ready"); },
-        [&](std::shared_ptr<AppWebViewController>) {}));
+    fresh.tester.setRoot(recordingHost(got));
     fresh.tester.pumpFrame();
     fresh.settle();
     ASSERT_EQ(fresh.plugin.heldCount(method), 1u);
@@ -215,7 +223,8 @@ TEST_F(HostTest, LoadErrorsAreReportedWithTheStatusAndReloadOnlyLoadsHomeOnceRea
   start();
   reports.clear();
   send("onLoadError", 13);
-  EXPECT_THAT(reports, ElementsAre("error: Failed to load page (WebErrorStatus.hostNameNotResolved)"));
+  EXPECT_THAT(reports,
+              ElementsAre("error: Failed to load page (WebErrorStatus.hostNameNotResolved)"));
   EXPECT_TRUE(browserShown());
   world.plugin.clearReceived();
   controller->reloadHome();
