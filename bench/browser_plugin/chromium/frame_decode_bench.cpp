@@ -36,25 +36,10 @@ std::vector<unsigned char> pageJpeg(int width, int height) {
   return jpeg;
 }
 
-std::string base64(const std::vector<unsigned char>& bytes) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = bytes[i] << 16;
-    if (i + 1 < bytes.size()) n |= bytes[i + 1] << 8;
-    if (i + 2 < bytes.size()) n |= bytes[i + 2];
-    out += a[(n >> 18) & 63];
-    out += a[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? a[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? a[n & 63] : '=';
-  }
-  return out;
-}
-
 void BM_DecodeScreencastFrame(benchmark::State& state) {
   auto width = static_cast<int>(state.range(0));
   auto height = static_cast<int>(state.range(1));
-  std::string data = base64(pageJpeg(width, height));
+  std::string data = encodeBase64(pageJpeg(width, height));
   for (auto _ : state) {
     auto jpeg = decodeBase64(data);
     auto frame = decodeJpegFrame(jpeg->data(), jpeg->size());

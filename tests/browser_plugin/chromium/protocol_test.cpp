@@ -19,21 +19,6 @@ namespace {
 using channels::Value;
 using namespace testing;
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    std::uint32_t n = bytes[i] << 16;
-    if (i + 1 < bytes.size()) n |= bytes[i + 1] << 8;
-    if (i + 2 < bytes.size()) n |= bytes[i + 2];
-    out += a[(n >> 18) & 63];
-    out += a[(n >> 12) & 63];
-    out += i + 1 < bytes.size() ? a[(n >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? a[n & 63] : '=';
-  }
-  return out;
-}
-
 // A width x height JPEG of one colour.
 std::string jpegBase64(int width, int height) {
   std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3), 0);
@@ -45,7 +30,7 @@ std::string jpegBase64(int width, int height) {
   std::vector<std::uint8_t> bytes(out, out + size);
   tjFree(out);
   tjDestroy(h);
-  return base64(bytes);
+  return encodeBase64(bytes);
 }
 
 class ProtocolTest : public ::testing::Test {
