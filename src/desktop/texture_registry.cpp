@@ -91,7 +91,7 @@ TextureRegistry::~TextureRegistry() = default;
 std::int64_t TextureRegistry::registerTexture() {
   std::lock_guard lock(mutex_);
   const std::int64_t id = nextId_++;
-  frames_.emplace(id, QImage());
+  frames_.emplace(id, Newest{});
   return id;
 }
 
@@ -103,6 +103,7 @@ void TextureRegistry::publish(std::int64_t id, TextureFrame frame) {
       throw StateError("texture " + std::to_string(id) + " is not registered");
     }
   }
+  const runtime::TimePoint arrived = frame.arrived;
   const bool isOpaque = opaque(frame.format);
   if (isOpaque && bytesPerPixel(frame.format) == 4) {
     // Qt reads the x byte as alpha and wants it 0xff; producers leave it as anything.
@@ -120,7 +121,7 @@ void TextureRegistry::publish(std::int64_t id, TextureFrame frame) {
     std::lock_guard lock(mutex_);
     auto it = frames_.find(id);
     if (it == frames_.end()) return;  // unregistered meanwhile
-    it->second = std::move(image);
+    it->second = {std::move(image), arrived};
   }
   if (!shared_->requestPosted.exchange(true)) {
     loop_.postFromAnyThread([weak = std::weak_ptr<Shared>(shared_)] {
@@ -137,14 +138,20 @@ void TextureRegistry::unregisterTexture(std::int64_t id) {
   std::lock_guard lock(mutex_);
   auto it = frames_.find(id);
   if (it == frames_.end()) return;
-  released = std::move(it->second);  // freed after the lock is let go
+  released = std::move(it->second.image);  // freed after the lock is let go
   frames_.erase(it);
 }
 
 QImage TextureRegistry::newestFrame(std::int64_t id) const {
   std::lock_guard lock(mutex_);
   auto it = frames_.find(id);
-  return it == frames_.end() ? QImage() : it->second;
+  return it == frames_.end() ? QImage() : it->second.image;
+}
+
+runtime::TimePoint TextureRegistry::newestFrameArrival(std::int64_t id) const {
+  std::lock_guard lock(mutex_);
+  auto it = frames_.find(id);
+  return it == frames_.end() ? runtime::TimePoint{} : it->second.arrived;
 }
 
 }  // namespace qv::desktop

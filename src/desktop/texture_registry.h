@@ -26,6 +26,8 @@ struct TextureFrame {
   int height = 0;
   int stride = 0;  // bytes per row, at least width * bytesPerPixel
   PixelFormat format = PixelFormat::bgrx8888;
+  // When the producer got the frame, on the steady clock; zero when unknown.
+  runtime::TimePoint arrived{};
 };
 
 // External textures by 64-bit id. Every member is safe from any thread; the frame request
@@ -48,6 +50,8 @@ class TextureRegistry {
 
   // The newest frame, ready to draw; null when none was published.
   QImage newestFrame(std::int64_t id) const;
+  // The newest frame's TextureFrame::arrived; zero when none was published.
+  runtime::TimePoint newestFrameArrival(std::int64_t id) const;
 
  private:
   struct Shared {
@@ -59,7 +63,11 @@ class TextureRegistry {
   std::shared_ptr<Shared> shared_;
   mutable std::mutex mutex_;
   std::int64_t nextId_ = 1;
-  std::map<std::int64_t, QImage> frames_;
+  struct Newest {
+    QImage image;
+    runtime::TimePoint arrived{};
+  };
+  std::map<std::int64_t, Newest> frames_;
 };
 
 }  // namespace qv::desktop

@@ -159,6 +159,29 @@ TEST_F(Textures, PublishesFromAnotherThreadRequestOneFrameOnTheLoop) {
   EXPECT_EQ(requests_, 2);  // a later publish asks again
 }
 
+TEST_F(Textures, TheNewestFrameKeepsItsArrival) {
+  const auto id = registry_.registerTexture();
+  EXPECT_EQ(registry_.newestFrameArrival(id), runtime::TimePoint{});
+  const runtime::TimePoint first = runtime::Clock::now();
+  TextureFrame frame = solid(2, 2, PixelFormat::bgrx8888, {});
+  frame.arrived = first;
+  registry_.publish(id, std::move(frame));
+  EXPECT_EQ(registry_.newestFrameArrival(id), first);
+
+  TextureFrame bad = solid(2, 2, PixelFormat::bgrx8888, {});
+  bad.arrived = first + std::chrono::milliseconds(5);
+  bad.pixels.pop_back();
+  EXPECT_THROW(registry_.publish(id, std::move(bad)), TypeError);
+  EXPECT_EQ(registry_.newestFrameArrival(id), first);  // with the last good frame
+
+  TextureFrame next = solid(2, 2, PixelFormat::bgrx8888, {});
+  next.arrived = first + std::chrono::milliseconds(9);
+  registry_.publish(id, std::move(next));
+  EXPECT_EQ(registry_.newestFrameArrival(id), first + std::chrono::milliseconds(9));
+  registry_.unregisterTexture(id);
+  EXPECT_EQ(registry_.newestFrameArrival(id), runtime::TimePoint{});
+}
+
 TEST(TexturesLifetime, ARequestQueuedForARegistryThatIsGoneDoesNothing) {
   runtime::TestLoop loop;
   int requests = 0;

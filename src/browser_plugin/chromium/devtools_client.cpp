@@ -51,8 +51,8 @@ DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
     : transport_(std::move(transport)), timeout_(timeout) {
   std::weak_ptr<State> weak = state_;
   // The transport dies with this client, and with it every delivery it had not made.
-  transport_->start({[this, weak](std::string message) {
-                       if (weak.lock()) handleMessage(message);
+  transport_->start({[this, weak](std::string message, runtime::TimePoint arrived) {
+                       if (weak.lock()) handleMessage(message, arrived);
                      },
                      [this, weak] {
                        if (weak.lock()) handleClosed();
@@ -104,7 +104,8 @@ void DevToolsClient::removeEventHandler(const std::string& sessionId) {
   handlers_.erase(sessionId);
 }
 
-void DevToolsClient::handleMessage(std::string_view text) {
+void DevToolsClient::handleMessage(std::string_view text, runtime::TimePoint arrived) {
+  arrived_ = arrived;
   json message = parseEngineMessage(text);
   if (message.is_null()) return logDropped("not a JSON object", text);
 

@@ -63,8 +63,11 @@ class DevToolsClient {
 
   bool isOpen() const { return state_->open; }
 
-  // One message from the engine, as the transport delivers it.
-  void handleMessage(std::string_view text);
+  // One message from the engine, as the transport delivers it, read off the connection at
+  // `arrived`.
+  void handleMessage(std::string_view text, runtime::TimePoint arrived = {});
+  // While an event handler runs: when its message was read off the connection.
+  runtime::TimePoint messageArrival() const { return arrived_; }
 
  private:
   struct State {
@@ -81,6 +84,7 @@ class DevToolsClient {
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::map<std::string, EventHandler> handlers_;
   std::function<void()> onClosed_;
+  runtime::TimePoint arrived_{};
 };
 
 // Deeper nesting than this is refused before parsing.

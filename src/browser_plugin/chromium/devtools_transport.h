@@ -3,13 +3,16 @@
 #include <functional>
 #include <string>
 
+#include "toolkit/runtime/event_loop.h"
+
 namespace qv::browser_plugin {
 
 // A DevTools connection to the engine: JSON texts in both directions. Tests replace it.
 class DevToolsTransport {
  public:
   struct Receiver {
-    std::function<void(std::string message)> onMessage;
+    // arrived: when the message was read off the connection, on the real clock.
+    std::function<void(std::string message, runtime::TimePoint arrived)> onMessage;
     // The engine is gone; nothing arrives afterwards.
     std::function<void()> onClosed;
   };

@@ -69,10 +69,11 @@ FrameDecoder::~FrameDecoder() {
   thread_.join();
 }
 
-void FrameDecoder::submit(std::int64_t textureId, std::string base64Jpeg) {
+void FrameDecoder::submit(std::int64_t textureId, std::string base64Jpeg,
+                          runtime::TimePoint arrived) {
   {
     std::lock_guard lock(mutex_);
-    waiting_[textureId] = std::move(base64Jpeg);
+    waiting_[textureId] = {std::move(base64Jpeg), arrived};
   }
   wake_.notify_one();
 }
@@ -91,6 +92,7 @@ void FrameDecoder::run() {
   for (;;) {
     std::int64_t textureId = 0;
     std::string data;
+    runtime::TimePoint arrived;
     std::uint64_t epoch = 0;
     std::unique_lock publishing(publishing_, std::defer_lock);
     {
@@ -99,7 +101,8 @@ void FrameDecoder::run() {
       if (stopping_) return;
       auto next = waiting_.begin();
       textureId = next->first;
-      data = std::move(next->second);
+      data = std::move(next->second.base64Jpeg);
+      arrived = next->second.arrived;
       waiting_.erase(next);
       epoch = epochs_[textureId];
       publishing.lock();
@@ -111,6 +114,7 @@ void FrameDecoder::run() {
     }
     auto frame = decodeJpegFrame(jpeg->data(), jpeg->size());
     if (!frame) continue;
+    frame->arrived = arrived;
     {
       std::lock_guard lock(mutex_);
       if (epochs_[textureId] != epoch) continue;

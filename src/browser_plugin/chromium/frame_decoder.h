@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "browser_plugin/chromium/host_interfaces.h"
+#include "toolkit/runtime/event_loop.h"
 
 namespace qv::browser_plugin {
 
@@ -21,17 +22,23 @@ class FrameDecoder {
   FrameDecoder(const FrameDecoder&) = delete;
   FrameDecoder& operator=(const FrameDecoder&) = delete;
 
-  void submit(std::int64_t textureId, std::string base64Jpeg);
+  // arrived: when the frame's message was read off the pipe; the published frame carries it.
+  void submit(std::int64_t textureId, std::string base64Jpeg, runtime::TimePoint arrived = {});
   // Once this returns nothing more is published for the texture, until the next submit.
   void forget(std::int64_t textureId);
 
  private:
+  struct Waiting {
+    std::string base64Jpeg;
+    runtime::TimePoint arrived;
+  };
+
   void run();
 
   FrameSink& sink_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::map<std::int64_t, std::string> waiting_;
+  std::map<std::int64_t, Waiting> waiting_;
   std::map<std::int64_t, std::uint64_t> epochs_;
   bool stopping_ = false;
   std::mutex publishing_;  // held while a frame is decoded and published

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::browser_plugin {
@@ -21,6 +22,8 @@ struct Frame {
   int height = 0;
   int stride = 0;
   PixelFormat format = PixelFormat::bgrx8888;
+  // When the engine's message that carried it was read off the pipe; zero when unknown.
+  runtime::TimePoint arrived{};
 };
 
 // Textures the window draws, by id.

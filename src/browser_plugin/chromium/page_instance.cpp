@@ -343,7 +343,7 @@ void PageInstance::handleBinding(const json& params) {
 }
 
 void PageInstance::handleScreencastFrame(const std::string& sessionId, const json& params) {
-  if (sessionId != sessionId_) return;
+  if (sessionId != sessionId_ || !engine_) return;
   auto frameSession = intField(params, "sessionId");
   if (!frameSession) return;
   // Acknowledged at once, so the engine never waits on our decoding.
@@ -354,7 +354,7 @@ void PageInstance::handleScreencastFrame(const std::string& sessionId, const jso
   frameWidth_ = numberField(metadata, "deviceWidth").value_or(0);
   frameHeight_ = numberField(metadata, "deviceHeight").value_or(0);
   ++framesSeen_;
-  decoder_.submit(textureId_, std::move(*data));
+  decoder_.submit(textureId_, std::move(*data), engine_->client().messageArrival());
 }
 
 void PageInstance::childAttached(const json& params) {

@@ -84,10 +84,10 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
   auto shared = shared_;
-  auto deliver = [&loop, shared, &receiver](std::string message) {
+  auto deliver = [&loop, shared, &receiver](std::string message, runtime::TimePoint arrived) {
     loop.postFromAnyThread(
-        [shared, onMessage = receiver.onMessage, m = std::move(message)]() mutable {
-          if (shared->alive) onMessage(std::move(m));
+        [shared, onMessage = receiver.onMessage, m = std::move(message), arrived]() mutable {
+          if (shared->alive) onMessage(std::move(m), arrived);
         });
   };
   auto closed = [&loop, shared, &receiver] {
@@ -135,9 +135,10 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = ::read(readFd_, chunk.data(), chunk.size());
       if (n > 0) {
+        auto arrived = runtime::Clock::now();
         for (auto& message :
              splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
-          deliver(std::move(message));
+          deliver(std::move(message), arrived);
         }
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         break;

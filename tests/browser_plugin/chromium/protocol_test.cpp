@@ -229,9 +229,11 @@ TEST_F(ProtocolTest, MalformedMessagesAreDroppedAndTheNextOneCounts) {
 
 TEST_F(ProtocolTest, ScreencastFramesAreAcknowledgedAndDecodedIntoTheTexture) {
   start();
+  auto before = runtime::Clock::now();
   page("Page.screencastFrame", {{"data", jpegBase64(16, 8)},
                                 {"sessionId", 5},
                                 {"metadata", {{"deviceWidth", 16}, {"deviceHeight", 8}}}});
+  auto delivered = runtime::Clock::now();
   auto acks = engine_.sent("Page.screencastFrameAck");
   ASSERT_EQ(acks.size(), 1u);
   EXPECT_EQ(acks[0].params["sessionId"], 5);
@@ -242,6 +244,9 @@ TEST_F(ProtocolTest, ScreencastFramesAreAcknowledgedAndDecodedIntoTheTexture) {
   EXPECT_EQ(frame.stride, 64);
   EXPECT_GT(frame.pixels[2], 240);  // red, in BGRX
   EXPECT_LT(frame.pixels[0], 15);
+  // The frame tells when its message came off the connection, not when it was decoded.
+  EXPECT_GE(frame.arrived, before);
+  EXPECT_LE(frame.arrived, delivered);
 }
 
 TEST_F(ProtocolTest, CommandsBecomeEngineInput) {
