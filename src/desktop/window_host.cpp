@@ -210,6 +210,7 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
   QGuiApplication::sync();
   needsFrame_ = false;
   ++presented_;
+  if (presentObserver_) presentObserver_(frame);
 }
 
 QImage QtWindowHost::grab() const {
@@ -218,6 +219,13 @@ QImage QtWindowHost::grab() const {
     return image->copy();
   }
   return {};
+}
+
+std::optional<QRgb> QtWindowHost::pixelAt(int x, int y) const {
+  if (presented_ == 0) return std::nullopt;
+  const auto* image = dynamic_cast<const QImage*>(window_->backingStore().paintDevice());
+  if (image == nullptr || !image->valid(x, y)) return std::nullopt;
+  return image->pixel(x, y);
 }
 
 void QtWindowHost::setCursor(graphics::MouseCursor cursor) {

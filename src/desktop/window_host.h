@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,8 +49,15 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   AssetImages& images() { return images_; }
   // What the window shows now, in device pixels (null before the first frame).
   QImage grab() const;
+  // One pixel of what the window shows now, at a point in device pixels; none before the
+  // first frame or outside the window. Cheap enough to call after every frame.
+  std::optional<QRgb> pixelAt(int x, int y) const;
   // Frames presented so far.
   std::uint64_t presentedFrames() const { return presented_; }
+  // Called after each presented frame with what it showed; one observer, none to remove it.
+  void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
+    presentObserver_ = std::move(observer);
+  }
   QWindow& window();
 
  private:
@@ -73,6 +81,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::optional<graphics::MouseCursor> cursor_;
   std::optional<std::pair<graphics::Size, double>> metrics_;
   std::uint64_t presented_ = 0;
+  std::function<void(const graphics::DisplayList&)> presentObserver_;
 };
 
 }  // namespace qv::desktop

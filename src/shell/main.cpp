@@ -8,11 +8,17 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "desktop/qt_event_loop.h"
 #include "desktop/resources.h"
+#include "desktop/window_driver.h"
 #include "desktop/window_host.h"
 #include "desktop/window_screenshots.h"
+#include "platform/connectivity_override.h"
 #include "platform/linux/connectivity_linux.h"
 #include "platform/linux/registrations.h"
 #include "platform/services.h"
@@ -21,6 +27,7 @@
 #include "shell/utils/shell_services.h"
 #include "shell/velmora_app.h"
 #include "toolkit/channels/messenger.h"
+#include "toolkit/runtime/errors.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/ui_runtime.h"
 
@@ -49,6 +56,37 @@ void requestSystemAppearance() {
       .ignore();
 }
 
+#ifdef QV_DEMO
+// "connectivity system" gives the computer's own reports back; otherwise the words name the
+// kinds to report ("connectivity none" is offline).
+std::string driveConnectivity(platform::ConnectivityOverride& connectivity,
+                              std::string_view words) {
+  if (words == "system") {
+    connectivity.force(std::nullopt);
+    return {};
+  }
+  std::vector<platform::ConnectivityKind> kinds;
+  while (!words.empty()) {
+    const auto end = words.find(' ');
+    const std::string_view word = words.substr(0, end);
+    words = end == std::string_view::npos ? std::string_view{} : words.substr(end + 1);
+    if (word.empty()) continue;
+    bool known = false;
+    for (int k = 0; k <= static_cast<int>(platform::ConnectivityKind::other); ++k) {
+      const auto kind = static_cast<platform::ConnectivityKind>(k);
+      if (platform::connectivityKindName(kind) == word) {
+        kinds.push_back(kind);
+        known = true;
+      }
+    }
+    if (!known) throw Error("unknown connectivity kind '" + std::string(word) + "'");
+  }
+  if (kinds.empty()) throw Error("name the kinds, or system");
+  connectivity.force(std::move(kinds));
+  return {};
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +108,9 @@ int main(int argc, char** argv) {
 
   channels::Messenger messenger;
   auto browserPlugin = shell::startBrowserPlugin(messenger.native(), window);
-  platform::LinuxConnectivitySource connectivity(loop);
+  platform::LinuxConnectivitySource systemConnectivity(loop);
+  // The demo can be told to go offline without touching the computer's network.
+  platform::ConnectivityOverride connectivity(systemConnectivity);
   const shell::ShellEnvironment environment{&messenger.shell(), &connectivity};
   shell::ShellEnvironment::install(&environment);
 
@@ -79,6 +119,15 @@ int main(int argc, char** argv) {
   reportFirstFrameIfAsked(ui);
   window.show();
   auto screenshots = desktop::WindowScreenshots::fromEnvironment(window);
+#ifdef QV_DEMO
+  // Input from a test or soak script; only the demo flavour listens for it.
+  auto driver = desktop::WindowDriver::fromEnvironment(window, screenshots.get());
+  if (driver) {
+    driver->addCommand("connectivity", [&connectivity](std::string_view words) {
+      return driveConnectivity(connectivity, words);
+    });
+  }
+#endif
   const int status = QGuiApplication::exec();
   ui.setRoot(nullptr);
   shell::ShellEnvironment::install(nullptr);
