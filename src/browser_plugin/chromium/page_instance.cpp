@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <string_view>
 
 #include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/json_fields.h"
@@ -16,6 +17,16 @@ constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
 constexpr int kJpegQuality = 80;
 constexpr std::size_t kTrackedRequests = 64;
+constexpr std::string_view kBetweenDocumentsText = "Not attached to an active page";
+constexpr int kBetweenDocumentsAttempts = 20;
+constexpr auto kBetweenDocumentsPause = std::chrono::milliseconds(50);
+
+// Completes after `pause`, on the current loop.
+runtime::Pending<void> pauseFor(runtime::Duration pause) {
+  runtime::Completer<void> done;
+  runtime::EventLoop::current().postDelayed(pause, [done]() mutable { done.complete(); });
+  return done.pending();
+}
 
 int loadError(WebErrorStatus status) {
   return static_cast<int>(status);
@@ -30,6 +41,10 @@ json colorOf(std::int64_t argb) {
 }
 
 }  // namespace
+
+json screencastParameters() {
+  return {{"format", "jpeg"}, {"quality", kJpegQuality}};
+}
 
 PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks)
     : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {}
@@ -145,8 +160,7 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
       steps.push_back(c.send("Emulation.setDefaultBackgroundColorOverride",
                              {{"color", colorOf(*background_)}}, sessionId));
     }
-    steps.push_back(
-        c.send("Page.startScreencast", {{"format", "jpeg"}, {"quality", kJpegQuality}}, sessionId));
+    steps.push_back(c.send("Page.startScreencast", screencastParameters(), sessionId));
   }
   for (auto& step : steps) co_await std::move(step);
 }
@@ -469,8 +483,23 @@ void PageInstance::newWindow(const std::string& targetId, const std::string& ses
 
 runtime::Pending<void> PageInstance::goBack() {
   auto self = shared_from_this();
-  auto asked = call("Page.getNavigationHistory", json::object());
-  json history = co_await std::move(asked);
+  json history;
+  // Right after a navigation to another site commits, the page is between two renderers for a
+  // moment and refuses history commands; that is exactly when a rejected address is sent back.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto asked = call("Page.getNavigationHistory", json::object());
+      history = co_await std::move(asked);
+      break;
+    } catch (const DevToolsError& e) {
+      if (attempt >= kBetweenDocumentsAttempts ||
+          std::string_view(e.what()).find(kBetweenDocumentsText) == std::string_view::npos) {
+        throw;
+      }
+    }
+    auto pause = pauseFor(kBetweenDocumentsPause);
+    co_await std::move(pause);
+  }
   auto index = intField(history, "currentIndex");
   auto* entries = field(history, "entries");
   if (!index || !entries || !entries->is_array() || *index <= 0 ||
