@@ -25,6 +25,9 @@ enum class PopupPolicy {
   sameView = 2,  // the window is closed and its address loaded in this view instead
 };
 
+// The parameters of Page.startScreencast that every page streams its frames with.
+json screencastParameters();
+
 // One browser instance: a page target in a window of its own, the commands of its channel
 // applied to it, and what the engine reports about it turned into the instance's events.
 // Survives its engine: attach() builds the page again, with the same settings, on a new one.

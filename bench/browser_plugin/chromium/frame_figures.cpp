@@ -1,0 +1,451 @@
+// Whole-engine frame figures of the browser plugin, against a page that repaints every
+// animation frame:
+// - frames per second the plugin publishes into the window's texture registry, beside a bare
+//   pipe client that starts the same engine with the same flags, opens the same page at the
+//   same size with the same screencast, and only receives and acknowledges frames;
+// - the time from a frame's arrival on the pipe to the window's presented frame that shows
+//   it, with a real window on Qt's platform of the environment (offscreen by default).
+// The plugin and the bare client run one after the other, each with a fresh engine and
+// profile. Figures are medians over the runs.
+//
+// Usage: frame_figures --url URL [--flags FILE] [--size WxH]... [--runs N] [--warmup S]
+//                      [--seconds S]
+// FILE holds extra engine arguments, one a line (the stand-in's host mapping).
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "browser_plugin/chromium/engine_process.h"
+#include "browser_plugin/chromium/engine_session.h"
+#include "browser_plugin/chromium/json_fields.h"
+#include "browser_plugin/chromium/page_instance.h"
+#include "desktop/qt_event_loop.h"
+#include "desktop/window_host.h"
+#include "toolkit/channels/messenger.h"
+#include "toolkit/channels/method_channel.h"
+#include "toolkit/runtime/errors.h"
+
+namespace {
+
+using namespace qv;
+namespace bp = qv::browser_plugin;
+using bp::json;
+using runtime::Clock;
+using namespace std::chrono_literals;
+
+struct PageSize {
+  int width = 0;
+  int height = 0;
+  std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+};
+
+struct Options {
+  std::string url;
+  std::vector<std::string> engineFlags;
+  std::vector<PageSize> sizes;
+  int runs = 3;
+  runtime::Duration warmup = 1s;
+  runtime::Duration measured = 5s;
+  std::filesystem::path work;  // profiles of the runs' engines
+};
+
+// ---- Running the Qt loop from straight-line code ----
+
+bool runUntil(const std::function<bool()>& done, runtime::Duration limit) {
+  if (done()) return true;
+  auto deadline = Clock::now() + limit;
+  QEventLoop loop;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (done() || Clock::now() >= deadline) loop.quit();
+  });
+  check.start(10);
+  loop.exec();
+  return done();
+}
+
+void runFor(runtime::Duration duration) {
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(duration), Qt::PreciseTimer,
+                     &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+template <class T>
+runtime::detail::Stored<T> await(runtime::Pending<T> pending, const std::string& what) {
+  if (!runUntil([&] { return pending.isComplete(); }, 30s)) {
+    throw Error(what + " did not finish within 30 s");
+  }
+  if (pending.failed()) std::rethrow_exception(pending.error());
+  return pending.peek();
+}
+
+double seconds(runtime::Duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+bp::EngineLaunchOptions launchOptions(const Options& options, const std::string& profile) {
+  bp::EngineLaunchOptions launch;
+  launch.profileDirectory = (options.work / profile).string();
+  launch.extraArguments = options.engineFlags;
+  return launch;
+}
+
+// ---- The plugin, drawing into a real window ----
+
+desktop::PixelFormat toDesktop(bp::PixelFormat format) {
+  switch (format) {
+    case bp::PixelFormat::bgra8888:
+      return desktop::PixelFormat::bgra8888;
+    case bp::PixelFormat::rgba8888:
+      return desktop::PixelFormat::rgba8888;
+    case bp::PixelFormat::bgrx8888:
+      return desktop::PixelFormat::bgrx8888;
+    case bp::PixelFormat::rgbx8888:
+      return desktop::PixelFormat::rgbx8888;
+  }
+  return desktop::PixelFormat::bgrx8888;
+}
+
+// The window's texture registry as the plugin's frame sink, counting what it takes.
+class CountingFrames final : public bp::FrameSink {
+ public:
+  explicit CountingFrames(desktop::TextureRegistry& textures) : textures_(textures) {}
+  std::int64_t registerTexture() override { return textures_.registerTexture(); }
+  void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
+  void publish(std::int64_t id, bp::Frame frame) override {
+    const int width = frame.width;
+    textures_.publish(
+        id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height, frame.stride,
+                                  toDesktop(frame.format), frame.arrived});
+    lastWidth_ = width;
+    ++published_;
+  }
+  std::uint64_t published() const { return published_; }
+  int lastWidth() const { return lastWidth_; }
+
+ private:
+  desktop::TextureRegistry& textures_;
+  std::atomic<std::uint64_t> published_{0};
+  std::atomic<int> lastWidth_{0};
+};
+
+class NoKeyboard final : public bp::KeyboardRoute {
+ public:
+  void claim(bp::KeyboardSink&) override {}
+  void release() override {}
+};
+
+// Draws the texture over the whole window and, while recording, how long after its arrival
+// each newly shown frame was presented.
+class TextureClient final : public ui::WindowClient {
+ public:
+  explicit TextureClient(desktop::QtWindowHost& host) : host_(host) {}
+
+  void show(std::int64_t textureId) {
+    textureId_ = textureId;
+    host_.requestFrame();
+  }
+  void record(bool on) { recording_ = on; }
+  const std::vector<double>& latenciesMs() const { return latencies_; }
+  std::size_t ambiguous() const { return ambiguous_; }
+
+  void drawFrame() override {
+    graphics::DisplayList list{size_, dpr_, {}};
+    if (textureId_) {
+      list.ops.push_back(graphics::DrawTexture{{0, 0, size_.width, size_.height}, textureId_});
+    }
+    auto& textures = host_.textures();
+    runtime::TimePoint before = textures.newestFrameArrival(textureId_);
+    host_.present(list);
+    runtime::TimePoint presented = Clock::now();
+    runtime::TimePoint after = textures.newestFrameArrival(textureId_);
+    if (after == shown_ || after == runtime::TimePoint{}) return;
+    // A frame published while this one was painted leaves unknown which of the two is shown:
+    // neither counts.
+    if (before == after && recording_) {
+      latencies_.push_back(std::chrono::duration<double, std::milli>(presented - after).count());
+    } else if (before != after && recording_) {
+      ++ambiguous_;
+    }
+    shown_ = after;
+  }
+  void setWindowMetrics(graphics::Size size, double dpr, graphics::Insets) override {
+    size_ = size;
+    dpr_ = dpr;
+    host_.requestFrame();
+  }
+  void dispatchPointer(const ui::PointerEvent&) override {}
+  bool dispatchKey(const ui::KeyEvent&) override { return false; }
+  void requestBack() override {}
+
+ private:
+  desktop::QtWindowHost& host_;
+  std::int64_t textureId_ = 0;
+  graphics::Size size_;
+  double dpr_ = 1;
+  bool recording_ = false;
+  runtime::TimePoint shown_{};
+  std::vector<double> latencies_;
+  std::size_t ambiguous_ = 0;
+};
+
+struct PluginRun {
+  double framesPerSecond = 0;
+  std::vector<double> latenciesMs;
+  std::size_t ambiguous = 0;
+};
+
+PluginRun runPlugin(const Options& options, PageSize size, const std::string& profile) {
+  desktop::QtWindowHost host(runtime::EventLoop::current());
+  host.window().resize(size.width, size.height);
+  TextureClient client(host);
+  host.setClient(client);
+  host.show();
+  CountingFrames frames(host.textures());
+  NoKeyboard keyboard;
+  channels::Messenger messenger;
+  bp::PluginOptions pluginOptions;
+  pluginOptions.launch = launchOptions(options, profile);
+  pluginOptions.downloadDirectory = (options.work / profile / "downloads").string();
+  PluginRun run;
+  {
+    bp::ChromiumBrowserPlugin plugin(messenger.native(), frames, keyboard, pluginOptions);
+    channels::Value reply =
+        await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel).invoke("initialize"),
+              "initialize");
+    const channels::Value* texture = reply.isMap() ? reply.find("textureId") : nullptr;
+    if (!texture || !texture->isInt()) throw Error("initialize gave no texture id");
+    std::int64_t id = texture->asInt();
+    client.show(id);
+    channels::MethodChannel instance(messenger.shell(),
+                                     bp::ChromiumBrowserPlugin::instanceChannel(id));
+    await(instance.invoke("setSize",
+                          channels::Value::list({double(size.width), double(size.height), 1.0})),
+          "setSize");
+    await(instance.invoke("loadUrl", channels::Value(options.url)), "loadUrl");
+    if (!runUntil([&] { return frames.lastWidth() == size.width; }, 20s)) {
+      throw Error("the plugin published no frame of " + size.name());
+    }
+    runFor(options.warmup);
+    std::uint64_t first = frames.published();
+    auto start = Clock::now();
+    client.record(true);
+    runFor(options.measured);
+    client.record(false);
+    run.framesPerSecond =
+        static_cast<double>(frames.published() - first) / seconds(Clock::now() - start);
+    await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel)
+              .invoke("dispose", channels::Value(id)),
+          "dispose");
+  }
+  run.latenciesMs = client.latenciesMs();
+  run.ambiguous = client.ambiguous();
+  return run;
+}
+
+// ---- The bare pipe client ----
+
+class BareTargets final : public bp::PageTargets {
+ public:
+  void newWindow(const std::string&, const std::string&, const std::string&,
+                 const std::string&) override {}
+  void browserEvent(const std::string&, const json&) override {}
+  void engineGone() override { gone = true; }
+  bool gone = false;
+};
+
+json windowParams(const std::string& targetId) {
+  return {{"targetId", targetId}};
+}
+
+double runBare(const Options& options, PageSize size, const std::string& profile) {
+  BareTargets targets;
+  auto launch = launchOptions(options, profile);
+  auto engine = std::make_shared<bp::EngineSession>(bp::EngineProcess::launch(launch), 20s,
+                                                    launch.deviceScaleFactor, targets);
+  auto& client = engine->client();
+  await(engine->configure({(options.work / profile / "downloads").string()}), "configure");
+  auto page = await(engine->createPage(size.width, size.height), "createPage");
+  std::uint64_t frames = 0;
+  double frameWidth = 0;
+  std::string session = page.sessionId;
+  client.setEventHandler(session, [&](const std::string& method, const json& params) {
+    if (method != "Page.screencastFrame") return;
+    if (auto ack = bp::intField(params, "sessionId")) {
+      client.post("Page.screencastFrameAck", {{"sessionId", *ack}}, session);
+    }
+    frameWidth = bp::numberField(bp::objectField(params, "metadata"), "deviceWidth").value_or(0);
+    ++frames;
+  });
+  json window = await(client.send("Browser.getWindowForTarget", windowParams(page.targetId)),
+                      "Browser.getWindowForTarget");
+  json contents = {{"windowId", bp::intField(window, "windowId").value_or(-1)},
+                   {"width", size.width},
+                   {"height", size.height}};
+  await(client.send("Browser.setContentsSize", contents), "Browser.setContentsSize");
+  await(client.send("Page.startScreencast", bp::screencastParameters(), session),
+        "Page.startScreencast");
+  await(client.send("Runtime.runIfWaitingForDebugger", json::object(), session),
+        "Runtime.runIfWaitingForDebugger");
+  await(client.send("Page.navigate", {{"url", options.url}}, session), "Page.navigate");
+  if (!runUntil([&] { return std::lround(frameWidth) == size.width; }, 20s)) {
+    throw Error("the bare client received no frame of " + size.name());
+  }
+  runFor(options.warmup);
+  std::uint64_t first = frames;
+  auto start = Clock::now();
+  runFor(options.measured);
+  double perSecond = static_cast<double>(frames - first) / seconds(Clock::now() - start);
+  if (targets.gone) throw Error("the engine went away during the bare client's run");
+  client.removeEventHandler(session);
+  return perSecond;
+}
+
+// ---- Arguments and report ----
+
+[[noreturn]] void usage(const std::string& why) {
+  std::cerr << "frame_figures: " << why
+            << "\nusage: frame_figures --url URL [--flags FILE] [--size WxH]... [--runs N] "
+               "[--warmup S] [--seconds S]\n";
+  std::exit(2);
+}
+
+runtime::Duration durationOf(const std::string& text) {
+  double s = std::atof(text.c_str());
+  if (!(s > 0 && s < 3600)) usage("bad duration " + text);
+  return std::chrono::duration_cast<runtime::Duration>(std::chrono::duration<double>(s));
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (i + 1 >= argc) usage("missing value after " + arg);
+    std::string value = argv[++i];
+    if (arg == "--url") {
+      options.url = value;
+    } else if (arg == "--flags") {
+      std::ifstream in(value);
+      if (!in) usage("cannot read " + value);
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) options.engineFlags.push_back(line);
+      }
+    } else if (arg == "--size") {
+      PageSize size;
+      if (std::sscanf(value.c_str(), "%dx%d", &size.width, &size.height) != 2 || size.width < 1 ||
+          size.height < 1 || size.width > 8192 || size.height > 8192) {
+        usage("bad size " + value);
+      }
+      options.sizes.push_back(size);
+    } else if (arg == "--runs") {
+      options.runs = std::atoi(value.c_str());
+      if (options.runs < 1 || options.runs > 100) usage("bad run count " + value);
+    } else if (arg == "--warmup") {
+      options.warmup = durationOf(value);
+    } else if (arg == "--seconds") {
+      options.measured = durationOf(value);
+    } else {
+      usage("unknown argument " + arg);
+    }
+  }
+  if (options.url.empty()) usage("--url is required");
+  if (options.sizes.empty()) options.sizes = {{800, 600}, {1920, 1080}};
+  return options;
+}
+
+std::string fixed(double value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  Options options = parse(argc, argv);
+  QGuiApplication app(argc, argv);
+  desktop::QtEventLoop loop;
+  runtime::LoopScope scope(loop);
+
+  char work[] = "/tmp/qv-frame-figures-XXXXXX";
+  if (!mkdtemp(work)) {
+    std::perror("frame_figures: mkdtemp");
+    return 1;
+  }
+  options.work = work;
+  int status = 0;
+  try {
+    for (const PageSize& size : options.sizes) {
+      std::vector<double> plugin, bare, latencies;
+      std::size_t ambiguous = 0;
+      for (int r = 0; r < options.runs; ++r) {
+        std::string tag = size.name() + "-" + std::to_string(r);
+        PluginRun p = runPlugin(options, size, "plugin-" + tag);
+        double b = runBare(options, size, "bare-" + tag);
+        std::cerr << "run " << r + 1 << " at " << size.name() << ": plugin "
+                  << fixed(p.framesPerSecond, 1) << "/s, bare client " << fixed(b, 1)
+                  << "/s, latency median " << fixed(median(p.latenciesMs), 1) << " ms over "
+                  << p.latenciesMs.size() << " frames\n";
+        plugin.push_back(p.framesPerSecond);
+        bare.push_back(b);
+        latencies.insert(latencies.end(), p.latenciesMs.begin(), p.latenciesMs.end());
+        ambiguous += p.ambiguous;
+      }
+      double pluginMedian = median(plugin);
+      double bareMedian = median(bare);
+      double ratio = bareMedian > 0 ? 100 * pluginMedian / bareMedian : 0;
+      std::cout << "frames " << size.name() << ": plugin " << fixed(pluginMedian, 1)
+                << "/s, bare client " << fixed(bareMedian, 1) << "/s, ratio " << fixed(ratio, 0)
+                << "% (goal >= 90%)\n";
+      std::cout << "frame arrival to presented " << size.name() << ": median "
+                << fixed(median(latencies), 1) << " ms, spread "
+                << fixed(percentile(latencies, 0.1), 1) << "-"
+                << fixed(percentile(latencies, 0.9), 1) << " ms (10th-90th percentile), max "
+                << fixed(latencies.empty() ? 0
+                                           : *std::max_element(latencies.begin(), latencies.end()),
+                         1)
+                << " ms, " << latencies.size() << " frames, " << ambiguous
+                << " left out (goal <= 8 ms)\n";
+      std::cout.flush();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "frame_figures: " << e.what() << "\n";
+    status = 1;
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(options.work, ignored);
+  return status;
+}
