@@ -235,11 +235,29 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     return wallClockNs();
   }
   if (verb == "key") {
-    const Qt::Key key = namedKey(args);
-    const QString text = key == Qt::Key_Return ? "\r" : key == Qt::Key_Tab ? "\t" : "";
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    // Modifiers lead, joined with "+": "Alt+Left".
+    Qt::KeyboardModifiers modifiers;
+    std::string_view name = args;
+    static const std::pair<std::string_view, Qt::KeyboardModifier> kModifiers[] = {
+        {"Alt+", Qt::AltModifier}, {"Ctrl+", Qt::ControlModifier}, {"Shift+", Qt::ShiftModifier}};
+    for (bool found = true; found;) {
+      found = false;
+      for (const auto& [prefix, modifier] : kModifiers) {
+        if (name.starts_with(prefix)) {
+          modifiers |= modifier;
+          name.remove_prefix(prefix.size());
+          found = true;
+        }
+      }
+    }
+    const Qt::Key key = namedKey(name);
+    const QString text = modifiers != Qt::NoModifier ? ""
+                         : key == Qt::Key_Return     ? "\r"
+                         : key == Qt::Key_Tab        ? "\t"
+                                                     : "";
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &release);
     return wallClockNs();
   }

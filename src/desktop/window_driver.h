@@ -28,7 +28,8 @@ class WindowScreenshots;
 // one after another; each answers on standard output with
 //   driver: #N ok [detail]      or      driver: #N failed: message
 // where N counts the commands from 1. Coordinates are logical pixels of the window.
-//   move X Y | click X Y [COUNT] | click-text TEXT | scroll DX DY | type TEXT | key NAME
+//   move X Y | click X Y [COUNT] | click-text TEXT | scroll DX DY | type TEXT
+//   key [MODIFIER+]NAME (Alt+Left)
 //   resize W H | shot | texts
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel

@@ -59,6 +59,13 @@ ${script ? `<script>\n${script}\n</script>` : ''}
 `;
 }
 
+// Tells the stand-in what the page saw, for tests that cannot read the page: GET /report.
+const reportScript = `
+function reportToStandin(kind, value) {
+  const query = new URLSearchParams({ kind, value });
+  fetch('/report?' + query.toString(), { cache: 'no-store' }).catch(() => {});
+}`;
+
 // Reads the bridge object the shell injects; "absent" when there is none.
 const readBridgeScript = `
 function readBridge() {
@@ -91,10 +98,11 @@ function bridgePage() {
   return page('Bridge', `
 <h1 style="margin:16px">Bridge object</h1>
 <pre id="bridge" style="margin:16px;font-size:16px;white-space:pre-wrap">reading</pre>`, {
-    script: `${readBridgeScript}
+    script: `${readBridgeScript}${reportScript}
 const report = readBridge();
 document.getElementById('bridge').textContent = report;
-document.title = 'bridge ' + report;`,
+document.title = 'bridge ' + report;
+reportToStandin('bridge', report);`,
   });
 }
 
@@ -108,7 +116,15 @@ function foreignPage(hosts) {
    href="${outside}">To ${escapeHtml(outside)}</a>
 <a id="redirect-link" class="block at" style="left:0;top:200px;width:400px;height:80px"
    href="/redirect-foreign">Redirect to ${escapeHtml(unreachable)}</a>
-<h1 class="at" style="left:16px;top:300px">Foreign links</h1>`);
+<h1 class="at" style="left:16px;top:300px">Foreign links</h1>`, {
+    // Counts the times this page was shown in this tab, a return from history included.
+    script: `${reportScript}
+window.addEventListener('pageshow', () => {
+  const shown = Number(sessionStorage.getItem('foreign-shown') || '0') + 1;
+  sessionStorage.setItem('foreign-shown', String(shown));
+  reportToStandin('foreign-shown', String(shown));
+});`,
+  });
 }
 
 function outsidePage() {
@@ -125,7 +141,7 @@ function framePage(hosts, requestPort) {
 <iframe id="frame" class="at" style="left:0;top:0;width:400px;height:200px;border:0"
         src="${escapeHtml(src)}"></iframe>
 <p class="at" style="left:16px;top:220px">Frame says: <span id="frame-report">waiting</span></p>`, {
-    script: `
+    script: `${reportScript}
 const frame = document.getElementById('frame');
 const frameOrigin = new URL(frame.src).origin;
 window.addEventListener('message', (event) => {
@@ -134,6 +150,7 @@ window.addEventListener('message', (event) => {
   if (!data || data.kind !== 'bridge-report' || typeof data.report !== 'string') return;
   document.getElementById('frame-report').textContent = data.report;
   document.title = 'frame ' + data.report;
+  reportToStandin('frame', data.report);
 });`,
   });
 }
@@ -158,11 +175,12 @@ function textPage() {
 <input id="field" class="at" style="left:0;top:0;width:400px;height:60px;font-size:24px"
        autofocus autocomplete="off" aria-label="Text">
 <p class="at" style="left:16px;top:80px">Echo: <span id="echo"></span></p>`, {
-    script: `
+    script: `${reportScript}
 const field = document.getElementById('field');
 field.addEventListener('input', () => {
   document.getElementById('echo').textContent = field.value;
   document.title = 'echo ' + field.value;
+  reportToStandin('echo', field.value);
 });`,
   });
 }
@@ -238,6 +256,7 @@ function notFoundPage(path) {
 const kSlowDefaultMs = 3000;
 const kSlowMaxMs = 60000;
 const kRecentLimit = 100;
+const kReportLimit = 4096;
 
 function slowDelay(query) {
   const text = query.get('ms');
@@ -261,7 +280,8 @@ function main() {
     unreachable: args['unreachable-host'],
   };
   const log = fs.createWriteStream(args.log, { flags: 'a' });
-  const stats = { started: new Date().toISOString(), total: 0, counts: {}, recent: [] };
+  const stats = { started: new Date().toISOString(), total: 0, counts: {}, recent: [],
+    reports: {} };
 
   function record(entry) {
     log.write(`${entry.time}\t${entry.method}\t${entry.host}\t${entry.path}\t${entry.status}` +
@@ -293,8 +313,18 @@ function main() {
         stats.total = 0;
         stats.counts = {};
         stats.recent = [];
+        stats.reports = {};
       }
       return send(200, JSON.stringify(stats, null, 2) + '\n', 'application/json');
+    }
+    if (path === '/report') {
+      const kind = url.searchParams.get('kind') || '';
+      const value = url.searchParams.get('value');
+      if (!/^[a-z-]{1,32}$/.test(kind) || value === null || value.length > kReportLimit) {
+        return send(400, 'bad report\n', 'text/plain');
+      }
+      stats.reports[kind] = value;
+      return send(204, '', 'text/plain');
     }
     switch (path) {
       case '/': return send(200, homePage());

@@ -151,13 +151,16 @@ class WebAppScreenState final : public ui::StateOf<WebAppScreen> {
   }
 
   // Host reports take effect after the next frame, and only while the screen is attached.
+  // That next frame is asked for: a page that stopped drawing (its renderer crashed, the engine
+  // died) brings no frame of its own, and its error would never show.
   void _scheduleUi(std::function<void(WebAppScreenState&)> change) {
-    ui::UiRuntime::instance().addAfterFrameCallback(
-        [weak = weakSelf(), change = std::move(change)] {
-          auto self = weak.lock();
-          if (!self || !self->isAttached()) return;
-          self->rebuild([&] { change(*self); });
-        });
+    auto& ui = ui::UiRuntime::instance();
+    ui.addAfterFrameCallback([weak = weakSelf(), change = std::move(change)] {
+      auto self = weak.lock();
+      if (!self || !self->isAttached()) return;
+      self->rebuild([&] { change(*self); });
+    });
+    ui.requestFrame();
   }
 
   void _onLoadingChanged(bool isLoading) {

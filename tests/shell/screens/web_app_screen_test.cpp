@@ -154,6 +154,17 @@ TEST_F(ScreenTest, HostReportsWaitForTheNextFrameWhileConnectivityActsAtOnce) {
   world.tester.pumpFrame();  // ...and shows in the next
   EXPECT_EQ(shown(), "page");
 
+  // A page that stopped drawing brings no frame: the report asks for the one it waits for.
+  world.settle();
+  ASSERT_FALSE(world.tester.frameRequested());
+  host().onError("Failed to load page (WebErrorStatus.unexpectedError)");
+  world.tester.loop().runUntilIdle();
+  EXPECT_EQ(shown(), "page");
+  EXPECT_TRUE(world.tester.frameRequested());
+  world.tester.pumpFrame();
+  world.tester.pumpFrame();
+  EXPECT_EQ(shown(), "error: Failed to load page (WebErrorStatus.unexpectedError)");
+
   world.connectivity.push({ConnectivityKind::none});
   world.tester.loop().runUntilIdle();
   EXPECT_TRUE(world.tester.frameRequested());

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The whole program with the real engine and the stand-in, driven like a person would: the
+# page reads the bridge object with the stored device id, a cross-site frame sees no bridge,
+# typed text reaches the page's field, and a link to a foreign host ends on the allowed page.
+set -euo pipefail
+program="$1"
+cd "$(dirname "$0")/../../.."
+source tests/e2e/shell/drive.sh
+
+# Places on the stand-in's pages, in logical pixels of the window.
+home_block=(100 100 1e88e5)
+link_bridge=(108 308)
+link_frame=(122 358)
+link_text=(91 383)
+link_foreign=(107 333)
+text_field=(200 30)
+foreign_link_block=(200 40 e3f2fd)
+outside_link=(200 140)
+
+standin_up
+program_up
+drive wait-pixel 40 "${home_block[@]}" >/dev/null
+
+# The bridge object holds the device id that the preference file stores.
+drive click "${link_bridge[@]}" >/dev/null
+bridge="$(report bridge)"
+device_id="$(node -e "process.stdout.write(JSON.parse(process.argv[1]).deviceId || '')" "$bridge")"
+[[ "$device_id" =~ ^[0-9a-f-]{36}$ ]] || fail "the bridge object holds no device id: $bridge"
+grep -aq -- "$device_id" "$work/data/quorvane/preferences.qvp" \
+  || fail "device id $device_id is not the stored one"
+echo "ok: the page reads the bridge object: $bridge"
+
+drive key Alt+Left >/dev/null
+drive wait-pixel 20 "${home_block[@]}" >/dev/null
+drive click "${link_frame[@]}" >/dev/null
+frame="$(report frame)"
+[[ "$frame" == absent ]] || fail "the cross-site frame sees a bridge object: $frame"
+echo "ok: the cross-site frame sees no bridge object"
+
+drive key Alt+Left >/dev/null
+drive wait-pixel 20 "${home_block[@]}" >/dev/null
+drive click "${link_text[@]}" >/dev/null
+drive wait-pixel 20 380 30 ffffff 30 >/dev/null  # the field has replaced the blue block
+drive click "${text_field[@]}" >/dev/null
+drive type "Hello, stand-in 42" >/dev/null
+report_is echo "Hello, stand-in 42"
+echo "ok: typed text reaches the text field"
+
+drive key Alt+Left >/dev/null
+drive wait-pixel 20 "${home_block[@]}" >/dev/null
+drive click "${link_foreign[@]}" >/dev/null
+drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
+report_is foreign-shown 1
+drive click "${outside_link[@]}" >/dev/null
+# The page is shown a second time once the shell has brought the view back from outside.
+report_is foreign-shown 2
+drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
+reports | grep -q '"outside.example/"' || fail "the engine never went to the outside host"
+echo "ok: a click on a foreign link ends on the allowed page again"
+echo PASS
