@@ -5,8 +5,9 @@
 //   same size with the same screencast, and only receives and acknowledges frames;
 // - the time from a frame's arrival on the pipe to the window's presented frame that shows
 //   it, with a real window on Qt's platform of the environment (offscreen by default).
-// The plugin and the bare client run one after the other, each with a fresh engine and
-// profile. Figures are medians over the runs.
+// The plugin and the bare client run one after the other, taking turns at going first, each
+// with a fresh engine and profile. Figures are medians over the runs; each run's figures go to
+// stderr.
 //
 // Usage: frame_figures --url URL [--flags FILE] [--size WxH]... [--runs N] [--warmup S]
 //                      [--seconds S]
@@ -27,6 +28,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,6 +99,10 @@ runtime::detail::Stored<T> await(runtime::Pending<T> pending, const std::string&
   return pending.peek();
 }
 
+double millisecondsSince(runtime::TimePoint t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
 double seconds(runtime::Duration d) {
   return std::chrono::duration<double>(d).count();
 }
@@ -146,19 +152,33 @@ class CountingFrames final : public bp::FrameSink {
   void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
   void publish(std::int64_t id, bp::Frame frame) override {
     const int width = frame.width;
+    const runtime::TimePoint arrived = frame.arrived;
     textures_.publish(
         id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height, frame.stride,
                                   toDesktop(frame.format), frame.arrived});
     lastWidth_ = width;
     ++published_;
+    if (recording_) {
+      std::lock_guard lock(mutex_);
+      toPublished_.push_back(millisecondsSince(arrived));
+    }
   }
   std::uint64_t published() const { return published_; }
   int lastWidth() const { return lastWidth_; }
+  void record(bool on) { recording_ = on; }
+  // While recording: from each frame's arrival on the pipe to its place in the registry.
+  std::vector<double> toPublishedMs() const {
+    std::lock_guard lock(mutex_);
+    return toPublished_;
+  }
 
  private:
   desktop::TextureRegistry& textures_;
   std::atomic<std::uint64_t> published_{0};
   std::atomic<int> lastWidth_{0};
+  std::atomic<bool> recording_{false};
+  mutable std::mutex mutex_;
+  std::vector<double> toPublished_;
 };
 
 class NoKeyboard final : public bp::KeyboardRoute {
@@ -179,6 +199,7 @@ class TextureClient final : public ui::WindowClient {
   }
   void record(bool on) { recording_ = on; }
   const std::vector<double>& latenciesMs() const { return latencies_; }
+  const std::vector<double>& presentMs() const { return presents_; }
   std::size_t ambiguous() const { return ambiguous_; }
 
   void drawFrame() override {
@@ -188,8 +209,12 @@ class TextureClient final : public ui::WindowClient {
     }
     auto& textures = host_.textures();
     runtime::TimePoint before = textures.newestFrameArrival(textureId_);
+    runtime::TimePoint painting = Clock::now();
     host_.present(list);
     runtime::TimePoint presented = Clock::now();
+    if (recording_) {
+      presents_.push_back(std::chrono::duration<double, std::milli>(presented - painting).count());
+    }
     runtime::TimePoint after = textures.newestFrameArrival(textureId_);
     if (after == shown_ || after == runtime::TimePoint{}) return;
     // A frame published while this one was painted leaves unknown which of the two is shown:
@@ -218,12 +243,15 @@ class TextureClient final : public ui::WindowClient {
   bool recording_ = false;
   runtime::TimePoint shown_{};
   std::vector<double> latencies_;
+  std::vector<double> presents_;
   std::size_t ambiguous_ = 0;
 };
 
 struct PluginRun {
   double framesPerSecond = 0;
   std::vector<double> latenciesMs;
+  std::vector<double> toPublishedMs;
+  std::vector<double> presentMs;
   std::size_t ambiguous = 0;
 };
 
@@ -262,8 +290,10 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
     std::uint64_t first = frames.published();
     auto start = Clock::now();
     client.record(true);
+    frames.record(true);
     runFor(options.measured);
     client.record(false);
+    frames.record(false);
     run.framesPerSecond =
         static_cast<double>(frames.published() - first) / seconds(Clock::now() - start);
     await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel)
@@ -271,6 +301,8 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
           "dispose");
   }
   run.latenciesMs = client.latenciesMs();
+  run.toPublishedMs = frames.toPublishedMs();
+  run.presentMs = client.presentMs();
   run.ambiguous = client.ambiguous();
   return run;
 }
@@ -409,12 +441,15 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     for (const PageSize& size : options.sizes) {
-      std::vector<double> plugin, bare, latencies;
+      std::vector<double> plugin, bare, latencies, toPublished, presents;
       std::size_t ambiguous = 0;
       for (int r = 0; r < options.runs; ++r) {
         std::string tag = size.name() + "-" + std::to_string(r);
+        // Turns at going first, so that a machine growing busier favours neither.
+        double b = 0;
+        if (r % 2) b = runBare(options, size, "bare-" + tag);
         PluginRun p = runPlugin(options, size, "plugin-" + tag);
-        double b = runBare(options, size, "bare-" + tag);
+        if (r % 2 == 0) b = runBare(options, size, "bare-" + tag);
         std::cerr << "run " << r + 1 << " at " << size.name() << ": plugin "
                   << fixed(p.framesPerSecond, 1) << "/s, bare client " << fixed(b, 1)
                   << "/s, latency median " << fixed(median(p.latenciesMs), 1) << " ms over "
@@ -423,6 +458,8 @@ int main(int argc, char** argv) {
         bare.push_back(b);
         latencies.insert(latencies.end(), p.latenciesMs.begin(), p.latenciesMs.end());
         ambiguous += p.ambiguous;
+        toPublished.insert(toPublished.end(), p.toPublishedMs.begin(), p.toPublishedMs.end());
+        presents.insert(presents.end(), p.presentMs.begin(), p.presentMs.end());
       }
       double pluginMedian = median(plugin);
       double bareMedian = median(bare);
@@ -439,6 +476,9 @@ int main(int argc, char** argv) {
                          1)
                 << " ms, " << latencies.size() << " frames, " << ambiguous
                 << " left out (goal <= 8 ms)\n";
+      std::cout << "  of which, medians: arrival to published in the registry "
+                << fixed(median(toPublished), 1) << " ms, painting and presenting "
+                << fixed(median(presents), 1) << " ms; the rest waits for the window's frame\n";
       std::cout.flush();
     }
   } catch (const std::exception& e) {
