@@ -16,6 +16,7 @@ work="$(mktemp -d)"
 pid=""
 
 cleanup() {
+  if [[ -n "${QV_KEEP_WORK:-}" ]]; then cp "$work/out" "$QV_KEEP_WORK" 2>/dev/null || true; fi
   if [[ -n "$pid" ]]; then
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
