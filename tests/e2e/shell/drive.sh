@@ -3,6 +3,8 @@
 # picks a port, and cleans up on exit.
 #   standin_up / standin_down      start / stop the stand-in on the port
 #   program_up                     start the program with a driver pipe and a fresh profile
+#                                  (its start time in $started_ns, wall-clock nanoseconds)
+#   program_down                   end it (the profile stays for the next program_up)
 #   drive COMMAND...               send one driver command, wait for its answer (60 s at most),
 #                                  print its detail; fails the script when the command failed
 #   report KIND [SECONDS]          wait for the page's report of KIND to the stand-in; print it
@@ -39,14 +41,25 @@ standin_down() { scripts/standin stop --port "$port" >/dev/null; }
 program_up() {
   scripts/standin flags --port "$port" >"$work/flags"
   mkdir -p "$work/shots" "$work/data"
+  rm -f "$work/drive" "$work/sent"
   mkfifo "$work/drive"
   # A profile of its own, so the test never touches the user's.
+  started_ns="$(date +%s%N)"
   XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
     QV_SCREENSHOT_DIR="$work/shots" QV_SCREENSHOT_AFTER=3600 QV_DEMO_ENGINE_FLAGS="$work/flags" \
     QV_DRIVE_FIFO="$work/drive" "$program" >"$work/out" 2>&1 &
   pid=$!
   # Read-write, so opening does not wait for the program and writes never see a closed pipe.
   exec 7<>"$work/drive"
+}
+
+program_down() {
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=""
+  exec 7>&-
+  rm -f "$work/drive" "$work/sent"
 }
 
 drive() {
