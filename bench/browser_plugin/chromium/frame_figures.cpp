@@ -31,6 +31,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
@@ -181,6 +182,32 @@ class CountingFrames final : public bp::FrameSink {
   std::vector<double> toPublished_;
 };
 
+// The plugin's connection to its engine, counting the frames the engine sends it.
+class CountingTransport final : public bp::DevToolsTransport {
+ public:
+  // The count is shared: the engine's session may outlive the plugin by a turn of the loop.
+  CountingTransport(std::unique_ptr<bp::DevToolsTransport> inner,
+                    std::shared_ptr<std::uint64_t> received)
+      : inner_(std::move(inner)), received_(std::move(received)) {}
+  void start(Receiver receiver) override {
+    inner_->start({[received = received_, onMessage = std::move(receiver.onMessage)](
+                       std::string message, runtime::TimePoint arrived) {
+                     // The engine writes the method first.
+                     if (std::string_view(message).substr(0, 64).find("\"Page.screencastFrame\"") !=
+                         std::string_view::npos) {
+                       ++*received;
+                     }
+                     onMessage(std::move(message), arrived);
+                   },
+                   std::move(receiver.onClosed)});
+  }
+  void send(const std::string& message) override { inner_->send(message); }
+
+ private:
+  std::unique_ptr<bp::DevToolsTransport> inner_;
+  std::shared_ptr<std::uint64_t> received_;
+};
+
 class NoKeyboard final : public bp::KeyboardRoute {
  public:
   void claim(bp::KeyboardSink&) override {}
@@ -249,6 +276,7 @@ class TextureClient final : public ui::WindowClient {
 
 struct PluginRun {
   double framesPerSecond = 0;
+  double receivedPerSecond = 0;
   std::vector<double> latenciesMs;
   std::vector<double> toPublishedMs;
   std::vector<double> presentMs;
@@ -267,6 +295,10 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
   bp::PluginOptions pluginOptions;
   pluginOptions.launch = launchOptions(options, profile);
   pluginOptions.downloadDirectory = (options.work / profile / "downloads").string();
+  auto received = std::make_shared<std::uint64_t>(0);  // UI thread
+  pluginOptions.connect = [received, launch = pluginOptions.launch] {
+    return std::make_unique<CountingTransport>(bp::EngineProcess::launch(launch), received);
+  };
   PluginRun run;
   {
     bp::ChromiumBrowserPlugin plugin(messenger.native(), frames, keyboard, pluginOptions);
@@ -288,14 +320,16 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
     }
     runFor(options.warmup);
     std::uint64_t first = frames.published();
+    std::uint64_t firstReceived = *received;
     auto start = Clock::now();
     client.record(true);
     frames.record(true);
     runFor(options.measured);
     client.record(false);
     frames.record(false);
-    run.framesPerSecond =
-        static_cast<double>(frames.published() - first) / seconds(Clock::now() - start);
+    double elapsed = seconds(Clock::now() - start);
+    run.framesPerSecond = static_cast<double>(frames.published() - first) / elapsed;
+    run.receivedPerSecond = static_cast<double>(*received - firstReceived) / elapsed;
     await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel)
               .invoke("dispose", channels::Value(id)),
           "dispose");
@@ -441,7 +475,7 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     for (const PageSize& size : options.sizes) {
-      std::vector<double> plugin, bare, latencies, toPublished, presents;
+      std::vector<double> plugin, received, bare, latencies, toPublished, presents;
       std::size_t ambiguous = 0;
       for (int r = 0; r < options.runs; ++r) {
         std::string tag = size.name() + "-" + std::to_string(r);
@@ -451,10 +485,12 @@ int main(int argc, char** argv) {
         PluginRun p = runPlugin(options, size, "plugin-" + tag);
         if (r % 2 == 0) b = runBare(options, size, "bare-" + tag);
         std::cerr << "run " << r + 1 << " at " << size.name() << ": plugin "
-                  << fixed(p.framesPerSecond, 1) << "/s, bare client " << fixed(b, 1)
-                  << "/s, latency median " << fixed(median(p.latenciesMs), 1) << " ms over "
-                  << p.latenciesMs.size() << " frames\n";
+                  << fixed(p.framesPerSecond, 1) << "/s (received " << fixed(p.receivedPerSecond, 1)
+                  << "/s), bare client " << fixed(b, 1) << "/s, latency median "
+                  << fixed(median(p.latenciesMs), 1) << " ms over " << p.latenciesMs.size()
+                  << " frames\n";
         plugin.push_back(p.framesPerSecond);
+        received.push_back(p.receivedPerSecond);
         bare.push_back(b);
         latencies.insert(latencies.end(), p.latenciesMs.begin(), p.latenciesMs.end());
         ambiguous += p.ambiguous;
@@ -466,7 +502,7 @@ int main(int argc, char** argv) {
       double ratio = bareMedian > 0 ? 100 * pluginMedian / bareMedian : 0;
       std::cout << "frames " << size.name() << ": plugin " << fixed(pluginMedian, 1)
                 << "/s, bare client " << fixed(bareMedian, 1) << "/s, ratio " << fixed(ratio, 0)
-                << "% (goal >= 90%)\n";
+                << "% (goal >= 90%); the plugin received " << fixed(median(received), 1) << "/s\n";
       std::cout << "frame arrival to presented " << size.name() << ": median "
                 << fixed(median(latencies), 1) << " ms, spread "
                 << fixed(percentile(latencies, 0.1), 1) << "-"
