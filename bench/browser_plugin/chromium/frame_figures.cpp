@@ -13,6 +13,7 @@
 //                      [--seconds S]
 // FILE holds extra engine arguments, one a line (the stand-in's host mapping).
 
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -102,6 +103,14 @@ runtime::detail::Stored<T> await(runtime::Pending<T> pending, const std::string&
 
 double millisecondsSince(runtime::TimePoint t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// CPU time this process used so far, all threads, in seconds.
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(usage.ru_utime) + s(usage.ru_stime);
 }
 
 double seconds(runtime::Duration d) {
@@ -274,8 +283,15 @@ class TextureClient final : public ui::WindowClient {
   std::size_t ambiguous_ = 0;
 };
 
+// Frames per second, and the share of one core this process used meanwhile.
+struct Rate {
+  double framesPerSecond = 0;
+  double cpuShare = 0;
+};
+
 struct PluginRun {
   double framesPerSecond = 0;
+  double cpuShare = 0;
   double receivedPerSecond = 0;
   std::vector<double> latenciesMs;
   std::vector<double> toPublishedMs;
@@ -321,6 +337,7 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
     runFor(options.warmup);
     std::uint64_t first = frames.published();
     std::uint64_t firstReceived = *received;
+    double cpu = cpuSeconds();
     auto start = Clock::now();
     client.record(true);
     frames.record(true);
@@ -330,6 +347,7 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
     double elapsed = seconds(Clock::now() - start);
     run.framesPerSecond = static_cast<double>(frames.published() - first) / elapsed;
     run.receivedPerSecond = static_cast<double>(*received - firstReceived) / elapsed;
+    run.cpuShare = (cpuSeconds() - cpu) / elapsed;
     await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel)
               .invoke("dispose", channels::Value(id)),
           "dispose");
@@ -356,7 +374,7 @@ json windowParams(const std::string& targetId) {
   return {{"targetId", targetId}};
 }
 
-double runBare(const Options& options, PageSize size, const std::string& profile) {
+Rate runBare(const Options& options, PageSize size, const std::string& profile) {
   BareTargets targets;
   auto launch = launchOptions(options, profile);
   auto engine = std::make_shared<bp::EngineSession>(bp::EngineProcess::launch(launch), 20s,
@@ -391,12 +409,14 @@ double runBare(const Options& options, PageSize size, const std::string& profile
   }
   runFor(options.warmup);
   std::uint64_t first = frames;
+  double cpu = cpuSeconds();
   auto start = Clock::now();
   runFor(options.measured);
-  double perSecond = static_cast<double>(frames - first) / seconds(Clock::now() - start);
+  double elapsed = seconds(Clock::now() - start);
+  Rate rate{static_cast<double>(frames - first) / elapsed, (cpuSeconds() - cpu) / elapsed};
   if (targets.gone) throw Error("the engine went away during the bare client's run");
   client.removeEventHandler(session);
-  return perSecond;
+  return rate;
 }
 
 // ---- Arguments and report ----
@@ -475,23 +495,28 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     for (const PageSize& size : options.sizes) {
-      std::vector<double> plugin, received, bare, latencies, toPublished, presents;
+      std::vector<double> plugin, received, bare, latencies, toPublished, presents, pluginCpu,
+          bareCpu;
       std::size_t ambiguous = 0;
       for (int r = 0; r < options.runs; ++r) {
         std::string tag = size.name() + "-" + std::to_string(r);
         // Turns at going first, so that a machine growing busier favours neither.
-        double b = 0;
+        Rate b;
         if (r % 2) b = runBare(options, size, "bare-" + tag);
         PluginRun p = runPlugin(options, size, "plugin-" + tag);
         if (r % 2 == 0) b = runBare(options, size, "bare-" + tag);
         std::cerr << "run " << r + 1 << " at " << size.name() << ": plugin "
                   << fixed(p.framesPerSecond, 1) << "/s (received " << fixed(p.receivedPerSecond, 1)
-                  << "/s), bare client " << fixed(b, 1) << "/s, latency median "
+                  << "/s, this process " << fixed(100 * p.cpuShare, 0)
+                  << "% of a core), bare client " << fixed(b.framesPerSecond, 1) << "/s ("
+                  << fixed(100 * b.cpuShare, 0) << "% of a core), latency median "
                   << fixed(median(p.latenciesMs), 1) << " ms over " << p.latenciesMs.size()
                   << " frames\n";
         plugin.push_back(p.framesPerSecond);
+        pluginCpu.push_back(100 * p.cpuShare);
+        bareCpu.push_back(100 * b.cpuShare);
         received.push_back(p.receivedPerSecond);
-        bare.push_back(b);
+        bare.push_back(b.framesPerSecond);
         latencies.insert(latencies.end(), p.latenciesMs.begin(), p.latenciesMs.end());
         ambiguous += p.ambiguous;
         toPublished.insert(toPublished.end(), p.toPublishedMs.begin(), p.toPublishedMs.end());
@@ -502,7 +527,10 @@ int main(int argc, char** argv) {
       double ratio = bareMedian > 0 ? 100 * pluginMedian / bareMedian : 0;
       std::cout << "frames " << size.name() << ": plugin " << fixed(pluginMedian, 1)
                 << "/s, bare client " << fixed(bareMedian, 1) << "/s, ratio " << fixed(ratio, 0)
-                << "% (goal >= 90%); the plugin received " << fixed(median(received), 1) << "/s\n";
+                << "% (goal >= 90%); the plugin received " << fixed(median(received), 1)
+                << "/s; this process used " << fixed(median(pluginCpu), 0)
+                << "% of a core with the plugin, " << fixed(median(bareCpu), 0)
+                << "% with the bare client\n";
       std::cout << "frame arrival to presented " << size.name() << ": median "
                 << fixed(median(latencies), 1) << " ms, spread "
                 << fixed(percentile(latencies, 0.1), 1) << "-"
