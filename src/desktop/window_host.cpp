@@ -21,6 +21,8 @@ namespace {
 
 // A touchpad scroll without phases counts as ended after this long without an event.
 constexpr int kScrollIdleMs = 150;
+// The shortest time between two frames: a 60 Hz display shows no more.
+constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
 
 }  // namespace
 
@@ -142,7 +144,20 @@ class QtWindowHost::Window final : public QWindow {
 QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
     : textures_(loop, [this] { requestFrame(); }),
       painter_(images_, textures_),
-      window_(std::make_unique<Window>(*this)) {
+      window_(std::make_unique<Window>(*this)),
+      drawTimer_(std::make_unique<QTimer>()) {
+  drawTimer_->setSingleShot(true);
+  drawTimer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(drawTimer_.get(), &QTimer::timeout, drawTimer_.get(), [this] {
+    if (!framePending_) return;
+    // Measured when the timer fires: a frame requested while drawing waits its full interval.
+    const auto since = std::chrono::steady_clock::now() - lastPresent_;
+    if (since < kFrameInterval) {
+      drawTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since));
+      return;
+    }
+    drawNow();
+  });
   const IconFontLoad& font = loadIconFont();
   if (font.status != IconFontStatus::loaded) {
     std::fprintf(stderr, "quorvane: %s\n", font.message.c_str());
@@ -170,7 +185,13 @@ void QtWindowHost::show() {
 void QtWindowHost::requestFrame() {
   if (framePending_) return;
   framePending_ = true;
-  if (window_->isExposed()) window_->requestUpdate();
+  scheduleDraw();
+}
+
+void QtWindowHost::scheduleDraw() {
+  // An exposure draws what is pending by itself.
+  if (!window_->isExposed() || drawTimer_->isActive()) return;
+  drawTimer_->start(0);
 }
 
 void QtWindowHost::drawNow() {
@@ -210,6 +231,7 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
   QGuiApplication::sync();
   needsFrame_ = false;
   ++presented_;
+  lastPresent_ = std::chrono::steady_clock::now();
   if (presentObserver_) presentObserver_(frame);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
 
+class QTimer;
 class QWindow;
 
 namespace qv::desktop {
@@ -65,6 +67,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   friend class Window;
 
   void drawNow();
+  // Draws at the next turn of the loop, or one frame interval after the last frame when that
+  // is later: a new page frame shows at once, and nothing draws faster than a display shows.
+  void scheduleDraw();
   // Tells the client the window's size and pixel ratio when they changed; true then.
   bool syncMetrics();
   void leave();
@@ -81,6 +86,8 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::optional<graphics::MouseCursor> cursor_;
   std::optional<std::pair<graphics::Size, double>> metrics_;
   std::uint64_t presented_ = 0;
+  std::chrono::steady_clock::time_point lastPresent_;
+  std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
 };
 

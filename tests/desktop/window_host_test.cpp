@@ -133,6 +133,25 @@ TEST_F(WindowHost, RequestsBeforeTheNextFrameMakeOneFrame) {
   EXPECT_EQ(client_->frames, 2);
 }
 
+TEST_F(WindowHost, BackToBackFramesKeepAFrameInterval) {
+  showAndWaitForFirstFrame();
+  // Like an animation: each frame, once presented, asks for the next.
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> presentedAt;
+  host_->setPresentObserver([&](const DisplayList&) {
+    presentedAt.push_back(clock.nsecsElapsed());
+    if (presentedAt.size() < 5) host_->requestFrame();
+  });
+  host_->requestFrame();
+  ASSERT_TRUE(spinUntil([&] { return presentedAt.size() >= 5; }));
+  host_->setPresentObserver(nullptr);
+  for (std::size_t i = 1; i < presentedAt.size(); ++i) {
+    // A 60 Hz display shows no more.
+    EXPECT_GE(presentedAt[i] - presentedAt[i - 1], 16'000'000) << "frame " << i;
+  }
+}
+
 TEST_F(WindowHost, ResizeReportsNewMetrics) {
   showAndWaitForFirstFrame();
   host_->window().resize(800, 600);
