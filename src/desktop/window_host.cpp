@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 #include "desktop/cursor_table.h"
@@ -151,9 +152,11 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   QObject::connect(drawTimer_.get(), &QTimer::timeout, drawTimer_.get(), [this] {
     if (!framePending_) return;
     // Measured when the timer fires: a frame requested while drawing waits its full interval.
+    // Presenting waits for the window system and runs the loop meanwhile: never draw inside it.
     const auto since = std::chrono::steady_clock::now() - lastPresent_;
-    if (since < kFrameInterval) {
-      drawTimer_->start(std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since));
+    if (drawing_ || since < kFrameInterval) {
+      const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
+      drawTimer_->start(std::max(rest, std::chrono::milliseconds(1)));
       return;
     }
     drawNow();
@@ -195,9 +198,12 @@ void QtWindowHost::scheduleDraw() {
 }
 
 void QtWindowHost::drawNow() {
+  if (drawing_) return;
   framePending_ = false;
   if (client_ == nullptr || !window_->isExposed()) return;
+  drawing_ = true;
   client_->drawFrame();
+  drawing_ = false;
 }
 
 bool QtWindowHost::syncMetrics() {
@@ -226,12 +232,12 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
   }
   store.endPaint();
   store.flush(all);
+  lastPresent_ = std::chrono::steady_clock::now();
   // The flush only queues the picture for the window system; waiting for it to be taken
   // means after-frame callbacks really run after the user could see the frame.
   QGuiApplication::sync();
   needsFrame_ = false;
   ++presented_;
-  lastPresent_ = std::chrono::steady_clock::now();
   if (presentObserver_) presentObserver_(frame);
 }
 

@@ -82,6 +82,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   ui::WindowClient* client_ = nullptr;
   KeyboardSink* sink_ = nullptr;
   bool framePending_ = false;
+  bool drawing_ = false;
   bool needsFrame_ = true;  // the backing store holds nothing current
   std::optional<graphics::MouseCursor> cursor_;
   std::optional<std::pair<graphics::Size, double>> metrics_;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
+#include <algorithm>
 #include <thread>
 
 #include "desktop/qt_event_loop.h"
@@ -150,6 +151,23 @@ TEST_F(WindowHost, BackToBackFramesKeepAFrameInterval) {
     // A 60 Hz display shows no more.
     EXPECT_GE(presentedAt[i] - presentedAt[i - 1], 16'000'000) << "frame " << i;
   }
+}
+
+TEST_F(WindowHost, AFrameAskedForWhilePresentingWaitsForThePresentToEnd) {
+  showAndWaitForFirstFrame();
+  // Presenting runs the loop while the window system takes the picture.
+  int depth = 0;
+  int deepest = 0;
+  host_->setPresentObserver([&](const DisplayList&) {
+    deepest = std::max(deepest, ++depth);
+    host_->requestFrame();
+    spinFor(40);
+    --depth;
+  });
+  host_->requestFrame();
+  ASSERT_TRUE(spinUntil([&] { return client_->frames >= 4; }));
+  host_->setPresentObserver(nullptr);
+  EXPECT_EQ(deepest, 1);
 }
 
 TEST_F(WindowHost, ResizeReportsNewMetrics) {
