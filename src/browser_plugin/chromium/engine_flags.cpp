@@ -63,7 +63,9 @@ std::vector<std::string> engineArguments(const EngineLaunchOptions& options, Pri
   };
   if (privilege == Privilege::root) args.push_back("--no-sandbox");
   for (const auto& extra : options.extraArguments) args.push_back(extra);
-  args.push_back("about:blank");
+  // No first tab: its renderer would start beside the engine's own processes, only for the
+  // plugin to leave it and create its pages.
+  args.push_back("--no-startup-window");
   return args;
 }
 

@@ -57,6 +57,16 @@ const std::vector<std::string>& EngineSession::deniedPermissions() {
   return names;
 }
 
+// Names this engine does not know are refused one by one; the others still hold.
+runtime::Pending<void> EngineSession::allSettled(std::vector<runtime::Pending<json>> denials) {
+  for (auto& p : denials) {
+    try {
+      co_await std::move(p);
+    } catch (const DevToolsError&) {
+    }
+  }
+}
+
 runtime::Pending<void> EngineSession::configure(const EngineSettings& settings) {
   auto& c = *client_;
   std::vector<runtime::Pending<json>> required;
@@ -69,18 +79,16 @@ runtime::Pending<void> EngineSession::configure(const EngineSettings& settings) 
                                                      {"waitForDebuggerOnStart", true},
                                                      {"flatten", true},
                                                      {"filter", {{{"type", "page"}}}}}));
-  // Names this engine does not know are refused one by one; the others still hold.
-  std::vector<runtime::Pending<json>> optional;
+  // Not waited for here: a few take the engine a third of a second at start-up, while pages
+  // can already be created. Pages wait for them before they run (permissionsDenied()).
+  std::vector<runtime::Pending<json>> denials;
   for (const auto& name : deniedPermissions()) {
-    optional.push_back(
+    denials.push_back(
         c.send("Browser.setPermission", {{"permission", {{"name", name}}}, {"setting", "denied"}}));
   }
-  for (auto& p : optional) {
-    try {
-      co_await std::move(p);
-    } catch (const DevToolsError&) {
-    }
-  }
+  permissionsDenied_ = allSettled(std::move(denials));
+  // An engine that goes away fails every page anyway: no report for this one on its own.
+  permissionsDenied_.then([] {}, [](std::exception_ptr) {});
   for (auto& p : required) co_await std::move(p);
 }
 

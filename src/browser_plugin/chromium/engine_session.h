@@ -40,6 +40,9 @@ class EngineSession {
 
   // Applies the browser-wide settings; the engine is usable once this completes.
   runtime::Pending<void> configure(const EngineSettings& settings);
+  // Completes once the engine has taken every permission denial that configure() sent; a page
+  // must not run before (an engine that fails them fails this too).
+  runtime::Pending<void> permissionsDenied() const { return permissionsDenied_; }
 
   // Creates a page in a window of its own and returns its target id and attached session,
   // held before it loads anything.
@@ -60,6 +63,7 @@ class EngineSession {
   static const std::vector<std::string>& deniedPermissions();
 
  private:
+  static runtime::Pending<void> allSettled(std::vector<runtime::Pending<json>> denials);
   struct Attached {
     std::string sessionId;
     json targetInfo;
@@ -71,6 +75,7 @@ class EngineSession {
   std::unique_ptr<DevToolsClient> client_;
   PageTargets& targets_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  runtime::Pending<void> permissionsDenied_ = runtime::Pending<void>::done();
   double scale_;
   int creating_ = 0;
   // Pages attached before their createTarget reply told us they are ours.

@@ -114,6 +114,9 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   auto setUp = setUpSession(sessionId, /*topLevel=*/true);
   co_await std::move(setUp);
   if (engine_ != engine) co_return;
+  auto denied = engine->permissionsDenied();
+  co_await std::move(denied);
+  if (engine_ != engine) co_return;
   auto running =
       engine->client().send("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
   co_await std::move(running);

@@ -113,7 +113,7 @@ TEST(EngineFlags, PipeHeadlessPrivateProfileAndSandboxUnlessRoot) {
     return std::find(args.begin(), args.end(), flag) != args.end();
   };
   EXPECT_EQ(user.front(), kEngineBinary);
-  EXPECT_EQ(user.back(), "about:blank");
+  EXPECT_EQ(user.back(), "--no-startup-window");
   for (const char* flag :
        {"--headless", "--remote-debugging-pipe", "--user-data-dir=/p", "--disable-auto-reload",
         "--screen-info={1500x1200 devicePixelRatio=1.5}"}) {
