@@ -60,9 +60,11 @@ ${script ? `<script>\n${script}\n</script>` : ''}
 }
 
 // Tells the stand-in what the page saw, for tests that cannot read the page: GET /report.
+// Reports may overtake each other on the way; the time they were made orders them.
 const reportScript = `
 function reportToStandin(kind, value) {
-  const query = new URLSearchParams({ kind, value });
+  const at = String(performance.timeOrigin + performance.now());
+  const query = new URLSearchParams({ kind, value, at });
   fetch('/report?' + query.toString(), { cache: 'no-store' }).catch(() => {});
 }`;
 
@@ -282,6 +284,7 @@ function main() {
   const log = fs.createWriteStream(args.log, { flags: 'a' });
   const stats = { started: new Date().toISOString(), total: 0, counts: {}, recent: [],
     reports: {} };
+  let reportTimes = {};
 
   function record(entry) {
     log.write(`${entry.time}\t${entry.method}\t${entry.host}\t${entry.path}\t${entry.status}` +
@@ -314,16 +317,23 @@ function main() {
         stats.counts = {};
         stats.recent = [];
         stats.reports = {};
+        reportTimes = {};
       }
       return send(200, JSON.stringify(stats, null, 2) + '\n', 'application/json');
     }
     if (path === '/report') {
       const kind = url.searchParams.get('kind') || '';
       const value = url.searchParams.get('value');
-      if (!/^[a-z-]{1,32}$/.test(kind) || value === null || value.length > kReportLimit) {
+      const at = Number(url.searchParams.get('at') || '0');
+      if (!/^[a-z-]{1,32}$/.test(kind) || value === null || value.length > kReportLimit ||
+          !Number.isFinite(at)) {
         return send(400, 'bad report\n', 'text/plain');
       }
-      stats.reports[kind] = value;
+      // The newest report wins, whatever order the requests came in.
+      if (!(kind in reportTimes) || at >= reportTimes[kind]) {
+        stats.reports[kind] = value;
+        reportTimes[kind] = at;
+      }
       return send(204, '', 'text/plain');
     }
     switch (path) {
