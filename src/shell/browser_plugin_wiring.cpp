@@ -74,8 +74,6 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
 
 bp::PluginOptions pluginOptions() {
   bp::PluginOptions options;
-  // The shell shows its one page right away: the engine starts while the window does.
-  options.start = bp::EngineStart::atOnce;
 #ifdef QV_DEMO
   // The demo flavour sends the service's names to the local stand-in and trusts only its
   // certificate: one engine argument per line of the file `scripts/standin flags` wrote.

@@ -38,18 +38,6 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
   channels::MethodChannel(native_, kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
-  if (options_.start == EngineStart::atOnce) {
-    // A failure here is told to the first instance, which starts the engine again.
-    ensureEngine().then([] {},
-                        [](std::exception_ptr error) {
-                          try {
-                            std::rethrow_exception(error);
-                          } catch (const std::exception& e) {
-                            std::cerr << "browser plugin: the engine did not start: " << e.what()
-                                      << "\n";
-                          }
-                        });
-  }
 }
 
 ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {

@@ -62,14 +62,9 @@ namespace qv::browser_plugin {
 
 inline constexpr char kGlobalChannel[] = "io.qzr.webview.win";
 
-// When the engine process starts: with the first instance, or as soon as the plugin exists
-// (for a program that will show a page right away: the engine's start-up overlaps its own).
-enum class EngineStart { withFirstInstance, atOnce };
-
 struct PluginOptions {
   // How the engine is started; launch.profileDirectory defaults to defaultProfileDirectory().
   EngineLaunchOptions launch;
-  EngineStart start = EngineStart::withFirstInstance;
   std::string downloadDirectory = defaultDownloadDirectory();
   runtime::Duration timeout = std::chrono::seconds(10);
   // Starts an engine and connects to it; empty starts `launch`. Tests connect to fakes.
