@@ -9,7 +9,21 @@ function(qv_add_module_dirs root)
   endforeach()
 endfunction()
 
+# A module's CMakeLists.txt starts with one of these when it builds for one system only.
+macro(qv_only_on_linux)
+  if(WIN32)
+    return()
+  endif()
+endmacro()
+macro(qv_only_on_windows)
+  if(NOT WIN32)
+    return()
+  endif()
+endmacro()
+
 # qv_test(NAME name SOURCES ... LIBS ... [LABELS ...])
+# On Windows the whole test program is one CTest test run under Wine (one Wine process per
+# program rather than per case), labelled "windows" and sharing the run's wineserver.
 function(qv_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
@@ -18,8 +32,20 @@ function(qv_test)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+  if(WIN32)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1)
+    qv_windows_test_properties(${T_NAME} LABELS ${T_LABELS})
+  else()
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS "${T_LABELS}" TIMEOUT 120)
+  endif()
+endfunction()
+
+# qv_windows_test_properties(test [LABELS ...]): a test that runs under Wine.
+function(qv_windows_test_properties test)
+  cmake_parse_arguments(W "" "" "LABELS" ${ARGN})
+  set_tests_properties(${test} PROPERTIES LABELS "windows;${W_LABELS}" TIMEOUT 300
+                       FIXTURES_REQUIRED wine)
 endfunction()
 
 # qv_bench(NAME name SOURCES ... LIBS ...)

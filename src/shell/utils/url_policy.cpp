@@ -1,6 +1,6 @@
 #include "shell/utils/url_policy.h"
 
-#include <uriparser/Uri.h>
+#include <boost/url/parse.hpp>
 
 #include <algorithm>
 
@@ -11,36 +11,13 @@
 namespace qv::shell {
 namespace {
 
-std::string lower(const UriTextRangeA& range) {
-  std::string text(range.first, range.afterLast);
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   });
-  return text;
+  return out;
 }
-
-bool present(const UriTextRangeA& range) {
-  return range.first != nullptr;
-}
-
-class ParsedUri {
- public:
-  explicit ParsedUri(std::string_view text) {
-    const char* error = nullptr;
-    ok_ =
-        uriParseSingleUriExA(&uri_, text.data(), text.data() + text.size(), &error) == URI_SUCCESS;
-  }
-  ~ParsedUri() { uriFreeUriMembersA(&uri_); }
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-
-  bool ok() const { return ok_; }
-  const UriUriA& get() const { return uri_; }
-
- private:
-  UriUriA uri_{};
-  bool ok_ = false;
-};
 
 }  // namespace
 
@@ -60,19 +37,25 @@ const std::array<std::string, 2>& UrlPolicy::allowedHosts() {
 }
 
 bool UrlPolicy::isAllowed(std::string_view url) {
-  // uriparser wants a non-null range even for empty text.
-  if (url.empty()) return false;
-  ParsedUri parsed(url);
-  if (!parsed.ok()) return false;
-  const auto& uri = parsed.get();
-  if (!present(uri.scheme)) return false;
-  const auto scheme = lower(uri.scheme);
+  const auto parsed = boost::urls::parse_uri_reference(url);
+  if (!parsed) return false;
+  const auto& uri = *parsed;
+  // After an authority the path is empty or starts with "/" (RFC 3986 3.3). Boost.URL 1.81
+  // lets a port with other characters than digits end early and reads the rest as a path
+  // ("host:80a/" as port 80 and path "a/"): such text is no URI.
+  const auto path = uri.encoded_path();
+  if (uri.has_authority() && !path.empty() && path.front() != '/') return false;
+  if (!uri.has_scheme()) return false;
+  const auto scheme = lower(uri.scheme());
   if (scheme == "about") return true;
   if (scheme != "https" && scheme != "http") return false;
-  if (!present(uri.hostText)) return false;
-  // A bracketed literal is an address, never a host name, even when its text matches.
-  if (uri.hostData.ip6 != nullptr || present(uri.hostData.ipFuture)) return false;
-  const auto host = lower(uri.hostText);
+  // A bracketed literal is an address, never a host name, even when its text matches. The
+  // host is compared as written: a percent-encoded name is not an allowed host.
+  const auto kind = uri.host_type();
+  if (kind == boost::urls::host_type::ipv6 || kind == boost::urls::host_type::ipvfuture)
+    return false;
+  if (!uri.has_authority()) return false;
+  const auto host = lower(uri.encoded_host());
   const auto& allowed = allowedHosts();
   return std::find(allowed.begin(), allowed.end(), host) != allowed.end();
 }
