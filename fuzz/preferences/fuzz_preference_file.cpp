@@ -9,12 +9,12 @@
 #include <span>
 #include <vector>
 
-#include "platform/linux/preference_file.h"
+#include "platform/preferences/preference_file.h"
 #include "toolkit/runtime/errors.h"
 
 namespace {
 
-using namespace qv::platform::linux_platform;
+using namespace qv::platform;
 
 void decodeAndCompare(std::span<const std::uint8_t> bytes) {
   PreferenceMap values;

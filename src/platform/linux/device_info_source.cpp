@@ -112,30 +112,8 @@ DeviceInfo readDeviceInfo(const SystemInfoAccess& access) {
 LinuxDeviceInfoSource::LinuxDeviceInfoSource(SystemInfoAccess access)
     : access_(std::move(access)) {}
 
-LinuxDeviceInfoSource::~LinuxDeviceInfoSource() {
-  for (auto& worker : workers_) worker.join();
-}
-
 runtime::Pending<DeviceInfo> LinuxDeviceInfoSource::query() {
-  runtime::Completer<DeviceInfo> completer;
-  auto& loop = runtime::EventLoop::current();
-  workers_.emplace_back([access = access_, completer, &loop] {
-    std::exception_ptr error;
-    DeviceInfo info;
-    try {
-      info = readDeviceInfo(access);
-    } catch (...) {
-      error = std::current_exception();
-    }
-    loop.postFromAnyThread([completer, info = std::move(info), error]() mutable {
-      if (error) {
-        completer.completeError(error);
-      } else {
-        completer.complete(std::move(info));
-      }
-    });
-  });
-  return completer.pending();
+  return work_.run<DeviceInfo>([access = access_] { return readDeviceInfo(access); });
 }
 
 }  // namespace qv::platform::linux_platform

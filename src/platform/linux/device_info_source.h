@@ -2,14 +2,13 @@
 
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/device_info.h"
+#include "platform/off_loop.h"
 
 namespace qv::platform::linux_platform {
 
@@ -36,19 +35,17 @@ std::optional<std::string> osReleaseValue(std::string_view text, std::string_vie
 // be read.
 DeviceInfo readDeviceInfo(const SystemInfoAccess& access);
 
-// Runs each query on a thread of its own, since name resolution may wait on the network,
-// and completes it on the UI thread. The UI loop must outlive this object, which waits for
-// its queries when destroyed.
+// Runs each query off the UI thread, since name resolution may wait on the network. The UI
+// loop must outlive this object, which waits for its queries when destroyed.
 class LinuxDeviceInfoSource final : public DeviceInfoSource {
  public:
   explicit LinuxDeviceInfoSource(SystemInfoAccess access = SystemInfoAccess::system());
-  ~LinuxDeviceInfoSource() override;
 
   runtime::Pending<DeviceInfo> query() override;
 
  private:
   SystemInfoAccess access_;
-  std::vector<std::thread> workers_;
+  OffLoopWork work_;
 };
 
 }  // namespace qv::platform::linux_platform

@@ -3,9 +3,10 @@
 #include <memory>
 
 #include "platform/linux/device_info_source.h"
-#include "platform/linux/file_preference_store.h"
+#include "platform/linux/posix_file_access.h"
 #include "platform/linux/secure_random.h"
 #include "platform/linux/xdg_path_provider.h"
+#include "platform/preferences/file_preference_store.h"
 
 namespace qv::platform::linux_platform {
 
@@ -20,7 +21,8 @@ std::vector<Registration> registrations() {
       {"preference store",
        [](Services& s) {
          s.setPreferenceStoreFactory(std::make_unique<FilePreferenceStoreFactory>(
-             s.pathProvider().userDataFolder() / kPreferencesFileName));
+             s.pathProvider().userDataFolder() / kPreferencesFileName,
+             std::make_unique<PosixFileAccess>()));
        }},
   };
 }

@@ -6,8 +6,6 @@
 
 namespace qv::platform::linux_platform {
 
-inline constexpr const char* kPreferencesFileName = "preferences.qvp";
-
 // The start-up registrations of the Linux implementations, in their order: device
 // information, path provider, preference store (a file in the path provider's folder).
 std::vector<Registration> registrations();

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/test_loop.h"
 

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <regex>
+#include <set>
 
-#include "../../platform/linux/temp_folder.h"
-#include "platform/linux/file_preference_store.h"
-#include "platform/linux/secure_random.h"
+#include "platform/preferences/file_preference_store.h"
 #include "services_scope.h"
+#include "support/system_platform.h"
+#include "support/temp_folder.h"
 #include "support/unhandled_errors.h"
 #include "toolkit/runtime/test_loop.h"
 
@@ -49,7 +51,7 @@ TEST(NativeDeviceId, UuidFromRandomBytesSetsVersionAndVariant) {
 }
 
 TEST(NativeDeviceId, NewUuidsFromTheSystemSourceAreCanonicalAndDistinct) {
-  platform::linux_platform::GetrandomSource random;
+  testing::SystemRandom random;
   std::set<std::string> seen;
   for (int i = 0; i < 200; ++i) {
     const auto id = NativeDeviceId::newUuid(random);
@@ -147,12 +149,12 @@ TEST(NativeDeviceId, AnUnwritableStoreStillGivesOneIdentifierForThisProcess) {
 TEST(NativeDeviceId, TheIdentifierIsReusedByANewStoreOnTheSameFile) {
   runtime::TestLoop loop;
   testing::TempFolder temp;
-  const auto file = temp / "quorvane" / "preferences.qvp";
+  const auto file = temp / "quorvane" / platform::kPreferencesFileName;
   auto run = [&] {
     platform::Services services;
-    services.setPreferenceStoreFactory(
-        std::make_unique<platform::linux_platform::FilePreferenceStoreFactory>(file));
-    services.setSecureRandom(std::make_unique<platform::linux_platform::GetrandomSource>());
+    services.setPreferenceStoreFactory(std::make_unique<platform::FilePreferenceStoreFactory>(
+        file, testing::systemFileAccess()));
+    services.setSecureRandom(testing::systemRandom());
     ShellServices::install(&services);
     auto id = NativeDeviceId::getOrCreate();
     loop.runUntilIdle();

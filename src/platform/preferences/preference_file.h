@@ -22,7 +22,7 @@
 
 #include "platform/preference_store.h"
 
-namespace qv::platform::linux_platform {
+namespace qv::platform {
 
 using PreferenceMap = std::map<std::string, PreferenceValue>;
 
@@ -37,4 +37,4 @@ std::vector<std::uint8_t> encodePreferences(const PreferenceMap& values);
 // Throws qv::Error naming what is wrong; never reads outside bytes.
 PreferenceMap decodePreferences(std::span<const std::uint8_t> bytes);
 
-}  // namespace qv::platform::linux_platform
+}  // namespace qv::platform

@@ -1,4 +1,4 @@
-#include "platform/linux/preference_file.h"
+#include "platform/preferences/preference_file.h"
 
 #include <array>
 #include <bit>
@@ -6,7 +6,7 @@
 
 #include "toolkit/runtime/errors.h"
 
-namespace qv::platform::linux_platform {
+namespace qv::platform {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kMagic = {'Q', 'V', 'P', 'F'};
@@ -161,4 +161,4 @@ PreferenceMap decodePreferences(std::span<const std::uint8_t> bytes) {
   return values;
 }
 
-}  // namespace qv::platform::linux_platform
+}  // namespace qv::platform

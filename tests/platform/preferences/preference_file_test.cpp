@@ -1,4 +1,4 @@
-#include "platform/linux/preference_file.h"
+#include "platform/preferences/preference_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include "toolkit/runtime/errors.h"
 
-namespace qv::platform::linux_platform {
+namespace qv::platform {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -140,4 +140,4 @@ TEST(PreferenceFile, HandBuiltFileDecodes) {
 }
 
 }  // namespace
-}  // namespace qv::platform::linux_platform
+}  // namespace qv::platform

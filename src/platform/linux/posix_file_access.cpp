@@ -1,4 +1,4 @@
-#include "platform/linux/file_preference_store.h"
+#include "platform/linux/posix_file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,21 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <utility>
 
-#include "platform/linux/preference_file.h"
 #include "platform/linux/read_file.h"
+#include "platform/path_text.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::platform::linux_platform {
 namespace {
 
-std::string quoted(const std::filesystem::path& path) {
-  return "\"" + path.string() + "\"";
-}
-
 Error systemError(const std::string& what, const std::filesystem::path& path, int error) {
-  return Error(what + " " + quoted(path) + ": " + std::strerror(error));
+  return Error(what + " " + quotedPath(path) + ": " + std::strerror(error));
 }
 
 class Fd {
@@ -38,15 +34,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// Reads the whole file; nullopt when it does not exist.
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::string bytes;
-  const int error = readWholeFile(path, kMaxPreferenceFileSize, bytes);
-  if (error == ENOENT) return std::nullopt;
-  if (error != 0) throw systemError("Cannot read the preferences file", path, error);
-  return bytes;
-}
 
 void writeAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
   while (!bytes.empty()) {
@@ -67,35 +54,19 @@ void ensureFolder(const std::filesystem::path& folder) {
   }
 }
 
-class FilePreferenceStore final : public PreferenceStore {
- public:
-  FilePreferenceStore(std::filesystem::path file, PreferenceMap values)
-      : file_(std::move(file)), values_(std::move(values)) {}
-
-  std::optional<PreferenceValue> get(const std::string& key) const override {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-  }
-
-  runtime::Pending<bool> set(const std::string& key, PreferenceValue value) override {
-    values_[key] = std::move(value);
-    try {
-      writeFileAtomically(file_, encodePreferences(values_));
-      return runtime::Pending<bool>::value(true);
-    } catch (const Error&) {
-      return runtime::Pending<bool>::value(false);
-    }
-  }
-
- private:
-  std::filesystem::path file_;
-  PreferenceMap values_;
-};
-
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+std::optional<std::string> PosixFileAccess::read(const std::filesystem::path& path,
+                                                 std::size_t maxSize) const {
+  std::string bytes;
+  const int error = readWholeFile(path, maxSize, bytes);
+  if (error == ENOENT) return std::nullopt;
+  if (error != 0) throw Error(std::strerror(error));
+  return bytes;
+}
+
+void PosixFileAccess::writeAtomically(const std::filesystem::path& path,
+                                      std::span<const std::uint8_t> bytes) const {
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   ensureFolder(folder);
 
@@ -119,31 +90,6 @@ void writeFileAtomically(const std::filesystem::path& path, std::span<const std:
   // The rename is durable only once the folder itself is flushed.
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0 || ::fsync(dir.get()) != 0) throw systemError("Cannot flush", folder, errno);
-}
-
-FilePreferenceStoreFactory::FilePreferenceStoreFactory(std::filesystem::path file)
-    : file_(std::move(file)) {}
-
-std::shared_ptr<PreferenceStore> FilePreferenceStoreFactory::openNow() const {
-  auto bytes = readFile(file_);
-  PreferenceMap values;
-  if (bytes) {
-    try {
-      values = decodePreferences(
-          std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-    } catch (const Error& e) {
-      throw Error("The preferences file " + quoted(file_) + " cannot be read: " + e.what());
-    }
-  }
-  return std::make_shared<FilePreferenceStore>(file_, std::move(values));
-}
-
-runtime::Pending<std::shared_ptr<PreferenceStore>> FilePreferenceStoreFactory::open() {
-  try {
-    return runtime::Pending<std::shared_ptr<PreferenceStore>>::value(openNow());
-  } catch (...) {
-    return runtime::Pending<std::shared_ptr<PreferenceStore>>::failure(std::current_exception());
-  }
 }
 
 }  // namespace qv::platform::linux_platform
