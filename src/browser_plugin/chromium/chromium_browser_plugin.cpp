@@ -5,6 +5,8 @@
 #include "browser_plugin/chromium/engine_process.h"
 #include "browser_plugin/chromium/instance_commands.h"
 #include "browser_plugin/chromium/json_fields.h"
+#include "browser_plugin/common/command_arguments.h"
+#include "browser_plugin/common/events.h"
 #include "toolkit/channels/event_channel.h"
 
 namespace qv::browser_plugin {
@@ -12,8 +14,6 @@ namespace qv::browser_plugin {
 using channels::Value;
 
 namespace {
-
-enum class DownloadKind { started = 0, completed = 1, progress = 2 };
 
 std::string baseName(const std::string& name) {
   auto slash = name.find_last_of('/');
@@ -55,14 +55,6 @@ ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
   engine_.reset();
 }
 
-std::string ChromiumBrowserPlugin::instanceChannel(std::int64_t textureId) {
-  return std::string(kGlobalChannel) + "/" + std::to_string(textureId);
-}
-
-std::string ChromiumBrowserPlugin::eventsChannel(std::int64_t textureId) {
-  return instanceChannel(textureId) + "/events";
-}
-
 // ---- Global channel ----
 
 runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::MethodCall& call) {
@@ -78,7 +70,7 @@ runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::Meth
     return runtime::Pending<Value>::value(Value());
   }
   if (call.method == "dispose") {
-    dispose(call.arguments.asInt());
+    dispose(decodeTextureId(call));
     return runtime::Pending<Value>::value(Value());
   }
   throw channels::MissingHandlerError("Unknown method " + call.method);
@@ -112,7 +104,7 @@ void ChromiumBrowserPlugin::reclaimFocus() {
   PageInstance* page = std::exchange(focused_, nullptr);
   keyboard_.release();
   page->blurPage();
-  page->emit("focus", false);
+  page->emit(events::focus(Focus::lost));
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
@@ -234,10 +226,10 @@ void ChromiumBrowserPlugin::engineGone() {
 
 void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
   if (focused_ == &instance) return;
-  if (focused_) focused_->emit("focus", false);
+  if (focused_) focused_->emit(events::focus(Focus::lost));
   focused_ = &instance;
   keyboard_.claim(instance);
-  instance.emit("focus", true);
+  instance.emit(events::focus(Focus::gained));
 }
 
 std::shared_ptr<PageInstance> ChromiumBrowserPlugin::instanceOfFrame(
@@ -273,20 +265,16 @@ void ChromiumBrowserPlugin::download(const std::string& method, const json& para
   if (method == "Browser.downloadWillBegin") {
     auto instance = instanceOfFrame(stringField(params, "frameId").value_or(""));
     if (!instance) return;
-    Download d{instance->textureId(), stringField(params, "url").value_or(""),
-               options_.downloadDirectory + "/" +
-                   baseName(stringField(params, "suggestedFilename").value_or(""))};
+    DownloadInProgress d{instance->textureId(), stringField(params, "url").value_or(""),
+                         options_.downloadDirectory + "/" +
+                             baseName(stringField(params, "suggestedFilename").value_or(""))};
     downloads_[*guid] = d;
-    instance->emit("downloadEvent", Value::map({{"kind", static_cast<int>(DownloadKind::started)},
-                                                {"url", d.url},
-                                                {"resultFilePath", d.path},
-                                                {"bytesReceived", 0},
-                                                {"totalBytesToReceive", 0}}));
+    instance->emit(events::downloadEvent({DownloadKind::started, d.url, d.path, 0, 0}));
     return;
   }
   auto it = downloads_.find(*guid);
   if (it == downloads_.end()) return;
-  Download d = it->second;
+  DownloadInProgress d = it->second;
   auto instance = instances_.find(d.textureId);
   std::string state = stringField(params, "state").value_or("");
   DownloadKind kind = DownloadKind::progress;
@@ -300,12 +288,8 @@ void ChromiumBrowserPlugin::download(const std::string& method, const json& para
   auto bytes = [&](const char* key) {
     return static_cast<std::int64_t>(numberField(params, key).value_or(0));
   };
-  instance->second->emit("downloadEvent",
-                         Value::map({{"kind", static_cast<int>(kind)},
-                                     {"url", d.url},
-                                     {"resultFilePath", d.path},
-                                     {"bytesReceived", bytes("receivedBytes")},
-                                     {"totalBytesToReceive", bytes("totalBytes")}}));
+  instance->second->emit(
+      events::downloadEvent({kind, d.url, d.path, bytes("receivedBytes"), bytes("totalBytes")}));
 }
 
 }  // namespace qv::browser_plugin

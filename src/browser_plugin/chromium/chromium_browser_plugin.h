@@ -55,12 +55,11 @@
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/page_instance.h"
+#include "browser_plugin/common/channel_names.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
 
 namespace qv::browser_plugin {
-
-inline constexpr char kGlobalChannel[] = "io.qzr.webview.win";
 
 struct PluginOptions {
   // How the engine is started; launch.profileDirectory defaults to defaultProfileDirectory().
@@ -81,11 +80,13 @@ class ChromiumBrowserPlugin final : private PageTargets {
   ChromiumBrowserPlugin(const ChromiumBrowserPlugin&) = delete;
   ChromiumBrowserPlugin& operator=(const ChromiumBrowserPlugin&) = delete;
 
-  static std::string instanceChannel(std::int64_t textureId);
-  static std::string eventsChannel(std::int64_t textureId);
+  static std::string instanceChannel(std::int64_t textureId) {
+    return instanceChannelName(textureId);
+  }
+  static std::string eventsChannel(std::int64_t textureId) { return eventsChannelName(textureId); }
 
  private:
-  struct Download {
+  struct DownloadInProgress {
     std::int64_t textureId;
     std::string url;
     std::string path;
@@ -125,7 +126,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   std::optional<runtime::Pending<void>> starting_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;
   PageInstance* focused_ = nullptr;
-  std::map<std::string, Download> downloads_;
+  std::map<std::string, DownloadInProgress> downloads_;
 };
 
 }  // namespace qv::browser_plugin

@@ -106,43 +106,32 @@ json keyEventParams(const ui::KeyEvent& event) {
   return p;
 }
 
-std::optional<std::string> mouseButtonName(std::int64_t button) {
+std::string mouseButtonName(PointerButton button) {
   switch (button) {
-    case 0:
-      return "none";
-    case 1:
+    case PointerButton::primary:
       return "left";
-    case 2:
+    case PointerButton::secondary:
       return "right";
-    case 3:
+    case PointerButton::tertiary:
       return "middle";
-    default:
-      return std::nullopt;
+    case PointerButton::none:
+      break;
   }
+  return "none";
 }
 
-int mouseButtonBit(std::int64_t button) {
+int mouseButtonBit(PointerButton button) {
   switch (button) {
-    case 1:
+    case PointerButton::primary:
       return 1;
-    case 2:
+    case PointerButton::secondary:
       return 2;
-    case 3:
+    case PointerButton::tertiary:
       return 4;
-    default:
-      return 0;
+    case PointerButton::none:
+      break;
   }
-}
-
-int ClickCounter::press(std::int64_t button, double x, double y, runtime::TimePoint at) {
-  bool continues = button == button_ && at - at_ <= kInterval && std::abs(x - x_) <= kSlop &&
-                   std::abs(y - y_) <= kSlop;
-  count_ = continues ? count_ + 1 : 1;
-  button_ = button;
-  x_ = x;
-  y_ = y;
-  at_ = at;
-  return count_;
+  return 0;
 }
 
 }  // namespace qv::browser_plugin

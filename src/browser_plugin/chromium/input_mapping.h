@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/common/pointer.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
 
@@ -20,28 +21,9 @@ int engineModifiers(int uiModifiers);
 // Input.dispatchKeyEvent parameters for one key of the keyboard route.
 json keyEventParams(const ui::KeyEvent& event);
 
-// The engine's name of a mouse button number of the channel (0 none, 1 primary,
-// 2 secondary, 3 tertiary); absent for any other number.
-std::optional<std::string> mouseButtonName(std::int64_t button);
-// The engine's bit for a mouse button number (0 when none).
-int mouseButtonBit(std::int64_t button);
-
-// Counts presses that make double and triple clicks: the same button again, soon and close.
-class ClickCounter {
- public:
-  static constexpr runtime::Duration kInterval = std::chrono::milliseconds(500);
-  static constexpr double kSlop = 4.0;  // logical pixels
-
-  int press(std::int64_t button, double x, double y, runtime::TimePoint at);
-  // The count of the press the next release ends.
-  int current() const { return count_; }
-
- private:
-  std::int64_t button_ = -1;
-  double x_ = 0;
-  double y_ = 0;
-  runtime::TimePoint at_{};
-  int count_ = 0;
-};
+// The engine's name of a mouse button.
+std::string mouseButtonName(PointerButton button);
+// The engine's bit for a mouse button (0 when none).
+int mouseButtonBit(PointerButton button);
 
 }  // namespace qv::browser_plugin

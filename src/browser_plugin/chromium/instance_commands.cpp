@@ -1,26 +1,13 @@
 #include "browser_plugin/chromium/instance_commands.h"
 
-#include "toolkit/channels/errors.h"
+#include <variant>
+
+#include "browser_plugin/common/command_arguments.h"
 
 namespace qv::browser_plugin {
 namespace {
 
 using channels::Value;
-
-double number(const Value& v) {
-  if (v.isDouble()) return v.asDouble();
-  if (v.isInt()) return static_cast<double>(v.asInt());
-  throw TypeError(std::string("expected a number, got ") + v.typeName());
-}
-
-const channels::List& numbers(const Value& v, std::size_t count, const std::string& method) {
-  const auto& list = v.asList();
-  if (list.size() != count) {
-    throw TypeError(method + " takes " + std::to_string(count) + " numbers, got " +
-                    std::to_string(list.size()));
-  }
-  return list;
-}
 
 runtime::Pending<Value> done() {
   return runtime::Pending<Value>::value(Value());
@@ -36,51 +23,52 @@ runtime::Pending<Value> identifierOf(runtime::Pending<std::string> step) {
   co_return id.empty() ? Value() : Value(id);
 }
 
+struct Apply {
+  PageInstance& page;
+
+  runtime::Pending<Value> operator()(const command::LoadUrl& c) {
+    return after(page.loadUrl(c.url));
+  }
+  runtime::Pending<Value> operator()(const command::AddScript& c) {
+    return identifierOf(page.addScript(c.source));
+  }
+  runtime::Pending<Value> operator()(const command::SetBackgroundColor& c) {
+    return after(page.setBackgroundColor(c.argb));
+  }
+  runtime::Pending<Value> operator()(const command::SetContextMenus& c) {
+    page.setContextMenus(c.menus);
+    return done();
+  }
+  runtime::Pending<Value> operator()(const command::SetPopupPolicy& c) {
+    page.setPopupPolicy(c.policy);
+    return done();
+  }
+  runtime::Pending<Value> operator()(const command::GoBack&) { return after(page.goBack()); }
+  runtime::Pending<Value> operator()(const command::SetSize& c) {
+    return after(page.setSize(c.width, c.height, c.scale));
+  }
+  runtime::Pending<Value> operator()(const command::SetCursorPos& c) {
+    page.setCursorPos(c.x, c.y);
+    return done();
+  }
+  runtime::Pending<Value> operator()(const command::SetPointerButton& c) {
+    page.setPointerButton(c.button, c.state);
+    return done();
+  }
+  runtime::Pending<Value> operator()(const command::SetPointerUpdate& c) {
+    page.setPointerUpdate(c);
+    return done();
+  }
+  runtime::Pending<Value> operator()(const command::SetScrollDelta& c) {
+    page.setScrollDelta(c.dx, c.dy);
+    return done();
+  }
+};
+
 }  // namespace
 
 runtime::Pending<Value> applyInstanceCommand(PageInstance& page, const channels::MethodCall& call) {
-  const std::string& m = call.method;
-  const Value& a = call.arguments;
-  if (m == "loadUrl") return after(page.loadUrl(a.asString()));
-  if (m == "addScriptToExecuteOnDocumentCreated") return identifierOf(page.addScript(a.asString()));
-  if (m == "setBackgroundColor") return after(page.setBackgroundColor(a.asInt()));
-  if (m == "setDefaultContextMenusEnabled") {
-    page.setContextMenusEnabled(a.asBool());
-    return done();
-  }
-  if (m == "setPopupWindowPolicy") {
-    page.setPopupPolicy(a.asInt());
-    return done();
-  }
-  if (m == "goBack") return after(page.goBack());
-  if (m == "setSize") {
-    const auto& l = numbers(a, 3, m);
-    return after(page.setSize(number(l[0]), number(l[1]), number(l[2])));
-  }
-  if (m == "setCursorPos") {
-    const auto& l = numbers(a, 2, m);
-    page.setCursorPos(number(l[0]), number(l[1]));
-    return done();
-  }
-  if (m == "setPointerButton") {
-    const Value* button = a.find("button");
-    const Value* isDown = a.find("isDown");
-    if (!a.isMap() || !button || !isDown) throw TypeError("setPointerButton takes a map");
-    page.setPointerButton(button->asInt(), isDown->asBool());
-    return done();
-  }
-  if (m == "setPointerUpdate") {
-    const auto& l = numbers(a, 6, m);
-    page.setPointerUpdate(l[0].asInt(), l[1].asInt(), number(l[2]), number(l[3]), number(l[4]),
-                          number(l[5]));
-    return done();
-  }
-  if (m == "setScrollDelta") {
-    const auto& l = numbers(a, 2, m);
-    page.setScrollDelta(number(l[0]), number(l[1]));
-    return done();
-  }
-  throw channels::MissingHandlerError("Unknown method " + m);
+  return std::visit(Apply{page}, decodeInstanceCommand(call));
 }
 
 }  // namespace qv::browser_plugin

@@ -9,6 +9,7 @@
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/chromium/net_errors.h"
 #include "browser_plugin/chromium/page_scripts.h"
+#include "browser_plugin/common/events.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -28,12 +29,7 @@ runtime::Pending<void> pauseFor(runtime::Duration pause) {
   return done.pending();
 }
 
-int loadError(WebErrorStatus status) {
-  return static_cast<int>(status);
-}
-
-json colorOf(std::int64_t argb) {
-  auto bits = static_cast<std::uint32_t>(argb);
+json colorOf(std::uint32_t bits) {
   return {{"r", (bits >> 16) & 0xff},
           {"g", (bits >> 8) & 0xff},
           {"b", bits & 0xff},
@@ -53,9 +49,8 @@ PageInstance::~PageInstance() {
   decoder_.forget(textureId_);
 }
 
-void PageInstance::emit(const std::string& type, channels::Value value) {
-  if (!sink_) return;
-  sink_->success(channels::Value::map({{"type", type}, {"value", std::move(value)}}));
+void PageInstance::emit(const channels::Value& event) {
+  if (sink_) sink_->success(event);
 }
 
 void PageInstance::send(const std::string& method, json params) {
@@ -175,7 +170,7 @@ void PageInstance::engineGone() {
   childSessions_.clear();
   loading_ = false;
   failure_.reset();
-  emit("onLoadError", loadError(WebErrorStatus::unexpectedError));
+  emit(events::loadError(WebErrorStatus::unexpectedError));
 }
 
 void PageInstance::close() {
@@ -209,7 +204,7 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     auto frameId = stringField(params, "frameId");
     auto url = stringField(params, "url");
     if (!frameId || !url || *frameId != mainFrameId_ || quiet_) return;
-    emit("urlChanged", *url);
+    emit(events::urlChanged(*url));
     return refreshHistory();
   }
   if (method == "Page.frameAttached") {
@@ -220,7 +215,7 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     if (stringField(params, "frameId").value_or("") != mainFrameId_ || loading_ || quiet_) return;
     loading_ = true;
     failure_.reset();
-    emit("loadingStateChanged", 1);
+    emit(events::loadingStateChanged(LoadingState::loading));
     return;
   }
   if (method == "Page.frameStoppedLoading") {
@@ -240,12 +235,12 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   if (method == "Inspector.targetCrashed") {
     loading_ = false;
     failure_.reset();
-    emit("onLoadError", loadError(WebErrorStatus::unexpectedError));
+    emit(events::loadError(WebErrorStatus::unexpectedError));
     return;
   }
   if (method == "Security.visibleSecurityStateChanged") {
     auto state = stringField(objectField(params, "visibleSecurityState"), "securityState");
-    if (state) emit("securityStateChanged", *state);
+    if (state) emit(events::securityStateChanged(*state));
     return;
   }
   if (method == "Page.javascriptDialogOpening") {
@@ -276,7 +271,7 @@ void PageInstance::frameNavigated(const json& params) {
   auto url = stringField(frame, "unreachableUrl");
   if (!url) url = stringField(frame, "url");
   if (!url) return;
-  emit("urlChanged", *url);
+  emit(events::urlChanged(*url));
   refreshHistory();
 }
 
@@ -287,20 +282,20 @@ void PageInstance::loadingFailed(const json& params) {
   auto errorText = stringField(params, "errorText").value_or("");
   // Aborted loads are ones replaced by another navigation, or downloads: not failures.
   if (errorText == "net::ERR_ABORTED" || quiet_) return;
-  int status = loadError(webErrorStatusForNetError(errorText));
+  WebErrorStatus status = webErrorStatusForNetError(errorText);
   if (loading_) {
     failure_ = status;
   } else {
-    emit("onLoadError", status);
+    emit(events::loadError(status));
   }
 }
 
 void PageInstance::loadingStopped() {
   if (!loading_) return;
   loading_ = false;
-  emit("loadingStateChanged", 2);
+  emit(events::loadingStateChanged(LoadingState::navigationCompleted));
   // After the completion, so that the error stays on screen.
-  if (failure_) emit("onLoadError", *std::exchange(failure_, std::nullopt));
+  if (failure_) emit(events::loadError(*std::exchange(failure_, std::nullopt)));
   refreshHistory();
 }
 
@@ -316,14 +311,12 @@ void PageInstance::refreshHistory() {
             auto* entries = field(history, "entries");
             if (!index || !entries || !entries->is_array()) return;
             auto count = static_cast<std::int64_t>(entries->size());
-            self->emit("historyChanged",
-                       channels::Value::map(
-                           {{"canGoBack", *index > 0}, {"canGoForward", *index < count - 1}}));
+            self->emit(events::historyChanged({*index > 0, *index < count - 1}));
             if (*index >= 0 && *index < count) {
               auto title = stringField((*entries)[static_cast<std::size_t>(*index)], "title");
               if (title && *title != self->lastTitle_) {
                 self->lastTitle_ = *title;
-                self->emit("titleChanged", *title);
+                self->emit(events::titleChanged(*title));
               }
             }
           },
@@ -335,7 +328,7 @@ void PageInstance::handleBinding(const json& params) {
   auto payload = stringField(params, "payload");
   if (!name || !payload) return;
   if (*name == kMessageBinding) {
-    emit("webMessageReceived", *payload);
+    emit(events::webMessageReceived(*payload));
     return;
   }
   if (*name != kReportBinding) return;
@@ -348,14 +341,16 @@ void PageInstance::handleBinding(const json& params) {
     std::string cursor = cursorNameForCss(*css);
     if (cursor == lastCursor_) return;
     lastCursor_ = cursor;
-    emit("cursorChanged", cursor);
+    emit(events::cursorChanged(cursor));
   } else if (*kind == "title") {
     auto title = stringField(report, "value");
     if (!title || *title == lastTitle_) return;
     lastTitle_ = *title;
-    emit("titleChanged", *title);
+    emit(events::titleChanged(*title));
   } else if (*kind == "fullscreen") {
-    if (auto on = boolField(report, "value")) emit("containsFullScreenElementChanged", *on);
+    if (auto on = boolField(report, "value")) {
+      emit(events::fullScreenChanged(*on ? FullScreen::entered : FullScreen::left));
+    }
   }
 }
 
@@ -429,7 +424,7 @@ runtime::Pending<void> PageInstance::loadUrl(const std::string& url) {
             [weak](std::exception_ptr error) {
               std::cerr << "browser plugin: " << textForm(error) << "\n";
               if (auto self = weak.lock()) {
-                self->emit("onLoadError", loadError(WebErrorStatus::unexpectedError));
+                self->emit(events::loadError(WebErrorStatus::unexpectedError));
               }
             });
   return runtime::Pending<void>::done();
@@ -450,25 +445,11 @@ runtime::Pending<std::string> PageInstance::addScript(const std::string& source)
   co_return stringField(result, "identifier").value_or("");
 }
 
-runtime::Pending<void> PageInstance::setBackgroundColor(std::int64_t argb) {
+runtime::Pending<void> PageInstance::setBackgroundColor(std::uint32_t argb) {
   background_ = argb;
   json color = {{"color", colorOf(argb)}};
   auto set = call("Emulation.setDefaultBackgroundColorOverride", std::move(color));
   co_await std::move(set);
-}
-
-void PageInstance::setPopupPolicy(std::int64_t policy) {
-  switch (policy) {
-    case 0:
-      popupPolicy_ = PopupPolicy::allow;
-      break;
-    case 2:
-      popupPolicy_ = PopupPolicy::sameView;
-      break;
-    default:
-      popupPolicy_ = PopupPolicy::deny;
-      break;
-  }
 }
 
 void PageInstance::newWindow(const std::string& targetId, const std::string& sessionId,
@@ -537,9 +518,9 @@ runtime::Pending<void> PageInstance::setSize(double width, double height, double
   expectFrame();
 }
 
-void PageInstance::dispatchMouse(const std::string& type, std::int64_t button, int clickCount) {
+void PageInstance::dispatchMouse(const std::string& type, PointerButton button, int clickCount) {
   json p = {{"type", type},        {"x", cursorX_},
-            {"y", cursorY_},       {"button", mouseButtonName(button).value_or("none")},
+            {"y", cursorY_},       {"button", mouseButtonName(button)},
             {"buttons", buttons_}, {"modifiers", 0}};
   if (clickCount > 0) p["clickCount"] = clickCount;
   send("Input.dispatchMouseEvent", std::move(p));
@@ -551,10 +532,9 @@ void PageInstance::setCursorPos(double x, double y) {
   dispatchMouse("mouseMoved", pressedButton_, 0);
 }
 
-void PageInstance::setPointerButton(std::int64_t button, bool isDown) {
-  if (!mouseButtonName(button)) throw TypeError("Unknown pointer button " + std::to_string(button));
-  if (button == 0) return;
-  if (isDown) {
+void PageInstance::setPointerButton(PointerButton button, ButtonState state) {
+  if (button == PointerButton::none) return;
+  if (state == ButtonState::down) {
     buttons_ |= mouseButtonBit(button);
     pressedButton_ = button;
     int count = clicks_.press(button, cursorX_, cursorY_, runtime::EventLoop::current().now());
@@ -562,38 +542,36 @@ void PageInstance::setPointerButton(std::int64_t button, bool isDown) {
     if (hooks_.pressed) hooks_.pressed(*this);
   } else {
     buttons_ &= ~mouseButtonBit(button);
-    if (pressedButton_ == button) pressedButton_ = 0;
+    if (pressedButton_ == button) pressedButton_ = PointerButton::none;
     dispatchMouse("mouseReleased", button, std::max(clicks_.current(), 1));
   }
 }
 
-void PageInstance::setPointerUpdate(std::int64_t pointer, std::int64_t kind, double x, double y,
-                                    double size, double pressure) {
-  json point = {{"x", x},
-                {"y", y},
-                {"radiusX", std::max(size / 2, 1.0)},
-                {"radiusY", std::max(size / 2, 1.0)},
-                {"force", std::clamp(pressure, 0.0, 1.0)},
+void PageInstance::setPointerUpdate(const command::SetPointerUpdate& update) {
+  const std::int64_t pointer = update.pointer;
+  json point = {{"x", update.x},
+                {"y", update.y},
+                {"radiusX", std::max(update.size / 2, 1.0)},
+                {"radiusY", std::max(update.size / 2, 1.0)},
+                {"force", std::clamp(update.pressure, 0.0, 1.0)},
                 {"id", pointer}};
   std::string type;
-  switch (kind) {
-    case 1:
+  switch (update.phase) {
+    case TouchPhase::down:
       touches_[pointer] = point;
       type = "touchStart";
       if (hooks_.pressed) hooks_.pressed(*this);
       break;
-    case 5:
+    case TouchPhase::update:
       if (!touches_.count(pointer)) return;
       touches_[pointer] = point;
       type = "touchMove";
       break;
-    case 4:
+    case TouchPhase::up:
       if (!touches_.erase(pointer)) return;
       // The engine releases the contacts a move no longer lists; an end releases them all.
       type = touches_.empty() ? "touchEnd" : "touchMove";
       break;
-    default:
-      throw TypeError("Unknown pointer event kind " + std::to_string(kind));
   }
   json points = json::array();
   for (const auto& [id, p] : touches_) points.push_back(p);

@@ -13,17 +13,14 @@
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/input_mapping.h"
+#include "browser_plugin/common/click_counter.h"
+#include "browser_plugin/common/command_arguments.h"
+#include "browser_plugin/common/popup_policy.h"
+#include "browser_plugin/common/web_error_status.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/value.h"
 
 namespace qv::browser_plugin {
-
-// What a page does with a request to open a new window (the numbers of "setPopupWindowPolicy").
-enum class PopupPolicy {
-  allow = 0,     // the window opens, off screen: it runs but is never shown
-  deny = 1,      // the window is closed before it loads anything
-  sameView = 2,  // the window is closed and its address loaded in this view instead
-};
 
 // The parameters of Page.startScreencast that every page streams its frames with.
 json screencastParameters();
@@ -54,21 +51,21 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
 
   // The events channel's sink while the shell listens.
   void setSink(std::optional<channels::EventSink> sink) { sink_ = std::move(sink); }
-  void emit(const std::string& type, channels::Value value);
+  // One event map of common/events.h.
+  void emit(const channels::Value& event);
 
   // Commands of the instance channel. They require an attached page.
   runtime::Pending<void> loadUrl(const std::string& url);
   runtime::Pending<std::string> addScript(const std::string& source);
-  runtime::Pending<void> setBackgroundColor(std::int64_t argb);
-  void setContextMenusEnabled(bool enabled) { contextMenus_ = enabled; }
-  void setPopupPolicy(std::int64_t policy);
+  runtime::Pending<void> setBackgroundColor(std::uint32_t argb);
+  void setContextMenus(ContextMenus menus) { contextMenus_ = menus; }
+  void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
   PopupPolicy popupPolicy() const { return popupPolicy_; }
   runtime::Pending<void> goBack();
   runtime::Pending<void> setSize(double width, double height, double scale);
   void setCursorPos(double x, double y);
-  void setPointerButton(std::int64_t button, bool isDown);
-  void setPointerUpdate(std::int64_t pointer, std::int64_t kind, double x, double y, double size,
-                        double pressure);
+  void setPointerButton(PointerButton button, ButtonState state);
+  void setPointerUpdate(const command::SetPointerUpdate& update);
   void setScrollDelta(double dx, double dy);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
@@ -100,7 +97,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void refreshHistory();
   void childAttached(const json& params);
   void expectFrame();
-  void dispatchMouse(const std::string& type, std::int64_t button, int clickCount);
+  void dispatchMouse(const std::string& type, PointerButton button, int clickCount);
   void send(const std::string& method, json params);
   runtime::Pending<json> call(const std::string& method, json params);
 
@@ -113,10 +110,10 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   double width_ = 0;
   double height_ = 0;
   double scale_ = 1;
-  std::optional<std::int64_t> background_;
+  std::optional<std::uint32_t> background_;
   std::vector<Script> scripts_;
-  bool contextMenus_ = true;
-  PopupPolicy popupPolicy_ = PopupPolicy::deny;
+  ContextMenus contextMenus_ = ContextMenus::shown;
+  PopupPolicy popupPolicy_ = kDefaultPopupPolicy;
 
   // The page on the current engine.
   std::shared_ptr<EngineSession> engine_;
@@ -130,7 +127,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   bool loading_ = false;
   // A new page says nothing until the shell first loads something in it.
   bool quiet_ = true;
-  std::optional<int> failure_;  // the web error status of the load in progress
+  std::optional<WebErrorStatus> failure_;  // the web error status of the load in progress
   std::string lastTitle_;
   std::string lastCursor_;
   std::string windowOpenUrl_;
@@ -139,7 +136,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   double cursorX_ = 0;
   double cursorY_ = 0;
   int buttons_ = 0;
-  std::int64_t pressedButton_ = 0;
+  PointerButton pressedButton_ = PointerButton::none;
   ClickCounter clicks_;
   std::map<std::int64_t, json> touches_;
   bool composing_ = false;

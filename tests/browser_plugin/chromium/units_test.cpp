@@ -15,6 +15,7 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/message_splitter.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/common/cursor_names.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -60,7 +61,11 @@ TEST(CursorNames, CssCursorsMapToTheCursorTable) {
                                                        {"url(x.cur)", "basic"},
                                                        {"Pointer", "basic"},
                                                        {"", "basic"}};
-  for (const auto& [css, name] : cases) EXPECT_EQ(cursorNameForCss(css), name) << css;
+  for (const auto& [css, name] : cases) {
+    std::string mapped = cursorNameForCss(css);
+    EXPECT_EQ(mapped, name) << css;
+    EXPECT_EQ(knownCursorName(mapped), mapped) << css;
+  }
 }
 
 TEST(Base64, DecodesStrictly) {
@@ -143,18 +148,6 @@ TEST(KeyMapping, KeysBecomeEngineKeyEvents) {
   auto up = keyEventParams({ui::KeyEventType::up, ui::Key::backspace, 0, ""});
   EXPECT_EQ(up["type"], "keyUp");
   EXPECT_EQ(up["windowsVirtualKeyCode"], 8);
-}
-
-TEST(ClickCounter, CountsQuickNearbyPressesOfOneButton) {
-  ClickCounter clicks;
-  runtime::TimePoint t{};
-  using std::chrono::milliseconds;
-  EXPECT_EQ(clicks.press(1, 10, 10, t), 1);
-  EXPECT_EQ(clicks.press(1, 12, 11, t + milliseconds(200)), 2);
-  EXPECT_EQ(clicks.press(1, 12, 11, t + milliseconds(400)), 3);
-  EXPECT_EQ(clicks.press(2, 12, 11, t + milliseconds(500)), 1);   // another button
-  EXPECT_EQ(clicks.press(2, 30, 11, t + milliseconds(600)), 1);   // too far
-  EXPECT_EQ(clicks.press(2, 30, 11, t + milliseconds(1200)), 1);  // too late
 }
 
 }  // namespace
