@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* link = std::get_if<rtnl::LinkUpdate>(&event)) table.apply(*link);
     if (const auto* address = std::get_if<rtnl::AddressUpdate>(&event)) table.apply(*address);
   }
-  const Report report = table.report();
+  const ConnectivityReport report = table.report();
   if (report.empty()) std::abort();
   if (report.size() > 1 && std::count(report.begin(), report.end(), ConnectivityKind::none) > 0) {
     std::abort();

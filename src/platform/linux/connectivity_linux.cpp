@@ -63,7 +63,7 @@ struct LinuxConnectivitySource::Outlet {
 
 class LinuxConnectivitySource::Monitor {
  public:
-  using Deliver = std::function<void(Report)>;
+  using Deliver = std::function<void(ConnectivityReport)>;
   using Fail = std::function<void(std::string)>;
 
   Monitor(UniqueFd socket, UniqueFd wake, Deliver deliver, Fail fail)
@@ -190,7 +190,7 @@ void LinuxConnectivitySource::start() {
       if (auto o = outlet.lock()) o->source.addError(Error(message));
     });
   };
-  auto deliver = [&loop = loop_, outlet](Report report) {
+  auto deliver = [&loop = loop_, outlet](ConnectivityReport report) {
     loop.postFromAnyThread([outlet, report = std::move(report)] {
       if (auto o = outlet.lock()) o->source.add(report);
     });

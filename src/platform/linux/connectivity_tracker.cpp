@@ -51,7 +51,7 @@ ConnectivityTracker::Outcome ConnectivityTracker::handle(const rtnl::Decoded& de
   return outcome;
 }
 
-std::optional<Report> ConnectivityTracker::nextReport() {
+std::optional<ConnectivityReport> ConnectivityTracker::nextReport() {
   if (!synced_) return std::nullopt;
   return filter_.next(table_.report());
 }

@@ -33,7 +33,7 @@ class ConnectivityTracker {
   std::optional<DumpRequest> lostEvents();
   Outcome handle(const rtnl::Decoded& decoded);
   // The report to send, if the table can be trusted and it differs from the last one sent.
-  std::optional<Report> nextReport();
+  std::optional<ConnectivityReport> nextReport();
 
  private:
   enum class Phase { idle, links, addresses };

@@ -7,7 +7,6 @@
 #include <linux/if_arp.h>
 #include <linux/rtnetlink.h>
 
-#include <array>
 #include <fstream>
 #include <initializer_list>
 #include <system_error>
@@ -111,35 +110,17 @@ void InterfaceTable::clear() {
   addresses_.clear();
 }
 
-Report InterfaceTable::report() const {
-  constexpr auto kKinds =
-      std::to_array({ConnectivityKind::wifi, ConnectivityKind::ethernet, ConnectivityKind::mobile,
-                     ConnectivityKind::vpn, ConnectivityKind::bluetooth,
-                     ConnectivityKind::satellite, ConnectivityKind::other});
-  std::array<bool, kKinds.size()> present{};
+ConnectivityReport InterfaceTable::report() const {
+  std::vector<ConnectivityKind> active;
   for (const auto& [index, link] : links_) {
     if (!link.kind || !link.active) continue;
     auto addresses = addresses_.find(index);
     if (addresses == addresses_.end()) continue;
     bool hasUsable = false;
     for (const auto& [key, isUsable] : addresses->second) hasUsable = hasUsable || isUsable;
-    if (!hasUsable) continue;
-    for (std::size_t i = 0; i < kKinds.size(); ++i) {
-      if (kKinds[i] == *link.kind) present[i] = true;
-    }
+    if (hasUsable) active.push_back(*link.kind);
   }
-  Report report;
-  for (std::size_t i = 0; i < kKinds.size(); ++i) {
-    if (present[i]) report.push_back(kKinds[i]);
-  }
-  if (report.empty()) report.push_back(ConnectivityKind::none);
-  return report;
-}
-
-std::optional<Report> ReportFilter::next(Report report) {
-  if (last_ && *last_ == report) return std::nullopt;
-  last_ = report;
-  return report;
+  return reportOf(active);
 }
 
 }  // namespace qv::platform

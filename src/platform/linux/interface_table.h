@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/connectivity.h"
+#include "platform/connectivity_report.h"
 #include "platform/linux/rtnetlink.h"
 
 namespace qv::platform {
@@ -40,8 +41,6 @@ struct InterfaceFacts {
 // The kind an interface gives when active; absent for an interface that never counts.
 std::optional<ConnectivityKind> classify(const InterfaceFacts& facts);
 
-using Report = std::vector<ConnectivityKind>;
-
 class InterfaceTable {
  public:
   // Reads sysfs for a link it has not seen under this name.
@@ -53,8 +52,8 @@ class InterfaceTable {
   void apply(const rtnl::AddressUpdate& update);
   void clear();
 
-  // The active kinds, each once, in the enumeration's order; {none} when nothing is active.
-  Report report() const;
+  // What the active interfaces give, as reportOf() orders it.
+  ConnectivityReport report() const;
 
  private:
   // Identifies an address the way the kernel does, so a removal finds what was added.
@@ -72,15 +71,6 @@ class InterfaceTable {
   // Addresses are kept per index even before their link is known; usable = global scope and
   // past duplicate address detection.
   std::map<int, std::map<AddressKey, bool>> addresses_;
-};
-
-// Lets a report through only when it differs from the last one let through.
-class ReportFilter {
- public:
-  std::optional<Report> next(Report report);
-
- private:
-  std::optional<Report> last_;
 };
 
 }  // namespace qv::platform

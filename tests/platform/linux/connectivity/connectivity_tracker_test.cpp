@@ -58,10 +58,10 @@ TEST_F(ConnectivityTrackerTest, ReportsOnlyOnceBothDumpsAreRead) {
   const auto links = tracker.start();
   EXPECT_FALSE(tracker.nextReport());
   finishSync(links, {eth(2)}, {address(2)});
-  EXPECT_EQ(tracker.nextReport(), (Report{K::ethernet}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::ethernet}));
   EXPECT_FALSE(tracker.nextReport());  // unchanged
   tracker.handle(batch({eth(2, IFF_UP)}));
-  EXPECT_EQ(tracker.nextReport(), (Report{K::none}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::none}));
 }
 
 TEST_F(ConnectivityTrackerTest, EndsOfOtherRequestsAreIgnored) {
@@ -71,7 +71,7 @@ TEST_F(ConnectivityTrackerTest, EndsOfOtherRequestsAreIgnored) {
   EXPECT_FALSE(outcome.request);
   EXPECT_FALSE(outcome.failure);
   finishSync(links, {}, {});
-  EXPECT_EQ(tracker.nextReport(), (Report{K::none}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::none}));
 }
 
 TEST_F(ConnectivityTrackerTest, RefusedDumpEndsTheWatch) {
@@ -83,7 +83,7 @@ TEST_F(ConnectivityTrackerTest, RefusedDumpEndsTheWatch) {
 
 TEST_F(ConnectivityTrackerTest, LostEventsWhileWatchingReadEverythingAgain) {
   finishSync(tracker.start(), {eth(2)}, {address(2)});
-  ASSERT_EQ(tracker.nextReport(), (Report{K::ethernet}));
+  ASSERT_EQ(tracker.nextReport(), (ConnectivityReport{K::ethernet}));
 
   const auto again = tracker.lostEvents();
   ASSERT_TRUE(again);
@@ -96,7 +96,7 @@ TEST_F(ConnectivityTrackerTest, LostEventsWhileWatchingReadEverythingAgain) {
   const auto third = tracker.lostEvents();
   ASSERT_TRUE(third);
   finishSync(*third, {eth(2, IFF_UP)}, {address(2)});
-  EXPECT_EQ(tracker.nextReport(), (Report{K::none}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::none}));
 }
 
 TEST_F(ConnectivityTrackerTest, LossDuringADumpRestartsWhenItEnds) {
@@ -107,7 +107,7 @@ TEST_F(ConnectivityTrackerTest, LossDuringADumpRestartsWhenItEnds) {
   EXPECT_EQ(outcome.request->type, RTM_GETLINK);  // from the start, not on to addresses
   EXPECT_NE(outcome.request->sequence, links.sequence);
   finishSync(*outcome.request, {eth(2)}, {address(2)});
-  EXPECT_EQ(tracker.nextReport(), (Report{K::ethernet}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::ethernet}));
 }
 
 TEST_F(ConnectivityTrackerTest, InterruptedDumpIsReadAgain) {
@@ -120,13 +120,13 @@ TEST_F(ConnectivityTrackerTest, InterruptedDumpIsReadAgain) {
   EXPECT_EQ(afterAddresses.request->type, RTM_GETLINK);
   EXPECT_FALSE(tracker.nextReport());
   finishSync(*afterAddresses.request, {eth(2)}, {address(2)});
-  EXPECT_EQ(tracker.nextReport(), (Report{K::ethernet}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::ethernet}));
 }
 
 TEST_F(ConnectivityTrackerTest, NotificationsDuringTheDumpsCount) {
   const auto links = tracker.start();
   finishSync(links, {eth(2), address(2)}, {eth(2, IFF_UP)});
-  EXPECT_EQ(tracker.nextReport(), (Report{K::none}));
+  EXPECT_EQ(tracker.nextReport(), (ConnectivityReport{K::none}));
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ SysfsFacts fakeSysfs(std::string_view name) {
   return {};
 }
 
-Report reportAfter(const std::vector<Update>& updates) {
+ConnectivityReport reportAfter(const std::vector<Update>& updates) {
   InterfaceTable table(fakeSysfs);
   for (const auto& u : updates) std::visit([&](const auto& x) { table.apply(x); }, u);
   return table.report();
@@ -100,10 +100,10 @@ Report reportAfter(const std::vector<Update>& updates) {
 struct ReportCase {
   const char* name;
   std::vector<Update> updates;
-  Report expected;
+  ConnectivityReport expected;
 };
 
-TEST(ConnectivityReport, FromInterfacesToKinds) {
+TEST(InterfaceTableReport, FromInterfacesToKinds) {
   const unsigned down = IFF_BROADCAST;
   const unsigned upNoCarrier = IFF_UP | IFF_BROADCAST;
   const std::vector<ReportCase> cases = {
@@ -160,7 +160,7 @@ TEST(ConnectivityReport, FromInterfacesToKinds) {
   }
 }
 
-TEST(ConnectivityReport, SysfsIsReadOncePerName) {
+TEST(InterfaceTableReport, SysfsIsReadOncePerName) {
   std::map<std::string, int> reads;
   InterfaceTable table([&](std::string_view name) {
     ++reads[std::string(name)];
@@ -173,32 +173,11 @@ TEST(ConnectivityReport, SysfsIsReadOncePerName) {
   EXPECT_EQ(reads, (std::map<std::string, int>{{"eth0", 1}, {"lan", 1}}));
 }
 
-TEST(ConnectivityReport, FilterPassesOnlyChanges) {
-  // A monitor's successive views of the table; the filter lets each distinct run through once.
-  const std::vector<Report> views = {{K::none},
-                                     {K::none},
-                                     {K::ethernet},
-                                     {K::ethernet},
-                                     {K::wifi, K::ethernet},
-                                     {K::ethernet, K::wifi},
-                                     {K::none},
-                                     {K::none}};
-  ReportFilter filter;
-  std::vector<Report> passed;
-  for (const auto& v : views) {
-    if (auto r = filter.next(v)) passed.push_back(*r);
-  }
-  EXPECT_EQ(
-      passed,
-      (std::vector<Report>{
-          {K::none}, {K::ethernet}, {K::wifi, K::ethernet}, {K::ethernet, K::wifi}, {K::none}}));
-}
-
-TEST(ConnectivityReport, SequenceOfUpdatesGivesNoDuplicateReports) {
+TEST(InterfaceTableReport, SequenceOfUpdatesGivesNoDuplicateReports) {
   // What the monitor does after each batch: report the table through the filter.
   InterfaceTable table(fakeSysfs);
   ReportFilter filter;
-  std::vector<Report> reports;
+  std::vector<ConnectivityReport> reports;
   const auto step = [&](const Update& u) {
     std::visit([&](const auto& x) { table.apply(x); }, u);
     if (auto r = filter.next(table.report())) reports.push_back(*r);
@@ -215,7 +194,7 @@ TEST(ConnectivityReport, SequenceOfUpdatesGivesNoDuplicateReports) {
   step(link(3, "wlan0", IFF_UP));  // wireless lost its carrier
   step(link(2, "eth0", IFF_BROADCAST));
   EXPECT_EQ(reports,
-            (std::vector<Report>{
+            (std::vector<ConnectivityReport>{
                 {K::none}, {K::ethernet}, {K::wifi, K::ethernet}, {K::ethernet}, {K::none}}));
 }
 
