@@ -1,6 +1,7 @@
 #include "platform/windows/connectivity/connectivity_windows.h"
 
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/windows/connectivity/connectivity_network_list.h"
+#include "platform/windows/connectivity/connectivity_signal.h"
 #include "toolkit/runtime/test_loop.h"
 
 namespace qv::platform {
@@ -86,6 +89,35 @@ TEST(WindowsConnectivitySource, NeverListenedToNeverStarts) {
   runtime::TestLoop loop;
   { WindowsConnectivitySource source; }
   EXPECT_EQ(loop.runUntilIdle(), 0u);
+}
+
+TEST(WindowsChangeSignal, ManyRaisesBeforeAWaitWakeItOnce) {
+  ChangeSignal signal;
+  EXPECT_EQ(::WaitForSingleObject(signal.handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  for (int i = 0; i < 3; ++i) signal.raise();
+  EXPECT_EQ(::WaitForSingleObject(signal.handle(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(::WaitForSingleObject(signal.handle(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+}
+
+TEST(WindowsNetworkList, LeavesTheThreadsApartmentAsItFoundIt) {
+  // On a thread of its own, as the source uses it; with or without a signal to raise.
+  for (bool withSignal : {true, false}) {
+    SCOPED_TRACE(withSignal);
+    HRESULT afterwards = E_FAIL;
+    std::thread([&] {
+      auto signal = std::make_shared<ChangeSignal>();
+      std::weak_ptr<ChangeSignal> handle = signal;
+      if (!withSignal) signal.reset();
+      {
+        NetworkList list(handle);
+        list.reach();
+      }
+      // S_OK, not S_FALSE: the list's own joining of the apartment was undone.
+      afterwards = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+      if (SUCCEEDED(afterwards)) ::CoUninitialize();
+    }).join();
+    EXPECT_EQ(afterwards, S_OK);
+  }
 }
 
 }  // namespace
