@@ -23,7 +23,7 @@
 namespace qv::platform {
 namespace {
 
-struct AddressSpec {
+struct AddressRow {
   int family = AF_INET;
   std::vector<unsigned char> bytes;  // 4 or 16
   IP_DAD_STATE dad = IpDadStatePreferred;
@@ -32,37 +32,37 @@ struct AddressSpec {
   bool missing = false;  // no socket address at all
 };
 
-AddressSpec v4(std::array<unsigned char, 4> b, IP_DAD_STATE dad = IpDadStatePreferred) {
+AddressRow v4(std::array<unsigned char, 4> b, IP_DAD_STATE dad = IpDadStatePreferred) {
   return {.family = AF_INET, .bytes = {b.begin(), b.end()}, .dad = dad};
 }
-AddressSpec v6(std::vector<unsigned char> prefix, IP_DAD_STATE dad = IpDadStatePreferred) {
+AddressRow v6(std::vector<unsigned char> prefix, IP_DAD_STATE dad = IpDadStatePreferred) {
   prefix.resize(16, 0);
   prefix[15] = 1;
   return {.family = AF_INET6, .bytes = std::move(prefix), .dad = dad};
 }
 
-struct AdapterSpec {
+struct AdapterRow {
   IFTYPE ifType = IF_TYPE_ETHERNET_CSMACD;
   IF_OPER_STATUS oper = IfOperStatusUp;
   const wchar_t* description = L"adapter";
-  std::vector<AddressSpec> addresses;
+  std::vector<AddressRow> addresses;
   TUNNEL_TYPE tunnel = TUNNEL_TYPE_NONE;
 };
 
 // Lays out adapters the way GetAdaptersAddresses links them; the storage stays put.
 class AdapterList {
  public:
-  explicit AdapterList(const std::vector<AdapterSpec>& specs) {
+  explicit AdapterList(const std::vector<AdapterRow>& rows) {
     IP_ADAPTER_ADDRESSES* previous = nullptr;
-    for (const auto& spec : specs) {
+    for (const auto& row : rows) {
       auto& a = adapters_.emplace_back();
       std::memset(&a, 0, sizeof a);
-      a.IfType = spec.ifType;
-      a.OperStatus = spec.oper;
-      a.TunnelType = spec.tunnel;
-      a.Description = const_cast<wchar_t*>(spec.description);
+      a.IfType = row.ifType;
+      a.OperStatus = row.oper;
+      a.TunnelType = row.tunnel;
+      a.Description = const_cast<wchar_t*>(row.description);
       IP_ADAPTER_UNICAST_ADDRESS* previousAddress = nullptr;
-      for (const auto& address : spec.addresses) {
+      for (const auto& address : row.addresses) {
         auto& u = unicasts_.emplace_back();
         std::memset(&u, 0, sizeof u);
         u.DadState = address.dad;
@@ -99,27 +99,27 @@ class AdapterList {
   std::deque<sockaddr_storage> sockaddrs_;
 };
 
-bool usableAfterDecoding(const AddressSpec& address) {
+bool usableAfterDecoding(const AddressRow& address) {
   const AdapterList list({{IF_TYPE_ETHERNET_CSMACD, IfOperStatusUp, L"x", {address}}});
   return decodeAdapters(list.first()).at(0).usableAddress;
 }
 
 struct AddressCase {
   const char* name;
-  AddressSpec address;
+  AddressRow address;
   bool usable;
 };
 
 TEST(WindowsAdapterDecode, AddressTable) {
-  auto withLength = [](AddressSpec a, int length) {
+  auto withLength = [](AddressRow a, int length) {
     a.length = length;
     return a;
   };
-  auto withFamily = [](AddressSpec a, int family) {
+  auto withFamily = [](AddressRow a, int family) {
     a.family = family;
     return a;
   };
-  AddressSpec missing = v4({10, 0, 0, 2});
+  AddressRow missing = v4({10, 0, 0, 2});
   missing.missing = true;
   const std::vector<AddressCase> cases = {
       {"public IPv4", v4({203, 0, 113, 7}), true},
