@@ -1,0 +1,34 @@
+// Figure: painting the whole window with the error overlay at 1280x800 with Direct2D,
+// offscreen into a WIC bitmap. Usage: direct2d_paint_figure [paints]
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "shell/screens/overlay_frames.h"
+#include "support/paint_figure.h"
+// After the toolkit's headers: the painter's bring in windows.h.
+#include "paint_rig.h"
+
+int main(int argc, char** argv) {
+  using namespace qv;
+  try {
+    const int paints = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    direct2d::testing::PaintRig rig;
+    const std::string logo = testing::ShellFixture::shell_logo();
+    rig.images.load(logo);
+    direct2d::DirectWriteTextMeasurer measurer(rig.text);
+    const graphics::DisplayList frame = testing::overlayFrame(
+        {1280, 800}, measurer, *rig.images.pixelSize(logo), testing::showHostNameError);
+    testing::printPaintFigure("error overlay 1280x800, Direct2D offscreen (WIC)", paints, [&] {
+      if (rig.painter.paint(rig.target, frame) != direct2d::PaintOutcome::painted) {
+        throw Error("the offscreen target was lost");
+      }
+    });
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "direct2d_paint_figure: %s\n", e.what());
+    return 1;
+  }
+}
