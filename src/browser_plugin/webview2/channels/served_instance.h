@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "browser_plugin/common/command_arguments.h"
+#include "browser_plugin/common/popup_policy.h"
+#include "browser_plugin/webview2/channels/browser_instance.h"
+#include "browser_plugin/webview2/channels/mouse_input.h"
+#include "browser_plugin/webview2/channels/touch_input.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/messenger.h"
+
+namespace qv::browser_plugin::webview2 {
+
+// One instance on its two channels: the commands of its instance channel applied to the
+// instance, and what the instance reports sent as events while the shell listens.
+class ServedInstance final : public InstanceEvents {
+ public:
+  ServedInstance(channels::Endpoint& native, std::int64_t textureId);
+  ~ServedInstance() override;
+  ServedInstance(const ServedInstance&) = delete;
+  ServedInstance& operator=(const ServedInstance&) = delete;
+
+  std::int64_t textureId() const { return textureId_; }
+  // Set once, right after construction.
+  void setInstance(std::unique_ptr<BrowserInstance> instance) { instance_ = std::move(instance); }
+  BrowserInstance& instance() { return *instance_; }
+  bool hasFocus() const { return focus_ == Focus::gained; }
+
+  // Starts serving both channels; the handlers hold this weakly.
+  void serve(const std::shared_ptr<ServedInstance>& self);
+  void unserve();
+
+  // Applies one call of the instance channel. Bad arguments fail with TypeError, a runtime
+  // refusal with the error reply of its HRESULT.
+  runtime::Pending<channels::Value> handle(const channels::MethodCall& call);
+
+  // InstanceEvents
+  void navigationStarting() override;
+  void sourceChanged(const std::string& url) override;
+  void navigationCompleted(std::optional<std::int64_t> webErrorStatus) override;
+  void historyChanged(History history) override;
+  void titleChanged(const std::string& title) override;
+  void securityStateChanged(const std::string& state) override;
+  void cursorChanged(std::uint32_t systemCursorId) override;
+  void webMessageReceived(const std::string& json) override;
+  void fullScreenChanged(FullScreen state) override;
+  void focusChanged(Focus state) override;
+  void download(const Download& download) override;
+  void processFailed() override;
+  void failed(const std::string& code, const std::string& message) override;
+  NewWindowAction newWindowRequested(const std::string& url) override;
+  runtime::Pending<PermissionDecision> permissionRequested(
+      const PermissionRequest& request) override;
+
+ private:
+  struct Apply;
+
+  runtime::Pending<channels::Value> apply(const InstanceCommand& command);
+  void emit(const channels::Value& event);
+
+  channels::Endpoint& native_;
+  const std::int64_t textureId_;
+  std::unique_ptr<BrowserInstance> instance_;
+  std::optional<channels::EventSink> sink_;
+  PopupPolicy popupPolicy_ = kDefaultPopupPolicy;
+  MouseTracker mouse_;
+  TouchTracker touch_;
+  Focus focus_ = Focus::lost;
+  std::string cursor_;
+};
+
+}  // namespace qv::browser_plugin::webview2

@@ -1,0 +1,101 @@
+#include "browser_plugin/webview2/channels/webview2_plugin.h"
+
+#include "browser_plugin/common/channel_names.h"
+#include "browser_plugin/common/command_arguments.h"
+#include "browser_plugin/webview2/channels/hresult_error.h"
+
+namespace qv::browser_plugin::webview2 {
+
+using channels::Value;
+
+WebView2Plugin::WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime,
+                               TextureSlots& slots)
+    : native_(native), runtime_(runtime), slots_(slots) {
+  channels::MethodChannel(native_, kGlobalChannel)
+      .setMethodCallHandler(
+          [this](const channels::MethodCall& call) { return handleGlobal(call); });
+}
+
+WebView2Plugin::~WebView2Plugin() {
+  *alive_ = false;
+  channels::MethodChannel(native_, kGlobalChannel).setMethodCallHandler(nullptr);
+  while (!instances_.empty()) drop(instances_.begin()->first);
+}
+
+runtime::Pending<Value> WebView2Plugin::handleGlobal(const channels::MethodCall& call) {
+  try {
+    if (call.method == "getWebViewVersion") {
+      auto version = runtime_.version();
+      return runtime::Pending<Value>::value(version ? Value(*version) : Value());
+    }
+    if (call.method == "initialize") return initialize();
+    if (call.method == "reclaimFocus") {
+      reclaimFocus();
+      return runtime::Pending<Value>::value(Value());
+    }
+    if (call.method == "dispose") {
+      dispose(decodeTextureId(call));
+      return runtime::Pending<Value>::value(Value());
+    }
+  } catch (const HResultError& e) {
+    throw errorReplyFor(e);
+  }
+  throw channels::MissingHandlerError("Unknown method " + call.method);
+}
+
+runtime::Pending<Value> WebView2Plugin::initialize() {
+  auto alive = alive_;
+  std::int64_t textureId = slots_.reserve();
+  auto served = std::make_shared<ServedInstance>(native_, textureId);
+  instances_[textureId] = served;
+  runtime::Pending<void> ready;
+  try {
+    served->setInstance(runtime_.createInstance(textureId, served));
+    ready = served->instance().ready();
+  } catch (const HResultError& e) {
+    drop(textureId);
+    throw errorReplyFor(e);
+  } catch (...) {
+    drop(textureId);
+    throw;
+  }
+  // Held weakly across the wait: a dispose or the plugin's end may come first.
+  std::weak_ptr<ServedInstance> weak = served;
+  served.reset();
+  try {
+    co_await std::move(ready);
+  } catch (const HResultError& e) {
+    if (*alive && !weak.expired()) drop(textureId);
+    throw errorReplyFor(e);
+  } catch (...) {
+    if (*alive && !weak.expired()) drop(textureId);
+    throw;
+  }
+  auto instance = weak.lock();
+  if (!*alive || !instance) throw StateError("The browser instance was disposed");
+  instance->serve(instance);
+  co_return Value::map({{"textureId", textureId}});
+}
+
+void WebView2Plugin::reclaimFocus() {
+  for (auto& [id, served] : instances_) {
+    if (served->hasFocus()) served->instance().releaseFocus();
+  }
+}
+
+void WebView2Plugin::dispose(std::int64_t textureId) {
+  if (instances_.count(textureId)) drop(textureId);
+}
+
+void WebView2Plugin::drop(std::int64_t textureId) {
+  auto it = instances_.find(textureId);
+  auto served = std::move(it->second);
+  instances_.erase(it);
+  served->unserve();
+  // The instance goes first: its last events still find the served side.
+  served->setInstance(nullptr);
+  served.reset();
+  slots_.release(textureId);
+}
+
+}  // namespace qv::browser_plugin::webview2

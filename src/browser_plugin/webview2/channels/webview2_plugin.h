@@ -1,0 +1,65 @@
+#pragma once
+
+// The browser channels on the WebView2 runtime.
+//
+// Channels: the global channel "io.qzr.webview.win" ("getWebViewVersion", "initialize",
+// "reclaimFocus", "dispose"), and per instance "io.qzr.webview.win/<textureId>" for its
+// commands and ".../<textureId>/events" for its events.
+//
+// Choices of this plugin:
+// - "getWebViewVersion": the installed runtime's version, absent without a runtime.
+// - "initialize": replies {"textureId": id} once the runtime has made the instance; a failure
+//   of the runtime is an error reply whose code is the HRESULT ("0x80070005"), its number in
+//   the details.
+// - Every runtime call a command makes that fails is such an error reply too; a runtime call
+//   inside an event handler that fails is an error event of the same form.
+// - Popup window policy: 0 lets the runtime open the window on its own; 1 suppresses it (the
+//   default); 2 suppresses it and loads its address in this instance. Other numbers deny.
+// - Permissions: asked of the shell through "permissionRequested" (see permissions.h); an
+//   undecided request is denied.
+// - Load errors: a failed navigation sends "loadingStateChanged" 2, then "onLoadError" with
+//   the runtime's status (unknown for a status this shell does not know); a navigation
+//   replaced by another is not a failure. A failed page or browser process reports
+//   "onLoadError" unexpectedError; the next "loadUrl" loads again.
+// - Cursors: the runtime's system cursors by name; any other cursor shows as "basic".
+// - Focus: "focus" follows the runtime's focus; "reclaimFocus" hands the keyboard back to the
+//   window from whichever instance holds it.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "browser_plugin/webview2/channels/browser_instance.h"
+#include "browser_plugin/webview2/channels/served_instance.h"
+#include "toolkit/channels/messenger.h"
+#include "toolkit/channels/method_channel.h"
+
+namespace qv::browser_plugin::webview2 {
+
+class WebView2Plugin {
+ public:
+  // Serves the global channel on `native` at once. The runtime and the slots are borrowed for
+  // the plugin's lifetime. UI thread only.
+  WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime, TextureSlots& slots);
+  ~WebView2Plugin();
+  WebView2Plugin(const WebView2Plugin&) = delete;
+  WebView2Plugin& operator=(const WebView2Plugin&) = delete;
+
+  std::size_t instanceCount() const { return instances_.size(); }
+
+ private:
+  runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
+  runtime::Pending<channels::Value> initialize();
+  void reclaimFocus();
+  void dispose(std::int64_t textureId);
+  void drop(std::int64_t textureId);
+
+  channels::Endpoint& native_;
+  BrowserRuntime& runtime_;
+  TextureSlots& slots_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Sole owner; the instances and the channel handlers hold them weakly.
+  std::map<std::int64_t, std::shared_ptr<ServedInstance>> instances_;
+};
+
+}  // namespace qv::browser_plugin::webview2

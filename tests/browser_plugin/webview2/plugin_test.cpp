@@ -1,0 +1,526 @@
+// The WebView2 plugin's channels, driven from the shell's side of a messenger, on a fake
+// runtime.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/common/channel_names.h"
+#include "browser_plugin/webview2/channels/webview2_plugin.h"
+#include "browser_plugin/webview2/fake_runtime.h"
+#include "support/unhandled_errors.h"
+#include "toolkit/channels/event_channel.h"
+#include "toolkit/runtime/test_loop.h"
+
+namespace qv::browser_plugin::webview2 {
+namespace {
+
+using channels::Value;
+using testing::FakeInstance;
+
+Value event(const char* type, Value value) {
+  return Value::map({{"type", type}, {"value", std::move(value)}});
+}
+
+// The error reply a failed result carries; fails the test for any other outcome.
+channels::PlatformError errorReplyOf(const runtime::Pending<Value>& result) {
+  if (!result.isComplete() || !result.failed()) {
+    ADD_FAILURE() << "expected an error reply";
+    return channels::PlatformError("none", std::nullopt);
+  }
+  try {
+    std::rethrow_exception(result.error());
+  } catch (const channels::PlatformError& e) {
+    return e;
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "not an error reply: " << e.what();
+  }
+  return channels::PlatformError("none", std::nullopt);
+}
+
+class WebView2PluginTest : public ::testing::Test {
+ protected:
+  WebView2PluginTest() { plugin_.emplace(messenger_.native(), runtime_, slots_); }
+
+  runtime::Pending<Value> global(const std::string& method, const Value& args = {}) {
+    auto p = channels::MethodChannel(messenger_.shell(), kGlobalChannel).invoke(method, args);
+    loop_.runUntilIdle();
+    return p;
+  }
+  runtime::Pending<Value> command(const std::string& method, const Value& args = {}) {
+    auto p = channels::MethodChannel(messenger_.shell(), instanceChannelName(texture_))
+                 .invoke(method, args);
+    loop_.runUntilIdle();
+    return p;
+  }
+  Value ok(const runtime::Pending<Value>& reply) {
+    EXPECT_TRUE(reply.isComplete());
+    if (!reply.isComplete()) return Value("incomplete");
+    if (reply.failed()) {
+      ADD_FAILURE() << textForm(reply.error());
+      return Value("failed");
+    }
+    return reply.peek();
+  }
+
+  // Makes one instance and listens to its events.
+  void start() {
+    Value reply = ok(global("initialize"));
+    ASSERT_TRUE(reply.find("textureId") && reply.find("textureId")->isInt());
+    texture_ = reply.find("textureId")->asInt();
+    subscription_ = channels::EventChannel(messenger_.shell(), eventsChannelName(texture_))
+                        .listen([this](const Value& e) { events_.push_back(e); },
+                                [this](std::exception_ptr e) { errors_.push_back(e); });
+    loop_.runUntilIdle();
+  }
+  FakeInstance& instance() { return *runtime_.live.at(texture_); }
+  InstanceEvents& raise() { return *instance().events(); }
+  std::vector<Value> takeEvents() {
+    loop_.runUntilIdle();
+    return std::exchange(events_, {});
+  }
+
+  runtime::TestLoop loop_;
+  qv::testing::UnhandledErrors unhandled_;
+  channels::Messenger messenger_;
+  testing::FakeRuntime runtime_;
+  testing::FakeSlots slots_;
+  std::optional<WebView2Plugin> plugin_;
+  std::int64_t texture_ = 0;
+  runtime::Subscription subscription_;
+  std::vector<Value> events_;
+  std::vector<std::exception_ptr> errors_;
+};
+
+// ---- Global channel ----
+
+TEST_F(WebView2PluginTest, TheVersionIsTheInstalledRuntimesOrAbsent) {
+  EXPECT_EQ(ok(global("getWebViewVersion")), Value("131.0.2903.70"));
+  runtime_.installed.reset();
+  EXPECT_EQ(ok(global("getWebViewVersion")), Value());
+}
+
+TEST_F(WebView2PluginTest, InitializeRepliesAFreshTextureIdAndServesItsTwoChannels) {
+  EXPECT_EQ(ok(global("initialize")), Value::map({{"textureId", 41}}));
+  EXPECT_EQ(ok(global("initialize")), Value::map({{"textureId", 42}}));
+  for (std::int64_t id : {41, 42}) {
+    EXPECT_TRUE(messenger_.native().hasHandler(instanceChannelName(id))) << id;
+    EXPECT_TRUE(messenger_.native().hasHandler(eventsChannelName(id))) << id;
+  }
+  EXPECT_EQ(slots_.held, (std::set<std::int64_t>{41, 42}));
+  EXPECT_EQ(plugin_->instanceCount(), 2u);
+}
+
+TEST_F(WebView2PluginTest, InitializeAnswersOnceTheInstanceIsReady) {
+  runtime_.holdReady = true;
+  auto reply = global("initialize");
+  EXPECT_FALSE(reply.isComplete());
+  EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(41)));
+  runtime_.live.at(41)->becomeReady();
+  loop_.runUntilIdle();
+  EXPECT_EQ(ok(reply), Value::map({{"textureId", 41}}));
+  EXPECT_TRUE(messenger_.native().hasHandler(instanceChannelName(41)));
+}
+
+TEST_F(WebView2PluginTest, AFailedCreationIsAnErrorReplyWithItsHresultAndLeavesNothing) {
+  // Refused at once, and failed later while the controller was being made.
+  for (bool late : {false, true}) {
+    SCOPED_TRACE(late ? "late" : "at once");
+    runtime::Pending<Value> reply;
+    if (late) {
+      runtime_.refuseCreation.reset();
+      runtime_.holdReady = true;
+      reply = global("initialize");
+      runtime_.live.at(slots_.next - 1)->failCreation(testing::kAccessDenied);
+      loop_.runUntilIdle();
+    } else {
+      runtime_.refuseCreation = testing::kAccessDenied;
+      reply = global("initialize");
+    }
+    auto error = errorReplyOf(reply);
+    EXPECT_EQ(error.code(), "0x80070005");
+    EXPECT_NE(error.message().value_or("").find("0x80070005"), std::string::npos);
+    EXPECT_EQ(error.details(), Value(std::int64_t{testing::kAccessDenied}));
+    EXPECT_TRUE(slots_.held.empty());
+    EXPECT_EQ(plugin_->instanceCount(), 0u);
+    EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(slots_.next - 1)));
+  }
+}
+
+TEST_F(WebView2PluginTest, UnknownGlobalMethodsAreNotImplemented) {
+  auto reply = global("navigate");
+  ASSERT_TRUE(reply.failed());
+  EXPECT_THROW(std::rethrow_exception(reply.error()), channels::MissingHandlerError);
+}
+
+TEST_F(WebView2PluginTest, DisposeClosesTheInstanceReleasesItsSlotAndStopsItsChannels) {
+  start();
+  auto closed = runtime_.closed;
+  EXPECT_EQ(ok(global("dispose", texture_)), Value());
+  EXPECT_EQ(*closed, std::vector<std::string>{"closed 41"});
+  EXPECT_TRUE(slots_.held.empty());
+  EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(texture_)));
+  EXPECT_FALSE(messenger_.native().hasHandler(eventsChannelName(texture_)));
+  auto late = command("loadUrl", "https://a.example/");
+  ASSERT_TRUE(late.failed());
+  EXPECT_THROW(std::rethrow_exception(late.error()), channels::MissingHandlerError);
+
+  // An id with no instance, twice the same one included, changes nothing.
+  EXPECT_EQ(ok(global("dispose", texture_)), Value());
+  EXPECT_EQ(ok(global("dispose", 999)), Value());
+  EXPECT_EQ(closed->size(), 1u);
+  EXPECT_EQ(errorReplyOf(global("dispose", "41")).code(), "error");
+}
+
+TEST_F(WebView2PluginTest, DisposeOfOneInstanceLeavesTheOthers) {
+  start();
+  ok(global("initialize"));
+  ok(global("dispose", 42));
+  EXPECT_EQ(*runtime_.closed, std::vector<std::string>{"closed 42"});
+  ok(command("goBack"));
+  EXPECT_EQ(instance().calls, std::vector<std::string>{"goBack"});
+}
+
+TEST_F(WebView2PluginTest, AnInstanceDisposedBeforeItWasReadyFailsItsInitialize) {
+  runtime_.holdReady = true;
+  auto reply = global("initialize");
+  ok(global("dispose", 41));
+  loop_.runUntilIdle();
+  EXPECT_TRUE(reply.failed());
+  EXPECT_TRUE(slots_.held.empty());
+}
+
+TEST_F(WebView2PluginTest, ThePluginsEndClosesEveryInstance) {
+  start();
+  ok(global("initialize"));
+  runtime_.holdReady = true;
+  auto pending = global("initialize");
+  auto closed = runtime_.closed;
+  plugin_.reset();
+  loop_.runUntilIdle();
+  EXPECT_EQ(closed->size(), 3u);
+  EXPECT_TRUE(slots_.held.empty());
+  EXPECT_TRUE(pending.failed());
+  EXPECT_FALSE(messenger_.native().hasHandler(kGlobalChannel));
+}
+
+// ---- Commands ----
+
+TEST_F(WebView2PluginTest, EachCommandReachesTheInstanceAndRepliesAbsent) {
+  start();
+  struct Case {
+    std::string method;
+    Value args;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"loadUrl", "https://a.example/", {"navigate https://a.example/"}},
+      {"goBack", Value(), {"goBack"}},
+      {"setBackgroundColor", -1, {"setBackgroundColor ffffffff"}},
+      {"setBackgroundColor", 0x00336699, {"setBackgroundColor 336699"}},
+      {"setDefaultContextMenusEnabled", false, {"setDefaultContextMenus hidden"}},
+      {"setDefaultContextMenusEnabled", true, {"setDefaultContextMenus shown"}},
+      {"setPopupWindowPolicy", 2, {}},
+      {"setSize", Value::list({640.0, 480.0, 1.5}), {"setBounds 960x720 @1.5"}},
+      {"setSize", Value::list({0.0, 0.0, 1.0}), {}},
+      {"setCursorPos", Value::list({10.0, 20.0}), {"sendMouse"}},
+      {"setPointerButton", Value::map({{"button", 1}, {"isDown", true}}), {"sendMouse"}},
+      {"setPointerButton", Value::map({{"button", 0}, {"isDown", true}}), {}},
+      {"setPointerUpdate", Value::list({3, 1, 1.0, 2.0, 0.0, 1.0}), {"sendTouch"}},
+      {"setPointerUpdate", Value::list({9, 5, 1.0, 2.0, 0.0, 1.0}), {}},
+      {"setScrollDelta", Value::list({0.0, -100.0}), {"sendMouse"}},
+      {"setScrollDelta", Value::list({5.0, -100.0}), {"sendMouse", "sendMouse"}},
+  };
+  for (const auto& c : cases) {
+    instance().calls.clear();
+    EXPECT_EQ(ok(command(c.method, c.args)), Value()) << c.method;
+    EXPECT_EQ(instance().calls, c.calls) << c.method << " " << toDebugString(c.args);
+  }
+}
+
+TEST_F(WebView2PluginTest, AddedScriptsReplyTheRuntimesIdOrAbsent) {
+  start();
+  auto first = command("addScriptToExecuteOnDocumentCreated", "window.a = 1;");
+  EXPECT_FALSE(first.isComplete());
+  instance().finishScript("{A1}");
+  loop_.runUntilIdle();
+  EXPECT_EQ(ok(first), Value("{A1}"));
+  auto second = command("addScriptToExecuteOnDocumentCreated", "window.b = 1;");
+  instance().finishScript("");
+  loop_.runUntilIdle();
+  EXPECT_EQ(ok(second), Value());
+  auto third = command("addScriptToExecuteOnDocumentCreated", "window.c = 1;");
+  instance().failScript(testing::kInvalidArgument);
+  loop_.runUntilIdle();
+  EXPECT_EQ(errorReplyOf(third).code(), "0x80070057");
+  EXPECT_EQ(instance().calls,
+            (std::vector<std::string>{"addScript window.a = 1;", "addScript window.b = 1;",
+                                      "addScript window.c = 1;"}));
+}
+
+TEST_F(WebView2PluginTest, ARuntimeRefusalIsAnErrorReplyWithItsHresult) {
+  start();
+  struct Case {
+    std::string operation;
+    std::string method;
+    Value args;
+  };
+  const std::vector<Case> cases = {
+      {"navigate", "loadUrl", "bad"},
+      {"goBack", "goBack", Value()},
+      {"addScript", "addScriptToExecuteOnDocumentCreated", "x"},
+      {"setBackgroundColor", "setBackgroundColor", 0x10203040},
+      {"setDefaultContextMenus", "setDefaultContextMenusEnabled", true},
+      {"setBounds", "setSize", Value::list({10.0, 10.0, 1.0})},
+      {"sendMouse", "setCursorPos", Value::list({1.0, 1.0})},
+      {"sendMouse", "setScrollDelta", Value::list({0.0, 1.0})},
+      {"sendTouch", "setPointerUpdate", Value::list({1, 1, 1.0, 1.0, 1.0, 1.0})},
+  };
+  for (const auto& c : cases) {
+    instance().failNext(c.operation, testing::kInvalidArgument);
+    auto error = errorReplyOf(command(c.method, c.args));
+    EXPECT_EQ(error.code(), "0x80070057") << c.method;
+    EXPECT_EQ(error.message(), c.operation + " failed (0x80070057)") << c.method;
+    EXPECT_EQ(error.details(), Value(std::int64_t{testing::kInvalidArgument})) << c.method;
+  }
+}
+
+TEST_F(WebView2PluginTest, BadArgumentsAreErrorRepliesNamingThemAndReachNothing) {
+  start();
+  struct Case {
+    std::string method;
+    Value args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"loadUrl", 5, "loadUrl: the argument is an integer, expected text"},
+      {"setSize", Value::list({1.0, 2.0}), "setSize: takes a list of 3, got 2 items"},
+      {"setPointerButton", Value::map({{"button", 1}}), "setPointerButton: \"isDown\" is missing"},
+      {"setPointerUpdate", Value::list({1, 2, 0.0, 0.0, 0.0, 0.0}),
+       "setPointerUpdate: no pointer event kind has the number 2"},
+      {"setPointerUpdate", Value::list({-1, 1, 0.0, 0.0, 0.0, 0.0}),
+       "setPointerUpdate: pointer id -1 is out of range"},
+      {"setBackgroundColor", "white",
+       "setBackgroundColor: the argument is text, expected an integer"},
+  };
+  for (const auto& c : cases) {
+    auto error = errorReplyOf(command(c.method, c.args));
+    EXPECT_EQ(error.code(), "error") << c.method;
+    EXPECT_EQ(error.message(), c.message);
+  }
+  EXPECT_TRUE(instance().calls.empty());
+  auto unknown = command("permissionRequested", Value::map({}));
+  ASSERT_TRUE(unknown.failed());
+  EXPECT_THROW(std::rethrow_exception(unknown.error()), channels::MissingHandlerError);
+}
+
+TEST_F(WebView2PluginTest, MouseCommandsCarryDevicePixelsHeldButtonsAndDoubleClicks) {
+  start();
+  ok(command("setSize", Value::list({640.0, 480.0, 1.5})));
+  ok(command("setCursorPos", Value::list({10.0, 20.0})));
+  for (int i = 0; i < 2; ++i) {
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}})));
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}})));
+  }
+  ok(command("setScrollDelta", Value::list({0.0, -100.0})));
+  const PixelPoint at{15, 30};
+  EXPECT_EQ(instance().mouse, (std::vector<MouseInput>{
+                                  {MouseEventKind::move, 0, 0, at},
+                                  {MouseEventKind::leftButtonDown, kLeftButtonHeld, 0, at},
+                                  {MouseEventKind::leftButtonUp, 0, 0, at},
+                                  {MouseEventKind::leftButtonDoubleClick, kLeftButtonHeld, 0, at},
+                                  {MouseEventKind::leftButtonUp, 0, 0, at},
+                                  {MouseEventKind::wheel, 0, -120, at}}));
+}
+
+// ---- Events ----
+
+TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
+  start();
+  struct Case {
+    const char* name;
+    std::function<void(InstanceEvents&)> raise;
+    std::vector<Value> expected;
+  };
+  const std::vector<Case> cases = {
+      {"started",
+       [](InstanceEvents& e) { e.navigationStarting(); },
+       {event("loadingStateChanged", 1)}},
+      {"source",
+       [](InstanceEvents& e) { e.sourceChanged("https://a.example/p"); },
+       {event("urlChanged", "https://a.example/p")}},
+      {"completed",
+       [](InstanceEvents& e) { e.navigationCompleted(std::nullopt); },
+       {event("loadingStateChanged", 2)}},
+      {"failed",
+       [](InstanceEvents& e) { e.navigationCompleted(13); },
+       {event("loadingStateChanged", 2), event("onLoadError", 13)}},
+      {"failedUnknown",
+       [](InstanceEvents& e) { e.navigationCompleted(23); },
+       {event("loadingStateChanged", 2), event("onLoadError", 0)}},
+      {"failedNegative",
+       [](InstanceEvents& e) { e.navigationCompleted(-4); },
+       {event("loadingStateChanged", 2), event("onLoadError", 0)}},
+      {"canceled",
+       [](InstanceEvents& e) { e.navigationCompleted(14); },
+       {event("loadingStateChanged", 2)}},
+      {"history",
+       [](InstanceEvents& e) {
+         e.historyChanged({true, false});
+       },
+       {event("historyChanged", Value::map({{"canGoBack", true}, {"canGoForward", false}}))}},
+      {"title", [](InstanceEvents& e) { e.titleChanged("Home"); }, {event("titleChanged", "Home")}},
+      {"security",
+       [](InstanceEvents& e) { e.securityStateChanged("secure"); },
+       {event("securityStateChanged", "secure")}},
+      {"cursor",
+       [](InstanceEvents& e) { e.cursorChanged(32649); },
+       {event("cursorChanged", "click")}},
+      {"message",
+       [](InstanceEvents& e) { e.webMessageReceived("{\"a\":1}"); },
+       {event("webMessageReceived", "{\"a\":1}")}},
+      {"fullScreen",
+       [](InstanceEvents& e) { e.fullScreenChanged(FullScreen::entered); },
+       {event("containsFullScreenElementChanged", true)}},
+      {"focus", [](InstanceEvents& e) { e.focusChanged(Focus::gained); }, {event("focus", true)}},
+      {"blur", [](InstanceEvents& e) { e.focusChanged(Focus::lost); }, {event("focus", false)}},
+      {"download",
+       [](InstanceEvents& e) {
+         e.download({DownloadKind::completed, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5});
+       },
+       {event("downloadEvent", Value::map({{"kind", 1},
+                                           {"url", "https://a.example/f.pdf"},
+                                           {"resultFilePath", "C:\\f.pdf"},
+                                           {"bytesReceived", 5},
+                                           {"totalBytesToReceive", 5}}))}},
+      {"processFailed", [](InstanceEvents& e) { e.processFailed(); }, {event("onLoadError", 16)}},
+  };
+  for (const auto& c : cases) {
+    c.raise(raise());
+    EXPECT_EQ(takeEvents(), c.expected) << c.name;
+  }
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(WebView2PluginTest, CursorsOutsideTheSystemTableAreTheBasicArrowAndSentOnChangeOnly) {
+  start();
+  for (std::uint32_t id : {32513u, 32513u, 0u, 77u, 32512u, 32649u}) raise().cursorChanged(id);
+  EXPECT_EQ(takeEvents(),
+            (std::vector<Value>{event("cursorChanged", "text"), event("cursorChanged", "basic"),
+                                event("cursorChanged", "click")}));
+}
+
+TEST_F(WebView2PluginTest, AFailureInsideAnEventHandlerIsAnErrorEventWithItsCode) {
+  start();
+  raise().failed("0x8007139F", "get_Source failed (0x8007139F)");
+  loop_.runUntilIdle();
+  ASSERT_EQ(errors_.size(), 1u);
+  try {
+    std::rethrow_exception(errors_[0]);
+  } catch (const channels::PlatformError& e) {
+    EXPECT_EQ(e.code(), "0x8007139F");
+    EXPECT_EQ(e.message(), "get_Source failed (0x8007139F)");
+  }
+  raise().titleChanged("still listening");
+  EXPECT_EQ(takeEvents(), std::vector<Value>{event("titleChanged", "still listening")});
+}
+
+TEST_F(WebView2PluginTest, NothingIsSentBeforeTheShellListensOrAfterItCancels) {
+  start();
+  subscription_.cancel();
+  loop_.runUntilIdle();
+  raise().titleChanged("unheard");
+  EXPECT_TRUE(takeEvents().empty());
+}
+
+TEST_F(WebView2PluginTest, NewWindowsFollowThePopupPolicy) {
+  start();
+  struct Case {
+    std::optional<int> policy;  // absent: never set
+    std::string url;
+    NewWindowAction action;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "https://b.example/", NewWindowAction::suppress, {}},
+      {0, "https://b.example/", NewWindowAction::open, {}},
+      {1, "https://b.example/", NewWindowAction::suppress, {}},
+      {2, "https://b.example/", NewWindowAction::suppress, {"navigate https://b.example/"}},
+      {2, "about:blank", NewWindowAction::suppress, {}},
+      {2, "", NewWindowAction::suppress, {}},
+      {9, "https://b.example/", NewWindowAction::suppress, {}},
+  };
+  for (const auto& c : cases) {
+    if (c.policy) ok(command("setPopupWindowPolicy", *c.policy));
+    instance().calls.clear();
+    EXPECT_EQ(raise().newWindowRequested(c.url), c.action) << c.url;
+    EXPECT_EQ(instance().calls, c.calls) << c.url;
+  }
+}
+
+TEST_F(WebView2PluginTest, PermissionsAreAskedOfTheShellAndUndecidedOnesDenied) {
+  start();
+  struct Case {
+    const char* name;
+    std::optional<Value> answer;  // absent: the shell has no handler
+    PermissionDecision decision;
+  };
+  const std::vector<Case> cases = {
+      {"undecided", Value(), PermissionDecision::deny},
+      {"allowed", Value("allow"), PermissionDecision::allow},
+      {"denied", Value("deny"), PermissionDecision::deny},
+      {"nonsense", Value(1), PermissionDecision::deny},
+      {"no handler", std::nullopt, PermissionDecision::deny},
+  };
+  for (const auto& c : cases) {
+    std::vector<channels::MethodCall> asked;
+    channels::MethodChannel shellSide(messenger_.shell(), instanceChannelName(texture_));
+    if (c.answer) {
+      shellSide.setMethodCallHandler(
+          [&asked, answer = *c.answer](const channels::MethodCall& call) {
+            asked.push_back(call);
+            return runtime::Pending<Value>::value(answer);
+          });
+    } else {
+      shellSide.setMethodCallHandler(nullptr);
+    }
+    auto decided = raise().permissionRequested(
+        {"https://a.example/", PermissionKind::camera, Initiator::user});
+    loop_.runUntilIdle();
+    ASSERT_TRUE(decided.isComplete()) << c.name;
+    EXPECT_EQ(decided.peek(), c.decision) << c.name;
+    if (c.answer) {
+      ASSERT_EQ(asked.size(), 1u) << c.name;
+      EXPECT_EQ(asked[0].method, "permissionRequested");
+      EXPECT_EQ(asked[0].arguments, Value::map({{"url", "https://a.example/"},
+                                                {"kind", "camera"},
+                                                {"isUserInitiated", true}}));
+    }
+  }
+  EXPECT_TRUE(unhandled_.texts().empty());
+}
+
+TEST_F(WebView2PluginTest, ReclaimFocusReleasesOnlyTheInstanceHoldingIt) {
+  start();
+  ok(global("initialize"));
+  FakeInstance& other = *runtime_.live.at(42);
+  ok(global("reclaimFocus"));
+  EXPECT_TRUE(instance().calls.empty());
+  raise().focusChanged(Focus::gained);
+  ok(global("reclaimFocus"));
+  EXPECT_EQ(instance().calls, std::vector<std::string>{"releaseFocus"});
+  EXPECT_TRUE(other.calls.empty());
+  raise().focusChanged(Focus::lost);
+  instance().calls.clear();
+  ok(global("reclaimFocus"));
+  EXPECT_TRUE(instance().calls.empty());
+
+  raise().focusChanged(Focus::gained);
+  instance().failNext("releaseFocus", testing::kAccessDenied);
+  EXPECT_EQ(errorReplyOf(global("reclaimFocus")).code(), "0x80070005");
+}
+
+}  // namespace
+}  // namespace qv::browser_plugin::webview2
