@@ -1,21 +1,17 @@
 #include "desktop/cursor_table.h"
 
 #include <array>
-#include <cstddef>
+
+#include "desktop/common/cursor_table.h"
 
 namespace qv::desktop {
 namespace {
 
 using graphics::MouseCursor;
 
-struct Entry {
-  MouseCursor cursor;
-  Qt::CursorShape shape;
-};
-
 // Every toolkit cursor and its Qt shape, in the enumeration's order. Where Qt has no shape
 // of its own the nearest one stands in: the note on the line says which.
-constexpr std::array<Entry, 36> kTable = {{
+constexpr std::array<CursorEntry<Qt::CursorShape>, 36> kTable = {{
     {MouseCursor::none, Qt::BlankCursor},
     {MouseCursor::basic, Qt::ArrowCursor},
     {MouseCursor::click, Qt::PointingHandCursor},
@@ -54,19 +50,12 @@ constexpr std::array<Entry, 36> kTable = {{
     {MouseCursor::zoomOut, Qt::CrossCursor},
 }};
 
-constexpr bool inEnumerationOrder() {
-  for (std::size_t i = 0; i < kTable.size(); ++i) {
-    if (static_cast<std::size_t>(kTable[i].cursor) != i) return false;
-  }
-  return true;
-}
-static_assert(inEnumerationOrder(), "the cursor table is indexed by the enumeration");
+static_assert(inEnumerationOrder(kTable), "the cursor table is indexed by the enumeration");
 
 }  // namespace
 
 Qt::CursorShape qtCursorShape(graphics::MouseCursor cursor) {
-  const auto index = static_cast<std::size_t>(cursor);
-  return index < kTable.size() ? kTable[index].shape : Qt::ArrowCursor;
+  return cursorShape(kTable, cursor, Qt::ArrowCursor);
 }
 
 }  // namespace qv::desktop

@@ -1,37 +1,4 @@
 #pragma once
 
-#include <string>
-
-#include "toolkit/ui/window_host.h"
-
-namespace qv::desktop {
-
-// Text being composed by an input method, not yet committed.
-struct Composition {
-  std::string text;  // UTF-8; empty when the composition ended without text
-  int cursor = 0;    // caret position in the text, in UTF-16 units as the input method gives it
-};
-
-// Takes the keyboard while it has claimed it.
-class KeyboardSink {
- public:
-  virtual ~KeyboardSink() = default;
-  virtual void key(const ui::KeyEvent& event) = 0;
-  // Text an input method committed (typing through an input method, dead keys, pastes).
-  virtual void commitText(const std::string& text) = 0;
-  virtual void composition(const Composition& composition) = 0;
-};
-
-// Where a browser whose page holds keyboard focus takes the keyboard from the toolkit. While
-// claimed, keys, committed text and compositions go to the sink instead of the toolkit;
-// Alt+Left still makes a back request. UI thread only.
-class KeyboardRoute {
- public:
-  virtual ~KeyboardRoute() = default;
-  // The sink replaces any earlier one and is borrowed until release().
-  virtual void claim(KeyboardSink& sink) = 0;
-  // Gives the keyboard back to the toolkit.
-  virtual void release() = 0;
-};
-
-}  // namespace qv::desktop
+// The route is shared by both window hosts; the shell's wiring still finds it here.
+#include "desktop/common/keyboard_route.h"

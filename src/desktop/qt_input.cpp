@@ -205,10 +205,4 @@ std::optional<ui::KeyEvent> toKeyEvent(const QKeyEvent& event) {
   return k;
 }
 
-bool isBackShortcut(const QKeyEvent& event) {
-  const Qt::KeyboardModifiers mods = event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
-                                                          Qt::AltModifier | Qt::MetaModifier);
-  return event.type() == QEvent::KeyPress && event.key() == Qt::Key_Left && mods == Qt::AltModifier;
-}
-
 }  // namespace qv::desktop

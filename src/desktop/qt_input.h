@@ -3,7 +3,7 @@
 #include <Qt>
 #include <optional>
 
-#include "desktop/pointer_translator.h"
+#include "desktop/common/pointer_translator.h"
 #include "toolkit/ui/window_host.h"
 
 class QEvent;
@@ -17,9 +17,6 @@ std::optional<PointerInput> describePointerEvent(const QEvent& event);
 
 // The toolkit's form of a key event; none for the releases of auto-repeat.
 std::optional<ui::KeyEvent> toKeyEvent(const QKeyEvent& event);
-
-// Alt+Left: the keyboard's back request.
-bool isBackShortcut(const QKeyEvent& event);
 
 int toolkitButtons(Qt::MouseButtons buttons);
 

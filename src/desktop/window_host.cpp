@@ -22,8 +22,6 @@ namespace {
 
 // A touchpad scroll without phases counts as ended after this long without an event.
 constexpr int kScrollIdleMs = 150;
-// The shortest time between two frames: a 60 Hz display shows no more.
-constexpr auto kFrameInterval = std::chrono::microseconds(16'667);
 
 }  // namespace
 
@@ -43,7 +41,7 @@ class QtWindowHost::Window final : public QWindow {
   bool event(QEvent* e) override {
     switch (e->type()) {
       case QEvent::UpdateRequest:
-        if (host_.framePending_) host_.drawNow();
+        if (host_.pacer_.pending()) host_.drawNow();
         return true;
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
@@ -55,7 +53,7 @@ class QtWindowHost::Window final : public QWindow {
       case QEvent::InputMethodQuery: {
         auto& query = static_cast<QInputMethodQueryEvent&>(*e);
         // Input methods compose only for a claimed route; the toolkit takes plain keys.
-        query.setValue(Qt::ImEnabled, host_.sink_ != nullptr);
+        query.setValue(Qt::ImEnabled, host_.keys_.claimed());
         query.accept();
         return true;
       }
@@ -74,7 +72,7 @@ class QtWindowHost::Window final : public QWindow {
     if (!isExposed()) return;
     // A move to a screen of another pixel ratio arrives as an exposure.
     if (host_.syncMetrics()) host_.needsFrame_ = true;
-    if (host_.framePending_ || host_.needsFrame_) {
+    if (host_.pacer_.pending() || host_.needsFrame_) {
       host_.drawNow();
     } else {
       const QRect all(QPoint(0, 0), size());
@@ -102,38 +100,17 @@ class QtWindowHost::Window final : public QWindow {
   }
 
   void key(const QKeyEvent& e) {
-    if (host_.client_ == nullptr) return;
-    if (isBackShortcut(e)) {
-      host_.client_->requestBack();
-      return;
-    }
-    auto k = toKeyEvent(e);
-    if (!k) return;
-    if (host_.sink_ != nullptr) {
-      host_.sink_->key(*k);
-    } else {
-      host_.client_->dispatchKey(*k);
-    }
+    if (auto k = toKeyEvent(e)) host_.keys_.key(*k);
   }
 
   void inputMethod(const QInputMethodEvent& e) {
-    const std::string commit = e.commitString().toStdString();
-    if (host_.sink_ != nullptr) {
-      if (!commit.empty()) host_.sink_->commitText(commit);
-      int cursor = static_cast<int>(e.preeditString().size());
-      for (const QInputMethodEvent::Attribute& a : e.attributes()) {
-        if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
-      }
-      host_.sink_->composition({e.preeditString().toStdString(), cursor});
-      return;
+    host_.keys_.commitText(e.commitString().toStdString());
+    if (!host_.keys_.claimed()) return;
+    int cursor = static_cast<int>(e.preeditString().size());
+    for (const QInputMethodEvent::Attribute& a : e.attributes()) {
+      if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
     }
-    // Text committed while the toolkit has the keyboard arrives as typing.
-    if (!commit.empty() && host_.client_ != nullptr) {
-      ui::KeyEvent k{ui::KeyEventType::down, ui::Key::character, 0, commit};
-      host_.client_->dispatchKey(k);
-      k.type = ui::KeyEventType::up;
-      host_.client_->dispatchKey(k);
-    }
+    host_.keys_.composition({e.preeditString().toStdString(), cursor});
   }
 
   QtWindowHost& host_;
@@ -150,13 +127,11 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   drawTimer_->setSingleShot(true);
   drawTimer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(drawTimer_.get(), &QTimer::timeout, drawTimer_.get(), [this] {
-    if (!framePending_) return;
+    if (!pacer_.pending()) return;
     // Measured when the timer fires: a frame requested while drawing waits its full interval.
-    // Presenting waits for the window system and runs the loop meanwhile: never draw inside it.
-    const auto since = std::chrono::steady_clock::now() - lastPresent_;
-    if (drawing_ || since < kFrameInterval) {
-      const auto rest = std::chrono::ceil<std::chrono::milliseconds>(kFrameInterval - since);
-      drawTimer_->start(std::max(rest, std::chrono::milliseconds(1)));
+    const auto wait = pacer_.wait(runtime::Clock::now());
+    if (wait > runtime::Duration::zero()) {
+      drawTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
       return;
     }
     drawNow();
@@ -177,6 +152,7 @@ QWindow& QtWindowHost::window() {
 
 void QtWindowHost::setClient(ui::WindowClient& client) {
   client_ = &client;
+  keys_.setClient(client);
   metrics_.reset();
   syncMetrics();
 }
@@ -186,8 +162,7 @@ void QtWindowHost::show() {
 }
 
 void QtWindowHost::requestFrame() {
-  if (framePending_) return;
-  framePending_ = true;
+  if (!pacer_.request()) return;
   scheduleDraw();
 }
 
@@ -198,12 +173,9 @@ void QtWindowHost::scheduleDraw() {
 }
 
 void QtWindowHost::drawNow() {
-  if (drawing_) return;
-  framePending_ = false;
-  if (client_ == nullptr || !window_->isExposed()) return;
-  drawing_ = true;
-  client_->drawFrame();
-  drawing_ = false;
+  if (!pacer_.beginDraw()) return;
+  if (client_ != nullptr && window_->isExposed()) client_->drawFrame();
+  pacer_.endDraw();
 }
 
 bool QtWindowHost::syncMetrics() {
@@ -232,7 +204,7 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
   }
   store.endPaint();
   store.flush(all);
-  lastPresent_ = std::chrono::steady_clock::now();
+  pacer_.presented(runtime::Clock::now());
   // The flush only queues the picture for the window system; waiting for it to be taken
   // means after-frame callbacks really run after the user could see the frame.
   QGuiApplication::sync();
@@ -277,14 +249,14 @@ void QtWindowHost::leave() {
 }
 
 void QtWindowHost::claim(KeyboardSink& sink) {
-  sink_ = &sink;
+  keys_.setSink(&sink);
   if (QGuiApplication::focusWindow() == window_.get()) {
     QGuiApplication::inputMethod()->update(Qt::ImEnabled);
   }
 }
 
 void QtWindowHost::release() {
-  sink_ = nullptr;
+  keys_.setSink(nullptr);
   if (QGuiApplication::focusWindow() == window_.get()) {
     QGuiApplication::inputMethod()->reset();
     QGuiApplication::inputMethod()->update(Qt::ImEnabled);

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "desktop/asset_images.h"
-#include "desktop/keyboard_route.h"
+#include "desktop/common/frame_pacer.h"
+#include "desktop/common/keyboard_dispatch.h"
+#include "desktop/common/keyboard_route.h"
 #include "desktop/painter.h"
 #include "desktop/text_layout.h"
 #include "desktop/texture_registry.h"
@@ -80,14 +82,12 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   QtTextMeasurer measurer_;
   std::unique_ptr<Window> window_;
   ui::WindowClient* client_ = nullptr;
-  KeyboardSink* sink_ = nullptr;
-  bool framePending_ = false;
-  bool drawing_ = false;
+  KeyboardDispatch keys_;
+  FramePacer pacer_;
   bool needsFrame_ = true;  // the backing store holds nothing current
   std::optional<graphics::MouseCursor> cursor_;
   std::optional<std::pair<graphics::Size, double>> metrics_;
   std::uint64_t presented_ = 0;
-  std::chrono::steady_clock::time_point lastPresent_;
   std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
 };

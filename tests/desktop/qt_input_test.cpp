@@ -193,16 +193,5 @@ TEST_F(QtInput, AutoRepeatReleasesAreDropped) {
   EXPECT_FALSE(toKeyEvent(e));
 }
 
-TEST_F(QtInput, AltLeftAloneIsTheBackShortcut) {
-  EXPECT_TRUE(isBackShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier)));
-  EXPECT_TRUE(isBackShortcut(
-      QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::KeypadModifier)));
-  EXPECT_FALSE(isBackShortcut(QKeyEvent(QEvent::KeyRelease, Qt::Key_Left, Qt::AltModifier)));
-  EXPECT_FALSE(isBackShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier)));
-  EXPECT_FALSE(isBackShortcut(
-      QKeyEvent(QEvent::KeyPress, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier)));
-  EXPECT_FALSE(isBackShortcut(QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier)));
-}
-
 }  // namespace
 }  // namespace qv::desktop

@@ -1,4 +1,4 @@
-#include "desktop/pointer_translator.h"
+#include "desktop/common/pointer_translator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+
+#include "toolkit/runtime/event_loop.h"
+
+namespace qv::desktop {
+
+// The shortest time between two frames: a 60 Hz display shows no more.
+inline constexpr runtime::Duration kFrameInterval = std::chrono::microseconds(16'667);
+
+// When a requested frame draws: at the next turn of the loop, or one frame interval after
+// the last presented frame when that is later, so a new page frame shows at once and nothing
+// draws faster than a display shows. Presenting may run the loop while the window system
+// takes the picture: a frame never draws inside another. UI thread only.
+class FramePacer {
+ public:
+  // A frame was asked for; true when it was not pending yet (the host arms its draw timer
+  // for the next turn then). Repeated requests before the frame are one.
+  bool request();
+  bool pending() const { return pending_; }
+
+  // How much longer a pending frame must wait at now; zero: draw now. While a frame is
+  // drawing, at least a millisecond, so that a timer looks again after the draw.
+  runtime::Duration wait(runtime::TimePoint now) const;
+
+  // Starts drawing and takes the pending request; false when a frame is drawing already.
+  bool beginDraw();
+  void endDraw() { drawing_ = false; }
+  bool drawing() const { return drawing_; }
+  void presented(runtime::TimePoint at) { lastPresent_ = at; }
+
+ private:
+  bool pending_ = false;
+  bool drawing_ = false;
+  runtime::TimePoint lastPresent_{};
+};
+
+}  // namespace qv::desktop

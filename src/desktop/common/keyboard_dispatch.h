@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "desktop/common/keyboard_route.h"
+#include "toolkit/ui/window_host.h"
+
+namespace qv::desktop {
+
+// Alt+Left going down: the keyboard's back request, whoever has the keyboard.
+bool isBackShortcut(const ui::KeyEvent& event);
+
+// Where a window's keyboard input goes: the toolkit's focus, or the sink while one has claimed
+// the keyboard. Both hosts feed it what their window system delivered. UI thread only.
+class KeyboardDispatch {
+ public:
+  // Borrowed for the dispatch's life; nothing is delivered before.
+  void setClient(ui::WindowClient& client) { client_ = &client; }
+  void setSink(KeyboardSink* sink) { sink_ = sink; }
+  bool claimed() const { return sink_ != nullptr; }
+
+  void key(const ui::KeyEvent& event);
+  // Text the window system committed (characters, input methods, dead keys); the toolkit
+  // gets it as a typed character key.
+  void commitText(const std::string& text);
+  // Only a sink composes: input methods stay off while the toolkit has the keyboard.
+  void composition(const Composition& composition);
+
+ private:
+  ui::WindowClient* client_ = nullptr;
+  KeyboardSink* sink_ = nullptr;
+};
+
+}  // namespace qv::desktop

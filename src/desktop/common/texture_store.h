@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "desktop/common/texture_frame.h"
+#include "toolkit/runtime/event_loop.h"
+
+namespace qv::desktop {
+
+// The newest frame of each external texture, by 64-bit id. Every member is safe from any
+// thread; the frame request runs on the UI thread through the loop.
+class TextureStore {
+ public:
+  // requestFrame asks the window for a frame; several publishes before it runs make one call.
+  TextureStore(runtime::EventLoop& loop, std::function<void()> requestFrame);
+  ~TextureStore();
+  TextureStore(const TextureStore&) = delete;
+  TextureStore& operator=(const TextureStore&) = delete;
+
+  std::int64_t registerTexture();
+  // Makes frame the texture's newest and requests a frame. Throws TypeError (and keeps the
+  // last good frame) when the frame's size does not match its buffer, StateError when the id
+  // is not registered. Conversion for drawing happens here, on the publisher's thread.
+  void publish(std::int64_t id, TextureFrame frame);
+  // Frees the texture's frame; a frame being drawn stays alive until drawn.
+  void unregisterTexture(std::int64_t id);
+
+  // The newest frame; null when none was published.
+  std::shared_ptr<const BgraFrame> newestFrame(std::int64_t id) const;
+  // The newest frame's TextureFrame::arrived; zero when none was published.
+  runtime::TimePoint newestFrameArrival(std::int64_t id) const;
+
+ private:
+  struct Shared {
+    std::function<void()> requestFrame;
+    std::atomic<bool> requestPosted{false};
+  };
+
+  runtime::EventLoop& loop_;
+  std::shared_ptr<Shared> shared_;
+  mutable std::mutex mutex_;
+  std::int64_t nextId_ = 1;
+  std::atomic<std::uint64_t> nextSerial_{1};
+  std::map<std::int64_t, std::shared_ptr<const BgraFrame>> frames_;
+};
+
+}  // namespace qv::desktop
