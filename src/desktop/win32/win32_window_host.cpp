@@ -1,0 +1,422 @@
+#include "desktop/win32/win32_window_host.h"
+
+#include <imm.h>
+
+#include <algorithm>
+#include <string>
+
+#include "desktop/win32/win32_cursors.h"
+#include "desktop/win32/win32_dpi.h"
+#include "toolkit/runtime/errors.h"
+
+namespace qv::desktop {
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuorvaneWindow";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = 0;
+// A touchpad scroll has no phases here: it counts as ended after this long without a wheel.
+constexpr UINT_PTR kScrollIdleTimer = 1;
+constexpr UINT kScrollIdleMs = 150;
+
+void registerClass(HINSTANCE instance, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.lpszClassName = kClassName;
+  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw Error("the window class was refused (error " + std::to_string(GetLastError()) + ")");
+  }
+}
+
+// The outer size of a window whose client area has the given device pixels.
+SIZE outerSize(SIZE client, UINT dpi) {
+  RECT r{0, 0, client.cx, client.cy};
+  AdjustWindowRectExForDpi(&r, kStyle, FALSE, kExStyle, dpi);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+int keyModifiers() {
+  auto held = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+  int m = 0;
+  if (held(VK_SHIFT)) m |= ui::kShiftModifier;
+  if (held(VK_CONTROL)) m |= ui::kControlModifier;
+  if (held(VK_MENU)) m |= ui::kAltModifier;
+  if (held(VK_LWIN) || held(VK_RWIN)) m |= ui::kMetaModifier;
+  return m;
+}
+
+std::wstring compositionString(HIMC context, DWORD which) {
+  const LONG bytes = ImmGetCompositionStringW(context, which, nullptr, 0);
+  if (bytes <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(bytes) / sizeof(wchar_t), L'\0');
+  const LONG got = ImmGetCompositionStringW(context, which, text.data(), bytes);
+  if (got < 0) return {};
+  text.resize(std::min<std::size_t>(text.size(), static_cast<std::size_t>(got) / sizeof(wchar_t)));
+  return text;
+}
+
+}  // namespace
+
+Win32WindowHost::Win32WindowHost(Win32EventLoop& loop, graphics::TextMeasurer& measurer)
+    : loop_(loop),
+      measurer_(measurer),
+      textures_(loop, [this] { requestFrame(); }),
+      self_(std::make_shared<Win32WindowHost*>(this)) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  registerClass(instance, &windowProc);
+  // Windows made on this thread from here on get the monitor's own DPI and WM_DPICHANGED.
+  SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  window_ = CreateWindowExW(kExStyle, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+  if (window_ == nullptr) {
+    throw Error("the window was refused (error " + std::to_string(GetLastError()) + ")");
+  }
+  dpi_ = std::max<UINT>(GetDpiForWindow(window_), 1);
+  const double scale = scaleForDpi(dpi_).value_or(1);
+  const SIZE outer = outerSize(devicePixels(kInitialWindowSize, scale), dpi_);
+  SetWindowPos(window_, nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // Input methods compose only for a claimed route; the toolkit takes plain characters.
+  ImmAssociateContextEx(window_, nullptr, 0);
+}
+
+Win32WindowHost::~Win32WindowHost() {
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  DestroyWindow(window_);
+}
+
+LRESULT CALLBACK Win32WindowHost::windowProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    // Scale the frame and title bar with the monitor too.
+    EnableNonClientDpiScaling(window);
+  }
+  auto* host = reinterpret_cast<Win32WindowHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  // Before the constructor has stored the window, messages are the system's own business.
+  if (host == nullptr || host->window_ != window) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  return host->handleMessage(message, wParam, lParam);
+}
+
+void Win32WindowHost::setPainter(std::unique_ptr<WindowPainter> painter) {
+  painter_ = std::move(painter);
+  needsFrame_ = true;
+}
+
+void Win32WindowHost::setClient(ui::WindowClient& client) {
+  client_ = &client;
+  keys_.setClient(client);
+  metrics_.reset();
+  syncMetrics();
+}
+
+void Win32WindowHost::show() {
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
+}
+
+bool Win32WindowHost::canDraw() const {
+  return IsWindowVisible(window_) && !IsIconic(window_);
+}
+
+void Win32WindowHost::requestFrame() {
+  if (!pacer_.request()) return;
+  scheduleDraw(runtime::Duration::zero());
+}
+
+void Win32WindowHost::scheduleDraw(runtime::Duration after) {
+  // A paint message draws what is pending by itself.
+  if (drawScheduled_ || !canDraw()) return;
+  drawScheduled_ = true;
+  auto tick = [weak = std::weak_ptr<Win32WindowHost*>(self_)] {
+    if (auto self = weak.lock()) (*self)->drawTick();
+  };
+  if (after > runtime::Duration::zero()) {
+    loop_.postDelayed(after, std::move(tick));
+  } else {
+    loop_.post(std::move(tick));
+  }
+}
+
+void Win32WindowHost::drawTick() {
+  drawScheduled_ = false;
+  if (!pacer_.pending()) return;
+  // Measured when the task runs: a frame requested while drawing waits its full interval.
+  const runtime::Duration wait = pacer_.wait(loop_.now());
+  if (wait > runtime::Duration::zero()) {
+    scheduleDraw(wait);
+    return;
+  }
+  drawNow();
+}
+
+void Win32WindowHost::drawNow() {
+  if (!pacer_.beginDraw()) return;
+  if (client_ != nullptr && canDraw()) client_->drawFrame();
+  pacer_.endDraw();
+}
+
+bool Win32WindowHost::syncMetrics() {
+  if (client_ == nullptr) return false;
+  RECT client{};
+  GetClientRect(window_, &client);
+  const double scale = scaleForDpi(dpi_).value_or(1);
+  const graphics::Size size = logicalSize({client.right, client.bottom}, scale);
+  if (metrics_ && metrics_->first == size && metrics_->second == scale) return false;
+  metrics_ = {size, scale};
+  client_->setWindowMetrics(size, scale, graphics::Insets{});
+  return true;
+}
+
+MessageContext Win32WindowHost::context() const {
+  MessageContext c;
+  c.scale = scaleForDpi(dpi_).value_or(1);
+  ClientToScreen(window_, &c.clientOrigin);
+  return c;
+}
+
+void Win32WindowHost::present(const graphics::DisplayList& frame) {
+  if (!canDraw()) return;
+  if (painter_) {
+    try {
+      painter_->paint(frame, window_);
+    } catch (...) {
+      textures_.paintEnded();
+      throw;
+    }
+    textures_.paintEnded();
+  }
+  pacer_.presented(loop_.now());
+  lastFrame_ = frame;
+  needsFrame_ = false;
+  ++presented_;
+  if (presentObserver_) presentObserver_(frame);
+}
+
+void Win32WindowHost::translate(const PointerInput& input) {
+  Translation t = translator_.translate(input);
+  if (translator_.awaitingScrollIdle()) {
+    SetTimer(window_, kScrollIdleTimer, kScrollIdleMs, nullptr);
+  } else {
+    KillTimer(window_, kScrollIdleTimer);
+  }
+  if (client_ == nullptr) return;
+  for (const ui::PointerEvent& event : t.events) client_->dispatchPointer(event);
+  if (t.backRequested) client_->requestBack();
+}
+
+bool Win32WindowHost::pointerMessage(UINT message, WPARAM wParam) {
+  const UINT32 id = GET_POINTERID_WPARAM(wParam);
+  POINTER_INPUT_TYPE type = PT_POINTER;
+  if (!GetPointerType(id, &type)) return false;
+  PointerSample s;
+  s.message = message;
+  s.id = id;
+  if (type == PT_TOUCH) {
+    POINTER_TOUCH_INFO info{};
+    if (!GetPointerTouchInfo(id, &info)) return false;
+    s.source = PointerSource::touch;
+    s.flags = info.pointerInfo.pointerFlags;
+    s.screen = info.pointerInfo.ptPixelLocation;
+    if (info.touchMask & TOUCH_MASK_PRESSURE) s.pressure = info.pressure / 1024.0;
+    if (info.touchMask & TOUCH_MASK_CONTACTAREA) {
+      s.contactSize = std::max(info.rcContact.right - info.rcContact.left,
+                               info.rcContact.bottom - info.rcContact.top);
+    }
+  } else if (type == PT_PEN) {
+    POINTER_PEN_INFO info{};
+    if (!GetPointerPenInfo(id, &info)) return false;
+    s.source = PointerSource::pen;
+    s.flags = info.pointerInfo.pointerFlags;
+    s.screen = info.pointerInfo.ptPixelLocation;
+    s.penFlags = info.penFlags;
+    if (info.penMask & PEN_MASK_PRESSURE) s.pressure = info.pressure / 1024.0;
+  } else {
+    return false;  // the mouse and touchpad arrive as mouse messages
+  }
+  const auto input = describePointerSample(s, context());
+  if (!input) return false;
+  translate(*input);
+  return true;
+}
+
+void Win32WindowHost::imeComposition(LPARAM changes) {
+  HIMC context = ImmGetContext(window_);
+  if (context == nullptr) return;
+  if (changes & GCS_RESULTSTR) keys_.commitText(utf8(compositionString(context, GCS_RESULTSTR)));
+  if (changes & GCS_COMPSTR) {
+    const std::wstring text = compositionString(context, GCS_COMPSTR);
+    int cursor = static_cast<int>(text.size());
+    if (changes & GCS_CURSORPOS) {
+      const LONG at = ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0);
+      if (at >= 0 && at <= cursor) cursor = static_cast<int>(at);
+    }
+    keys_.composition({utf8(text), cursor});
+  }
+  ImmReleaseContext(window_, context);
+}
+
+LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window_, &ps);
+      EndPaint(window_, &ps);
+      if (syncMetrics()) needsFrame_ = true;
+      if (pacer_.pending() || needsFrame_ || !lastFrame_) {
+        drawNow();
+      } else if (painter_ && !pacer_.drawing()) {
+        painter_->paint(*lastFrame_, window_);
+        textures_.paintEnded();
+      }
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // every frame covers the whole window
+    case WM_SIZE:
+      needsFrame_ = true;
+      syncMetrics();
+      if (wParam != SIZE_MINIMIZED) InvalidateRect(window_, nullptr, FALSE);
+      return 0;
+    case WM_DPICHANGED:
+      if (auto change = describeDpiChanged(wParam, lParam)) dpiChanged(*change);
+      return 0;
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (info == nullptr) return 0;
+      const SIZE outer =
+          outerSize(devicePixels(kMinimumWindowSize, scaleForDpi(dpi_).value_or(1)), dpi_);
+      info->ptMinTrackSize = {outer.cx, outer.cy};
+      return 0;
+    }
+    case WM_CLOSE:
+      leave();
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lParam) == HTCLIENT) {
+        applyCursor();
+        return TRUE;
+      }
+      break;
+    case WM_TIMER:
+      if (wParam == kScrollIdleTimer) {
+        KillTimer(window_, kScrollIdleTimer);
+        translate(PointerInput::of(InputKind::scrollIdle));
+        return 0;
+      }
+      break;
+    case WM_POINTERDOWN:
+    case WM_POINTERUPDATE:
+    case WM_POINTERUP:
+    case WM_POINTERCAPTURECHANGED:
+      if (pointerMessage(message, wParam)) return 0;
+      break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      if (auto key = describeKeyMessage({message, wParam, lParam}, keyModifiers())) {
+        keys_.key(key->event);
+      }
+      // The system keys still work: Alt+F4 closes, Alt+Space opens the window menu.
+      if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
+      return 0;
+    case WM_CHAR:
+      if (auto text = characters_.feed(wParam)) keys_.commitText(*text);
+      return 0;
+    case WM_SYSCHAR:
+      if (wParam == L' ') break;  // the window menu
+      return 0;                   // no menu to look for a mnemonic in, and no beep
+    case WM_IME_STARTCOMPOSITION:
+      if (!keys_.claimed()) break;
+      return 0;  // the page shows the composition itself
+    case WM_IME_COMPOSITION:
+      if (!keys_.claimed()) break;
+      imeComposition(lParam);
+      return 0;
+    case WM_IME_ENDCOMPOSITION:
+      if (!keys_.claimed()) break;
+      keys_.composition({});
+      return 0;
+    default:
+      break;
+  }
+  if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL &&
+      message != WM_MOUSEHWHEEL && isPromotedFromTouchOrPen(GetMessageExtraInfo())) {
+    return 0;  // its WM_POINTER messages were used
+  }
+  if (auto input = describeMouseMessage({message, wParam, lParam}, context())) {
+    if (message == WM_MOUSEMOVE && !trackingLeave_) {
+      TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
+      trackingLeave_ = TrackMouseEvent(&track) != 0;
+    }
+    if (message == WM_MOUSELEAVE) trackingLeave_ = false;
+    translate(*input);
+    if (input->kind == InputKind::mousePress) SetCapture(window_);
+    if (input->kind == InputKind::mouseRelease && input->buttons == 0) ReleaseCapture();
+    // Focus and capture changes are the system's too.
+    if (message != WM_KILLFOCUS && message != WM_CAPTURECHANGED && message != WM_CANCELMODE) {
+      return 0;
+    }
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void Win32WindowHost::dpiChanged(const DpiChange& change) {
+  dpi_ = change.dpi;
+  const RECT& r = change.suggested;
+  SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  needsFrame_ = true;
+  syncMetrics();
+  InvalidateRect(window_, nullptr, FALSE);
+}
+
+void Win32WindowHost::setCursor(graphics::MouseCursor cursor) {
+  if (cursor_ == cursor) return;
+  cursor_ = cursor;
+  POINT at{};
+  GetCursorPos(&at);
+  if (WindowFromPoint(at) == window_) applyCursor();
+}
+
+void Win32WindowHost::applyCursor() {
+  const LPCWSTR resource = cursorResource(systemCursor(cursor_));
+  SetCursor(resource == nullptr ? nullptr : LoadCursorW(nullptr, resource));
+}
+
+void Win32WindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
+  if (const auto* title = std::get_if<ui::SetApplicationTitle>(&request)) {
+    SetWindowTextW(window_, utf16(title->title).c_str());
+  } else if (std::holds_alternative<ui::LeaveApplication>(request)) {
+    leave();
+  }
+  // The system UI mode and overlay style concern system bars, which a desktop window lacks.
+}
+
+void Win32WindowHost::leave() {
+  ShowWindow(window_, SW_HIDE);
+  loop_.quit(0);
+}
+
+void Win32WindowHost::claim(KeyboardSink& sink) {
+  keys_.setSink(&sink);
+  ImmAssociateContextEx(window_, nullptr, IACE_DEFAULT);
+}
+
+void Win32WindowHost::release() {
+  keys_.setSink(nullptr);
+  if (HIMC context = ImmGetContext(window_)) {
+    ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_CANCEL, 0);
+    ImmReleaseContext(window_, context);
+  }
+  ImmAssociateContextEx(window_, nullptr, 0);
+}
+
+}  // namespace qv::desktop

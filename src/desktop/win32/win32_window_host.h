@@ -1,0 +1,107 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "desktop/common/frame_pacer.h"
+#include "desktop/common/keyboard_dispatch.h"
+#include "desktop/common/keyboard_route.h"
+#include "desktop/common/pointer_translator.h"
+#include "desktop/win32/win32_dpi.h"
+#include "desktop/win32/win32_event_loop.h"
+#include "desktop/win32/win32_input.h"
+#include "desktop/win32/win32_texture_registry.h"
+#include "desktop/win32/window_painter.h"
+#include "toolkit/ui/window_host.h"
+
+namespace qv::desktop {
+
+// Logical pixels.
+inline constexpr graphics::Size kInitialWindowSize{1280, 800};
+inline constexpr graphics::Size kMinimumWindowSize{360, 480};
+
+// The program's one window on Win32: shows the toolkit's frames through a WindowPainter,
+// feeds it metrics (per-monitor DPI), pointer and key input, and owns the external
+// textures. Closing it leaves the application (the loop's run() returns). UI thread only,
+// except textures(), whose publishing is safe from any thread.
+class Win32WindowHost final : public ui::WindowHost, public KeyboardRoute {
+ public:
+  // The measurer must measure as the painter draws; borrowed for the host's life. Throws
+  // Error when the window system refuses the window.
+  Win32WindowHost(Win32EventLoop& loop, graphics::TextMeasurer& measurer);
+  ~Win32WindowHost() override;
+  Win32WindowHost(const Win32WindowHost&) = delete;
+  Win32WindowHost& operator=(const Win32WindowHost&) = delete;
+
+  // Frames draw through the painter from here on; before, they are only counted.
+  void setPainter(std::unique_ptr<WindowPainter> painter);
+  // The client gets metrics, input and frame calls from here on; borrowed for the host's life.
+  void setClient(ui::WindowClient& client);
+  // Shows the window at its initial size; its first paint draws the first frame.
+  void show();
+
+  // ui::WindowHost
+  void requestFrame() override;
+  void present(const graphics::DisplayList& frame) override;
+  graphics::TextMeasurer& textMeasurer() override { return measurer_; }
+  void setCursor(graphics::MouseCursor cursor) override;
+  void handlePlatformRequest(const ui::PlatformRequest& request) override;
+
+  // KeyboardRoute
+  void claim(KeyboardSink& sink) override;
+  void release() override;
+
+  Win32TextureRegistry& textures() { return textures_; }
+  HWND window() const { return window_; }
+  std::uint64_t presentedFrames() const { return presented_; }
+  // Called after each presented frame with what it showed; one observer, none to remove it.
+  void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
+    presentObserver_ = std::move(observer);
+  }
+  // The message handler itself, for the window procedure and for tests that send made-up
+  // messages without a window system delivering them.
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  bool canDraw() const;
+  void scheduleDraw(runtime::Duration after);
+  void drawTick();
+  void drawNow();
+  bool syncMetrics();
+  MessageContext context() const;
+  void translate(const PointerInput& input);
+  bool pointerMessage(UINT message, WPARAM wParam);
+  void imeComposition(LPARAM changes);
+  void applyCursor();
+  void dpiChanged(const DpiChange& change);
+  void leave();
+
+  Win32EventLoop& loop_;
+  graphics::TextMeasurer& measurer_;
+  Win32TextureRegistry textures_;
+  std::unique_ptr<WindowPainter> painter_;
+  HWND window_ = nullptr;
+  UINT dpi_ = 96;
+  ui::WindowClient* client_ = nullptr;
+  KeyboardDispatch keys_;
+  CharacterDecoder characters_;
+  PointerTranslator translator_;
+  FramePacer pacer_;
+  bool drawScheduled_ = false;
+  bool needsFrame_ = true;  // the window shows nothing current
+  bool trackingLeave_ = false;
+  graphics::MouseCursor cursor_ = graphics::MouseCursor::basic;
+  std::optional<std::pair<graphics::Size, double>> metrics_;
+  std::optional<graphics::DisplayList> lastFrame_;
+  std::uint64_t presented_ = 0;
+  std::function<void(const graphics::DisplayList&)> presentObserver_;
+  // Tasks on the loop hold this weakly: the host may go first.
+  std::shared_ptr<Win32WindowHost*> self_;
+};
+
+}  // namespace qv::desktop
