@@ -18,12 +18,7 @@ std::vector<Registration> registrations() {
        [](Services& s) {
          s.setPathProvider(std::make_unique<XdgPathProvider>(XdgPathProvider::fromProcess()));
        }},
-      {"preference store",
-       [](Services& s) {
-         s.setPreferenceStoreFactory(std::make_unique<FilePreferenceStoreFactory>(
-             s.pathProvider().userDataFolder() / kPreferencesFileName,
-             std::make_unique<PosixFileAccess>()));
-       }},
+      filePreferenceStoreRegistration([] { return std::make_unique<PosixFileAccess>(); }),
   };
 }
 

@@ -77,4 +77,12 @@ runtime::Pending<std::shared_ptr<PreferenceStore>> FilePreferenceStoreFactory::o
   }
 }
 
+Registration filePreferenceStoreRegistration(
+    std::function<std::unique_ptr<PreferenceFileAccess>()> makeAccess) {
+  return {"preference store", [makeAccess = std::move(makeAccess)](Services& s) {
+            s.setPreferenceStoreFactory(std::make_unique<FilePreferenceStoreFactory>(
+                s.pathProvider().userDataFolder() / kPreferencesFileName, makeAccess()));
+          }};
+}
+
 }  // namespace qv::platform

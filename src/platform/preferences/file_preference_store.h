@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "platform/preference_store.h"
 #include "platform/preferences/preference_file_access.h"
+#include "platform/services.h"
 
 namespace qv::platform {
 
@@ -32,5 +34,10 @@ class FilePreferenceStoreFactory final : public PreferenceStoreFactory {
   // Shared with the stores opened here, which may outlive the factory.
   std::shared_ptr<const PreferenceFileAccess> access_;
 };
+
+// The "preference store" registration: the file kPreferencesFileName in the registered path
+// provider's folder, reached through the file access that makeAccess gives.
+Registration filePreferenceStoreRegistration(
+    std::function<std::unique_ptr<PreferenceFileAccess>()> makeAccess);
 
 }  // namespace qv::platform

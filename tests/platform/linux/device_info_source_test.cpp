@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/temp_folder.h"
+#include "support/wait_for.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/test_loop.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::TempFolder;
+using testing::waitFor;
 
 TEST(OsRelease, ValuesAreUnquotedAsTheShellWould) {
   struct Case {
@@ -111,16 +113,6 @@ TEST(CanonicalHostName, AnEmptyHostNameHasNoCanonicalName) {
 
 TEST(KernelHostName, IsNotEmpty) {
   EXPECT_FALSE(kernelHostName().empty());
-}
-
-template <class T>
-void waitFor(runtime::TestLoop& loop, const runtime::Pending<T>& pending) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!pending.isComplete() && std::chrono::steady_clock::now() < deadline) {
-    loop.runUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  loop.runUntilIdle();
 }
 
 TEST(LinuxDeviceInfoSource, QueriesOffTheUiThreadAndCompletesOnIt) {

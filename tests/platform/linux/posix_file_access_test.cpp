@@ -65,8 +65,7 @@ TEST(PosixFileAccess, ValuesPersistIntoANewProcess) {
 // value or the one whose write was under way. The folder is in memory where the system
 // has one: a kill tests the process's steps, not the disk's, and many more writes then fit
 // into the same time.
-TEST(PosixFileAccess,
-     AWriterKilledAtRandomPointsNeverDamagesTheFileNorLosesAnAcknowledgedValue) {
+TEST(PosixFileAccess, AWriterKilledAtRandomPointsNeverDamagesTheFileNorLosesAnAcknowledgedValue) {
   const std::filesystem::path shm = "/dev/shm";
   TempFolder temp(std::filesystem::is_directory(shm) && ::access(shm.c_str(), W_OK) == 0
                       ? shm

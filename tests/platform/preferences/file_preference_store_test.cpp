@@ -85,8 +85,8 @@ TEST(FilePreferenceStore, ValuesOfEveryTypeAndEveryWriteReachTheFile) {
   auto reopened = factoryFor(file).openNow();
   for (const auto& [key, value] : values) EXPECT_EQ(reopened->get(key), value) << key;
   const auto bytes = contents(file);
-  EXPECT_EQ(decodePreferences(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                        bytes.size())),
+  EXPECT_EQ(decodePreferences(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())),
             values)
       << "the file holds exactly the values, nothing else";
 }

@@ -152,8 +152,8 @@ TEST(NativeDeviceId, TheIdentifierIsReusedByANewStoreOnTheSameFile) {
   const auto file = temp / "quorvane" / platform::kPreferencesFileName;
   auto run = [&] {
     platform::Services services;
-    services.setPreferenceStoreFactory(std::make_unique<platform::FilePreferenceStoreFactory>(
-        file, testing::systemFileAccess()));
+    services.setPreferenceStoreFactory(
+        std::make_unique<platform::FilePreferenceStoreFactory>(file, testing::systemFileAccess()));
     services.setSecureRandom(testing::systemRandom());
     ShellServices::install(&services);
     auto id = NativeDeviceId::getOrCreate();
