@@ -4,10 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/screens/overlay_frames.h"
-// After the toolkit's headers: the painter's bring in windows.h.
 #include "golden.h"
 #include "paint_rig.h"
+#include "shell/screens/overlay_frames.h"
 
 namespace qv::direct2d {
 namespace {

@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include "paint_rig.h"
 #include "shell/screens/overlay_frames.h"
 #include "support/paint_figure.h"
-// After the toolkit's headers: the painter's bring in windows.h.
-#include "paint_rig.h"
 
 int main(int argc, char** argv) {
   using namespace qv;
