@@ -23,10 +23,18 @@ inline constexpr std::int32_t kInvalidArgument = static_cast<std::int32_t>(0x800
 
 class FakeInstance final : public BrowserInstance {
  public:
+  using Live = std::map<std::int64_t, FakeInstance*>;
+
   FakeInstance(std::int64_t textureId, std::weak_ptr<InstanceEvents> events,
-               std::shared_ptr<std::vector<std::string>> closed)
-      : textureId_(textureId), events_(std::move(events)), closed_(std::move(closed)) {}
+               std::shared_ptr<std::vector<std::string>> closed, std::shared_ptr<Live> live)
+      : textureId_(textureId),
+        events_(std::move(events)),
+        closed_(std::move(closed)),
+        live_(std::move(live)) {
+    (*live_)[textureId_] = this;
+  }
   ~FakeInstance() override {
+    live_->erase(textureId_);
     closed_->push_back("closed " + std::to_string(textureId_));
     if (!ready_.isCompleted()) {
       ready_.completeError(std::make_exception_ptr(HResultError(kAccessDenied, "Creation")));
@@ -98,6 +106,7 @@ class FakeInstance final : public BrowserInstance {
   std::int64_t textureId_;
   std::weak_ptr<InstanceEvents> events_;
   std::shared_ptr<std::vector<std::string>> closed_;
+  std::shared_ptr<Live> live_;
   runtime::Completer<void> ready_;
   std::vector<runtime::Completer<std::string>> scripts_;
   std::map<std::string, std::int32_t> failures_;
@@ -110,14 +119,14 @@ class FakeRuntime final : public BrowserRuntime {
   // Instances become ready as they are made unless a test holds them.
   bool holdReady = false;
   std::shared_ptr<std::vector<std::string>> closed = std::make_shared<std::vector<std::string>>();
-  std::map<std::int64_t, FakeInstance*> live;
+  // The instances not closed yet, by texture id.
+  std::shared_ptr<FakeInstance::Live> live = std::make_shared<FakeInstance::Live>();
 
   std::optional<std::string> version() override { return installed; }
   std::unique_ptr<BrowserInstance> createInstance(std::int64_t textureId,
                                                   std::weak_ptr<InstanceEvents> events) override {
     if (refuseCreation) throw HResultError(*refuseCreation, "CreateCoreWebView2Environment");
-    auto instance = std::make_unique<FakeInstance>(textureId, std::move(events), closed);
-    live[textureId] = instance.get();
+    auto instance = std::make_unique<FakeInstance>(textureId, std::move(events), closed, live);
     if (!holdReady) instance->becomeReady();
     return instance;
   }

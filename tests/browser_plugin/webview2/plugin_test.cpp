@@ -75,7 +75,7 @@ class WebView2PluginTest : public ::testing::Test {
                                 [this](std::exception_ptr e) { errors_.push_back(e); });
     loop_.runUntilIdle();
   }
-  FakeInstance& instance() { return *runtime_.live.at(texture_); }
+  FakeInstance& instance() { return *runtime_.live->at(texture_); }
   InstanceEvents& raise() { return *instance().events(); }
   std::vector<Value> takeEvents() {
     loop_.runUntilIdle();
@@ -118,7 +118,7 @@ TEST_F(WebView2PluginTest, InitializeAnswersOnceTheInstanceIsReady) {
   auto reply = global("initialize");
   EXPECT_FALSE(reply.isComplete());
   EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(41)));
-  runtime_.live.at(41)->becomeReady();
+  runtime_.live->at(41)->becomeReady();
   loop_.runUntilIdle();
   EXPECT_EQ(ok(reply), Value::map({{"textureId", 41}}));
   EXPECT_TRUE(messenger_.native().hasHandler(instanceChannelName(41)));
@@ -133,7 +133,7 @@ TEST_F(WebView2PluginTest, AFailedCreationIsAnErrorReplyWithItsHresultAndLeavesN
       runtime_.refuseCreation.reset();
       runtime_.holdReady = true;
       reply = global("initialize");
-      runtime_.live.at(slots_.next - 1)->failCreation(testing::kAccessDenied);
+      runtime_.live->at(slots_.next - 1)->failCreation(testing::kAccessDenied);
       loop_.runUntilIdle();
     } else {
       runtime_.refuseCreation = testing::kAccessDenied;
@@ -414,7 +414,7 @@ TEST_F(WebView2PluginTest, CursorsOutsideTheSystemTableAreTheBasicArrowAndSentOn
 
 TEST_F(WebView2PluginTest, AFailureInsideAnEventHandlerIsAnErrorEventWithItsCode) {
   start();
-  raise().failed("0x8007139F", "get_Source failed (0x8007139F)");
+  raise().failed(HResultError(static_cast<std::int32_t>(0x8007139Fu), "get_Source"));
   loop_.runUntilIdle();
   ASSERT_EQ(errors_.size(), 1u);
   try {
@@ -422,6 +422,7 @@ TEST_F(WebView2PluginTest, AFailureInsideAnEventHandlerIsAnErrorEventWithItsCode
   } catch (const channels::PlatformError& e) {
     EXPECT_EQ(e.code(), "0x8007139F");
     EXPECT_EQ(e.message(), "get_Source failed (0x8007139F)");
+    EXPECT_EQ(e.details(), Value(std::int64_t{static_cast<std::int32_t>(0x8007139Fu)}));
   }
   raise().titleChanged("still listening");
   EXPECT_EQ(takeEvents(), std::vector<Value>{event("titleChanged", "still listening")});
@@ -505,7 +506,7 @@ TEST_F(WebView2PluginTest, PermissionsAreAskedOfTheShellAndUndecidedOnesDenied) 
 TEST_F(WebView2PluginTest, ReclaimFocusReleasesOnlyTheInstanceHoldingIt) {
   start();
   ok(global("initialize"));
-  FakeInstance& other = *runtime_.live.at(42);
+  FakeInstance& other = *runtime_.live->at(42);
   ok(global("reclaimFocus"));
   EXPECT_TRUE(instance().calls.empty());
   raise().focusChanged(Focus::gained);

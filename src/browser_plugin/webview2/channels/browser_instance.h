@@ -13,6 +13,7 @@
 
 #include "browser_plugin/common/command_arguments.h"
 #include "browser_plugin/common/events.h"
+#include "browser_plugin/webview2/channels/hresult_error.h"
 #include "toolkit/runtime/pending.h"
 
 namespace qv::browser_plugin::webview2 {
@@ -143,7 +144,7 @@ class InstanceEvents {
   // The page's process or the browser's failed; the shell shows an error.
   virtual void processFailed() = 0;
   // A runtime call inside an event handler failed.
-  virtual void failed(const std::string& code, const std::string& message) = 0;
+  virtual void failed(const HResultError& error) = 0;
   // The page asks for a window; for a suppressed one the channel side may load the address
   // itself.
   virtual NewWindowAction newWindowRequested(const std::string& url) = 0;

@@ -95,10 +95,6 @@ struct ServedInstance::Apply {
 ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId)
     : native_(native), textureId_(textureId) {}
 
-ServedInstance::~ServedInstance() {
-  unserve();
-}
-
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;
   channels::MethodChannel(native_, instanceChannelName(textureId_))
@@ -201,8 +197,8 @@ void ServedInstance::processFailed() {
   emit(events::loadError(WebErrorStatus::unexpectedError));
 }
 
-void ServedInstance::failed(const std::string& code, const std::string& message) {
-  if (sink_) sink_->error(code, message);
+void ServedInstance::failed(const HResultError& error) {
+  if (sink_) sink_->error(hresultText(error.code()), std::string(error.what()), error.code());
 }
 
 NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
@@ -214,7 +210,7 @@ NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
         try {
           instance_->navigate(url);
         } catch (const HResultError& e) {
-          failed(hresultText(e.code()), e.what());
+          failed(e);
         }
       }
       break;

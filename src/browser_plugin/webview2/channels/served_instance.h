@@ -20,7 +20,6 @@ namespace qv::browser_plugin::webview2 {
 class ServedInstance final : public InstanceEvents {
  public:
   ServedInstance(channels::Endpoint& native, std::int64_t textureId);
-  ~ServedInstance() override;
   ServedInstance(const ServedInstance&) = delete;
   ServedInstance& operator=(const ServedInstance&) = delete;
 
@@ -32,6 +31,7 @@ class ServedInstance final : public InstanceEvents {
 
   // Starts serving both channels; the handlers hold this weakly.
   void serve(const std::shared_ptr<ServedInstance>& self);
+  // Also drops the events sink; the channels are free for another instance after it.
   void unserve();
 
   // Applies one call of the instance channel. Bad arguments fail with TypeError, a runtime
@@ -51,7 +51,7 @@ class ServedInstance final : public InstanceEvents {
   void focusChanged(Focus state) override;
   void download(const Download& download) override;
   void processFailed() override;
-  void failed(const std::string& code, const std::string& message) override;
+  void failed(const HResultError& error) override;
   NewWindowAction newWindowRequested(const std::string& url) override;
   runtime::Pending<PermissionDecision> permissionRequested(
       const PermissionRequest& request) override;
