@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <algorithm>
-#include <cstdlib>
 #include <string>
+
+#include "support/golden_pixels.h"
 
 namespace qv::desktop::testing {
 
-// Compares image with tests/desktop/golden/<name>.png. A pixel differs when one of its
-// channels is off by more than 24 of 255; up to 0.5% of the pixels may differ, so that small
-// changes of font rasterization pass and a changed picture does not.
+// Compares image with tests/desktop/golden/<name>.png as support/golden_pixels.h says.
 // QV_UPDATE_GOLDENS=1 writes the image as the new golden instead.
 inline void expectMatchesGolden(const QImage& image, const std::string& name) {
   const std::string path = std::string(QV_GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("QV_UPDATE_GOLDENS");
-  if (update != nullptr && std::string(update) == "1") {
+  if (qv::testing::updatingGoldens()) {
     ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
     return;
   }
@@ -26,18 +23,13 @@ inline void expectMatchesGolden(const QImage& image, const std::string& name) {
   const QImage got = image.convertToFormat(QImage::Format_ARGB32);
   golden = golden.convertToFormat(QImage::Format_ARGB32);
   ASSERT_EQ(got.size(), golden.size()) << name;
-  long differing = 0;
-  for (int y = 0; y < got.height(); ++y) {
-    const auto* a = reinterpret_cast<const QRgb*>(got.constScanLine(y));
-    const auto* b = reinterpret_cast<const QRgb*>(golden.constScanLine(y));
-    for (int x = 0; x < got.width(); ++x) {
-      const int d =
-          std::max({std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
-                    std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
-      if (d > 24) ++differing;
-    }
-  }
-  const long allowed = static_cast<long>(got.width()) * got.height() / 200;
+  // 32-bit rows have no padding.
+  const long differing =
+      qv::testing::countDifferingPixels(reinterpret_cast<const std::uint32_t*>(got.constBits()),
+                                        reinterpret_cast<const std::uint32_t*>(golden.constBits()),
+                                        static_cast<std::size_t>(got.width()) * got.height());
+  const long allowed =
+      qv::testing::allowedDifferingPixels(static_cast<long>(got.width()) * got.height());
   if (differing > allowed) {
     const std::string actual = ::testing::TempDir() + name + ".actual.png";
     image.save(QString::fromStdString(actual), "PNG");

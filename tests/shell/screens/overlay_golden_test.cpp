@@ -10,9 +10,8 @@
 #include "desktop/texture_registry.h"
 #include "golden.h"
 #include "qt_app.h"
-#include "shell/screens/shell_fixture.h"
-#include "shell/screens/webview_windows_host.h"
-#include "shell/velmora_app.h"
+#include "shell/screens/overlay_frames.h"
+#include "toolkit/runtime/test_loop.h"
 
 namespace qv::shell {
 namespace {
@@ -26,50 +25,28 @@ class OverlayGolden : public ::testing::Test {
     desktop::loadIconFont();
   }
 
-  QImage render(graphics::Size window, const std::function<void(const WindowsWebViewHost&)>& act) {
-    testing::ShellFixture world(window);
+  QImage render(graphics::Size window, const qv::testing::OverlayAction& act) {
     desktop::QtTextMeasurer measurer;
     desktop::AssetImages images;
-    world.tester.host().measurerOverride = &measurer;
-    world.tester.host().images[testing::ShellFixture::shell_logo()] =
-        *images.imageSize(testing::ShellFixture::shell_logo());
-    // The browser never becomes ready, so the host's area stays empty under the overlays.
-    world.plugin.script("getWebViewVersion", testing::Answer::standard().held());
-    world.tester.setRoot(ui::make<VelmoraApp>());
-    world.tester.pumpFrame();
-    act(static_cast<const WindowsWebViewHost&>(
-        *world.tester.findOne(testing::byType<WindowsWebViewHost>()).element()));
-    world.settle();
-    world.tester.pump(std::chrono::milliseconds(500));  // a spinner well into its sweep
-    world.tester.pumpFrame();
-    desktop::TextureRegistry textures(world.tester.loop(), [] {});
+    const graphics::DisplayList frame = qv::testing::overlayFrame(
+        window, measurer, *images.imageSize(qv::testing::ShellFixture::shell_logo()), act);
+    runtime::TestLoop loop;
+    desktop::TextureRegistry textures(loop, [] {});
     desktop::DisplayListPainter painter(images, textures);
-    return painter.render(world.tester.lastFrame());
+    return painter.render(frame);
   }
 };
 
 TEST_F(OverlayGolden, LoadingOverlayAt800By600) {
-  expectMatchesGolden(render({800, 600}, [](const auto&) {}), "loading_800x600");
+  expectMatchesGolden(render({800, 600}, qv::testing::showLoading), "loading_800x600");
 }
 
 TEST_F(OverlayGolden, ErrorOverlayAt800By600) {
-  expectMatchesGolden(
-      render({800, 600},
-             [](const WindowsWebViewHost& host) {
-               host.onError("Failed to load page (WebErrorStatus.hostNameNotResolved)");
-             }),
-      "error_800x600");
+  expectMatchesGolden(render({800, 600}, qv::testing::showHostNameError), "error_800x600");
 }
 
 TEST_F(OverlayGolden, ErrorOverlayWrapsALongMessageAt360Wide) {
-  expectMatchesGolden(
-      render({360, 640},
-             [](const WindowsWebViewHost& host) {
-               host.onError(
-                   "Unable to start WebView: PlatformError(engine, the browser engine stopped "
-                   "answering while the page was being created, null)");
-             }),
-      "error_360_long_message");
+  expectMatchesGolden(render({360, 640}, qv::testing::showLongError), "error_360_long_message");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string>
+#include <variant>
 
 #include "paint_rig.h"
 #include "shell/screens/overlay_frames.h"
@@ -20,11 +22,23 @@ int main(int argc, char** argv) {
     direct2d::DirectWriteTextMeasurer measurer(rig.text);
     const graphics::DisplayList frame = testing::overlayFrame(
         {1280, 800}, measurer, *rig.images.pixelSize(logo), testing::showHostNameError);
-    testing::printPaintFigure("error overlay 1280x800, Direct2D offscreen (WIC)", paints, [&] {
-      if (rig.painter.paint(rig.target, frame) != direct2d::PaintOutcome::painted) {
-        throw Error("the offscreen target was lost");
-      }
+    const auto figure = [&](const std::string& what, const graphics::DisplayList& list) {
+      testing::printPaintFigure(what, paints, [&] {
+        if (rig.painter.paint(rig.target, list) != direct2d::PaintOutcome::painted) {
+          throw Error("the offscreen target was lost");
+        }
+      });
+    };
+    figure("error overlay 1280x800, Direct2D offscreen (WIC), " + std::to_string(frame.ops.size()) +
+               " ops",
+           frame);
+    // Where the time goes: the same frame without its text and icons.
+    graphics::DisplayList shapes = frame;
+    std::erase_if(shapes.ops, [](const graphics::PaintOp& op) {
+      return std::holds_alternative<graphics::DrawText>(op) ||
+             std::holds_alternative<graphics::DrawIcon>(op);
     });
+    figure("the same without text and icons", shapes);
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "direct2d_paint_figure: %s\n", e.what());
