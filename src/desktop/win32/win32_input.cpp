@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include "desktop/win32/direct2d/text_encoding.h"
+
 namespace qv::desktop {
 namespace {
 
@@ -199,30 +201,11 @@ std::optional<std::string> CharacterDecoder::feed(WPARAM unit) {
     if (high_ == 0) return std::nullopt;
     const wchar_t pair[] = {high_, u};
     high_ = 0;
-    return utf8(std::wstring_view(pair, 2));
+    return direct2d::toUtf8(std::wstring(pair, 2));
   }
   high_ = 0;
   if (isControl(u)) return std::nullopt;
-  return utf8(std::wstring_view(&u, 1));
-}
-
-std::string utf8(std::wstring_view utf16) {
-  if (utf16.empty()) return {};
-  const int units = static_cast<int>(utf16.size());
-  const int bytes =
-      WideCharToMultiByte(CP_UTF8, 0, utf16.data(), units, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), units, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-std::wstring utf16(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int bytes = static_cast<int>(utf8.size());
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), bytes, out.data(), units);
-  return out;
+  return direct2d::toUtf8(std::wstring(1, u));
 }
 
 }  // namespace qv::desktop

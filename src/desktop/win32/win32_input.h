@@ -82,8 +82,4 @@ class CharacterDecoder {
   wchar_t high_ = 0;
 };
 
-// UTF-16 from the window system as UTF-8; malformed units become U+FFFD.
-std::string utf8(std::wstring_view utf16);
-std::wstring utf16(std::string_view utf8);
-
 }  // namespace qv::desktop

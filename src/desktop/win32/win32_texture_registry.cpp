@@ -2,12 +2,13 @@
 
 namespace qv::desktop {
 
-std::optional<FrameView> Win32TextureRegistry::newestFrame(std::int64_t id) const {
+std::optional<direct2d::BgraFrame> Win32TextureRegistry::newestFrame(std::int64_t id) const {
   std::shared_ptr<const BgraFrame> frame = store_.newestFrame(id);
   if (!frame) return std::nullopt;
   const BgraFrame& f = *frame;
   drawing_.push_back(std::move(frame));
-  return FrameView{f.pixels.data(), f.width, f.height, f.stride, f.alpha, f.serial};
+  // Opaque frames carry 0xff alpha, so premultiplied is right for both kinds.
+  return direct2d::BgraFrame{f.pixels.data(), f.width, f.height, f.stride, f.serial};
 }
 
 }  // namespace qv::desktop

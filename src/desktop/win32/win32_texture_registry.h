@@ -7,22 +7,13 @@
 #include <vector>
 
 #include "desktop/common/texture_store.h"
+#include "desktop/win32/direct2d/texture_frames.h"
 
 namespace qv::desktop {
 
-// A texture's newest frame as the painter reads it during one paint.
-struct FrameView {
-  const std::uint8_t* pixels = nullptr;  // premultiplied B, G, R, A; rows top first
-  int width = 0;
-  int height = 0;
-  int stride = 0;
-  Alpha alpha = Alpha::opaque;
-  std::uint64_t serial = 0;  // differs between frames whose pixels differ
-};
-
 // External textures of the Win32 window. publish and the registration are safe from any
 // thread; newestFrame and paintEnded belong to the UI thread.
-class Win32TextureRegistry {
+class Win32TextureRegistry final : public direct2d::TextureFrames {
  public:
   // requestFrame asks the window for a frame; several publishes before it runs make one call.
   Win32TextureRegistry(runtime::EventLoop& loop, std::function<void()> requestFrame)
@@ -38,7 +29,7 @@ class Win32TextureRegistry {
 
   // The newest frame, its pixels kept until paintEnded() even when a newer one replaces it
   // or the texture goes; none before the first frame or for an unknown id.
-  std::optional<FrameView> newestFrame(std::int64_t id) const;
+  std::optional<direct2d::BgraFrame> newestFrame(std::int64_t id) const override;
   void paintEnded() { drawing_.clear(); }
 
  private:

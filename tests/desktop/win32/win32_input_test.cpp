@@ -475,14 +475,5 @@ TEST(Win32Characters, BecomeUtf8TextWithSurrogatePairsJoined) {
   }
 }
 
-TEST(Win32Characters, TextConvertsBothWays) {
-  const std::string text = "Gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80";
-  const std::wstring wide = utf16(text);
-  EXPECT_EQ(wide, (std::wstring{L'G', L'r', 0xfc, 0xdf, L' ', 0xd83d, 0xde00}));
-  EXPECT_EQ(utf8(wide), text);
-  EXPECT_EQ(utf8(L""), "");
-  EXPECT_EQ(utf16(""), L"");
-}
-
 }  // namespace
 }  // namespace qv::desktop

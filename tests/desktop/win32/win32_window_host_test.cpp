@@ -1,0 +1,180 @@
+#include "desktop/win32/win32_window_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qv::desktop {
+namespace {
+
+// Everything the window told the toolkit and the sink, in order.
+struct Log {
+  std::vector<std::string> lines;
+};
+
+std::string describe(const ui::KeyEvent& k) {
+  return std::to_string(static_cast<int>(k.type)) + "/" + std::to_string(static_cast<int>(k.key)) +
+         "/" + std::to_string(k.modifiers) + "/" + k.text;
+}
+
+class Client final : public ui::WindowClient {
+ public:
+  explicit Client(Log& log) : log_(log) {}
+  void drawFrame() override { log_.lines.push_back("frame"); }
+  void setWindowMetrics(graphics::Size size, double ratio, graphics::Insets) override {
+    metrics = {size, ratio};
+  }
+  void dispatchPointer(const ui::PointerEvent& e) override {
+    log_.lines.push_back("pointer " + std::to_string(static_cast<int>(e.type)));
+  }
+  bool dispatchKey(const ui::KeyEvent& event) override {
+    log_.lines.push_back("toolkit key " + describe(event));
+    return true;
+  }
+  void requestBack() override { log_.lines.push_back("back"); }
+  std::pair<graphics::Size, double> metrics;
+
+ private:
+  Log& log_;
+};
+
+class Sink final : public KeyboardSink {
+ public:
+  explicit Sink(Log& log) : log_(log) {}
+  void key(const ui::KeyEvent& event) override {
+    log_.lines.push_back("sink key " + describe(event));
+  }
+  void commitText(const std::string& text) override { log_.lines.push_back("sink text " + text); }
+  void composition(const Composition& c) override {
+    log_.lines.push_back("sink composition " + c.text);
+  }
+
+ private:
+  Log& log_;
+};
+
+class Measurer final : public graphics::TextMeasurer {
+ public:
+  graphics::Size measure(const std::string&, const graphics::TextStyle&, double) override {
+    return {};
+  }
+};
+
+LPARAM keyBits(int scanCode, bool alt = false, bool up = false) {
+  std::uint32_t bits = 1 | (static_cast<std::uint32_t>(scanCode) << 16);
+  if (alt) bits |= 1u << 29;
+  if (up) bits |= 3u << 30;
+  return static_cast<LPARAM>(bits);
+}
+
+class Win32Host : public ::testing::Test {
+ protected:
+  Win32Host() { host_.setClient(client_); }
+  Win32EventLoop loop_;
+  Measurer measurer_;
+  Log log_;
+  Client client_{log_};
+  Sink sink_{log_};
+  Win32WindowHost host_{loop_, measurer_};
+};
+
+// The keys of Alt+Left, a key with its character, and a character outside the basic plane,
+// once for the toolkit and once for a claimed sink.
+TEST_F(Win32Host, KeysAndCharactersGoWhereTheRouteSays) {
+  auto typeAll = [&] {
+    host_.handleMessage(WM_KEYDOWN, 'A', keyBits(0x1e));
+    host_.handleMessage(WM_CHAR, 'a', keyBits(0x1e));
+    host_.handleMessage(WM_KEYUP, 'A', keyBits(0x1e, false, true));
+    host_.handleMessage(WM_CHAR, 0xd83d, 0);
+    host_.handleMessage(WM_CHAR, 0xde00, 0);
+    host_.handleMessage(WM_CHAR, 0x0d, 0);  // Enter's character is not text
+    host_.handleMessage(WM_SYSKEYDOWN, VK_LEFT, keyBits(0x4b, true));
+  };
+  typeAll();
+  host_.claim(sink_);
+  typeAll();
+  host_.release();
+  host_.handleMessage(WM_CHAR, 'b', 0);
+  const std::vector<std::string> want = {
+      "toolkit key 0/0/0/",
+      "toolkit key 0/12/0/a",
+      "toolkit key 2/12/0/a",
+      "toolkit key 2/0/0/",
+      "toolkit key 0/12/0/\xf0\x9f\x98\x80",
+      "toolkit key 2/12/0/\xf0\x9f\x98\x80",
+      "back",
+      "sink key 0/0/0/",
+      "sink text a",
+      "sink key 2/0/0/",
+      "sink text \xf0\x9f\x98\x80",
+      "back",
+      "toolkit key 0/12/0/b",
+      "toolkit key 2/12/0/b",
+  };
+  EXPECT_EQ(log_.lines, want);
+}
+
+TEST_F(Win32Host, InputMethodMessagesOnlyComposeForASink) {
+  host_.handleMessage(WM_IME_ENDCOMPOSITION, 0, 0);
+  EXPECT_TRUE(log_.lines.empty());
+  host_.claim(sink_);
+  host_.handleMessage(WM_IME_ENDCOMPOSITION, 0, 0);
+  EXPECT_EQ(log_.lines, (std::vector<std::string>{"sink composition "}));
+}
+
+TEST_F(Win32Host, MouseMessagesReachTheToolkitAndBadOnesAreIgnored) {
+  host_.handleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+  host_.handleMessage(WM_XBUTTONDOWN, MAKEWPARAM(0, 9), MAKELPARAM(10, 10));
+  host_.handleMessage(WM_MOUSEWHEEL, 0, ~LPARAM{0});
+  host_.handleMessage(WM_DPICHANGED, MAKEWPARAM(0, 0), 0);
+  host_.handleMessage(WM_DPICHANGED, MAKEWPARAM(120, 120), 0);
+  host_.handleMessage(WM_GETMINMAXINFO, 0, 0);
+  EXPECT_EQ(log_.lines, (std::vector<std::string>{"pointer " + std::to_string(static_cast<int>(
+                                                                   ui::PointerEventType::hover))}));
+}
+
+TEST_F(Win32Host, ANewDpiScalesTheWindowAndTellsTheToolkit) {
+  const double before = client_.metrics.second;
+  const UINT dpi = before == 1.25 ? 96 : 120;
+  const double scale = dpi / 96.0;
+  // Above the minimum size at either scale, within a small screen.
+  RECT suggested{40, 30, 40 + 1000, 30 + 800};
+  host_.handleMessage(WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  RECT outer{};
+  GetWindowRect(host_.window(), &outer);
+  EXPECT_EQ(outer.right - outer.left, 1000);
+  EXPECT_EQ(outer.bottom - outer.top, 800);
+  RECT client{};
+  GetClientRect(host_.window(), &client);
+  EXPECT_EQ(client_.metrics.second, scale);
+  EXPECT_DOUBLE_EQ(client_.metrics.first.width, client.right / scale);
+  EXPECT_DOUBLE_EQ(client_.metrics.first.height, client.bottom / scale);
+}
+
+TEST_F(Win32Host, TheMinimumSizeHoldsTheMinimumClientArea) {
+  MINMAXINFO info{};
+  host_.handleMessage(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  const double scale = client_.metrics.second;
+  RECT frame{0, 0, 0, 0};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, GetDpiForWindow(host_.window()));
+  EXPECT_EQ(info.ptMinTrackSize.x,
+            static_cast<LONG>(kMinimumWindowSize.width * scale) + frame.right - frame.left);
+  EXPECT_EQ(info.ptMinTrackSize.y,
+            static_cast<LONG>(kMinimumWindowSize.height * scale) + frame.bottom - frame.top);
+}
+
+TEST_F(Win32Host, TheTitleIsTheApplicationsAndClosingLeaves) {
+  host_.handlePlatformRequest(ui::SetApplicationTitle{"Gr\xc3\xbc\xc3\x9f"});
+  wchar_t title[16] = {};
+  GetWindowTextW(host_.window(), title, 16);
+  EXPECT_EQ(std::wstring(title), L"Gr\u00fc\u00df");
+
+  host_.handlePlatformRequest(ui::SetSystemUiMode{});  // nothing on a desktop
+  loop_.post([&] { PostMessageW(host_.window(), WM_CLOSE, 0, 0); });
+  EXPECT_EQ(loop_.run(), 0);
+  EXPECT_FALSE(IsWindowVisible(host_.window()));
+}
+
+}  // namespace
+}  // namespace qv::desktop
