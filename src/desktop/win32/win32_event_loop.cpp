@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <utility>
 
 #include "toolkit/runtime/errors.h"
 
@@ -60,15 +61,17 @@ Win32EventLoop::~Win32EventLoop() {
 LRESULT CALLBACK Win32EventLoop::windowProc(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
   auto* loop = reinterpret_cast<Win32EventLoop*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (loop != nullptr) {
-    if (message == kWake) {
-      loop->runPosted();
-      return 0;
+  if (loop != nullptr && (message == kWake || (message == WM_TIMER && wParam == kDelayTimer))) {
+    try {
+      if (message == kWake) {
+        loop->runPosted();
+      } else {
+        loop->releaseDue();
+      }
+    } catch (...) {
+      loop->fail(std::current_exception());
     }
-    if (message == WM_TIMER && wParam == kDelayTimer) {
-      loop->releaseDue();
-      return 0;
-    }
+    return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -150,7 +153,12 @@ int Win32EventLoop::run() {
       throw Error("the message loop failed (error " + std::to_string(GetLastError()) + ")");
     TranslateMessage(&message);
     DispatchMessageW(&message);
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   }
+}
+
+void Win32EventLoop::fail(std::exception_ptr failure) {
+  if (!failure_) failure_ = std::move(failure);
 }
 
 void Win32EventLoop::quit(int code) {

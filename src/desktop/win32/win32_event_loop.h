@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 
@@ -28,10 +29,14 @@ class Win32EventLoop final : public runtime::EventLoop {
   runtime::TimePoint now() const override { return runtime::Clock::now(); }
   void postFromAnyThread(runtime::Task task) override;
 
-  // Dispatches the thread's messages until quit(); the code given to quit.
+  // Dispatches the thread's messages until quit(); the code given to quit. A failure that
+  // escaped a task or a window's message ends it by being thrown from here.
   int run();
   // Ends run() after the current message. UI thread.
   void quit(int code);
+  // Window procedures call this with what they caught: an exception must not cross the
+  // window system's frames. The first failure is kept until run() throws it. UI thread.
+  void fail(std::exception_ptr failure);
 
  private:
   static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -45,6 +50,7 @@ class Win32EventLoop final : public runtime::EventLoop {
   bool wakePosted_ = false;
   // Equal times keep the order they were posted in.
   std::multimap<runtime::TimePoint, runtime::Task> delayed_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace qv::desktop

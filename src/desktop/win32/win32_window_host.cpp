@@ -102,7 +102,12 @@ LRESULT CALLBACK Win32WindowHost::windowProc(HWND window, UINT message, WPARAM w
   if (host == nullptr || host->window_ != window) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
-  return host->handleMessage(message, wParam, lParam);
+  try {
+    return host->handleMessage(message, wParam, lParam);
+  } catch (...) {
+    host->loop_.fail(std::current_exception());
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
 }
 
 void Win32WindowHost::setPainter(std::unique_ptr<WindowPainter> painter) {

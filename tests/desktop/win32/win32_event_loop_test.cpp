@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -102,6 +103,24 @@ TEST(Win32Loop, RunReturnsTheCodeGivenToQuit) {
   });
   EXPECT_EQ(loop.run(), 7);
   EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST(Win32Loop, AFailureEscapingATaskEndsRunAsThatFailure) {
+  Win32EventLoop loop;
+  bool later = false;
+  loop.post([] { throw std::runtime_error("task failed"); });
+  loop.post([&] { later = true; });
+  try {
+    loop.run();
+    ADD_FAILURE() << "run returned";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "task failed");
+  }
+  EXPECT_FALSE(later);
+  // The loop goes on afterwards, with the failure gone.
+  loop.postDelayed(5ms, [&] { loop.quit(3); });
+  EXPECT_EQ(loop.run(), 3);
+  EXPECT_TRUE(later);
 }
 
 TEST(Win32Loop, TasksOfALoopThatIsGoneAreDropped) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,11 @@ std::string describe(const ui::KeyEvent& k) {
 class Client final : public ui::WindowClient {
  public:
   explicit Client(Log& log) : log_(log) {}
-  void drawFrame() override { log_.lines.push_back("frame"); }
+  void drawFrame() override {
+    log_.lines.push_back("frame");
+    if (onFrame) onFrame();
+  }
+  std::function<void()> onFrame;
   void setWindowMetrics(graphics::Size size, double ratio, graphics::Insets) override {
     metrics = {size, ratio};
   }
@@ -162,6 +167,30 @@ TEST_F(Win32Host, TheMinimumSizeHoldsTheMinimumClientArea) {
             static_cast<LONG>(kMinimumWindowSize.width * scale) + frame.right - frame.left);
   EXPECT_EQ(info.ptMinTrackSize.y,
             static_cast<LONG>(kMinimumWindowSize.height * scale) + frame.bottom - frame.top);
+}
+
+TEST_F(Win32Host, FramesAskedForWhileDrawingComeLaterAndRequestsBeforeAFrameAreOne) {
+  int depth = 0;
+  int deepest = 0;
+  int frames = 0;
+  client_.onFrame = [&] {
+    deepest = std::max(deepest, ++depth);
+    ++frames;
+    host_.requestFrame();
+    host_.requestFrame();
+    host_.present(graphics::DisplayList{{10, 10}, 1, {}});
+    // Showing a frame may run the loop: the frame asked for must not draw inside this one.
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    if (frames == 4) loop_.quit(0);
+    --depth;
+  };
+  host_.show();
+  host_.requestFrame();
+  EXPECT_EQ(loop_.run(), 0);
+  EXPECT_EQ(deepest, 1);
+  EXPECT_EQ(frames, 4);
+  EXPECT_EQ(host_.presentedFrames(), 4u);
 }
 
 TEST_F(Win32Host, TheTitleIsTheApplicationsAndClosingLeaves) {
