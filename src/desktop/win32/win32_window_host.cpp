@@ -358,6 +358,13 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
       message != WM_MOUSEHWHEEL && isPromotedFromTouchOrPen(GetMessageExtraInfo())) {
     return 0;  // its WM_POINTER messages were used
   }
+  if (message == WM_CAPTURECHANGED) {
+    // Only a capture taken away from a press is a loss; not the one we let go ourselves.
+    if (!mouseCaptured_ || reinterpret_cast<HWND>(lParam) == window_) {
+      return DefWindowProcW(window_, message, wParam, lParam);
+    }
+    mouseCaptured_ = false;
+  }
   if (auto input = describeMouseMessage({message, wParam, lParam}, context())) {
     if (message == WM_MOUSEMOVE && !trackingLeave_) {
       TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
@@ -365,8 +372,15 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
     }
     if (message == WM_MOUSELEAVE) trackingLeave_ = false;
     translate(*input);
-    if (input->kind == InputKind::mousePress) SetCapture(window_);
-    if (input->kind == InputKind::mouseRelease && input->buttons == 0) ReleaseCapture();
+    // The press goes on outside the window until its last button is let go.
+    if (input->kind == InputKind::mousePress && !mouseCaptured_) {
+      mouseCaptured_ = true;
+      SetCapture(window_);
+    }
+    if (input->kind == InputKind::mouseRelease && input->buttons == 0 && mouseCaptured_) {
+      mouseCaptured_ = false;
+      ReleaseCapture();
+    }
     // Focus and capture changes are the system's too.
     if (message != WM_KILLFOCUS && message != WM_CAPTURECHANGED && message != WM_CANCELMODE) {
       return 0;

@@ -95,6 +95,7 @@ class Win32WindowHost final : public ui::WindowHost, public KeyboardRoute {
   bool drawScheduled_ = false;
   bool needsFrame_ = true;  // the window shows nothing current
   bool trackingLeave_ = false;
+  bool mouseCaptured_ = false;
   graphics::MouseCursor cursor_ = graphics::MouseCursor::basic;
   std::optional<std::pair<graphics::Size, double>> metrics_;
   std::optional<graphics::DisplayList> lastFrame_;

@@ -139,6 +139,26 @@ TEST_F(Win32Host, MouseMessagesReachTheToolkitAndBadOnesAreIgnored) {
                                                                    ui::PointerEventType::hover))}));
 }
 
+TEST_F(Win32Host, APressHoldsTheMouseUntilItsLastButtonAndEndsWhenAnotherTakesIt) {
+  const auto type = [](ui::PointerEventType t) {
+    return "pointer " + std::to_string(static_cast<int>(t));
+  };
+  using T = ui::PointerEventType;
+  host_.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  EXPECT_EQ(GetCapture(), host_.window());
+  host_.handleMessage(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(5, 5));
+  host_.handleMessage(WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(host_.window()));
+  host_.handleMessage(WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM(5, 5));
+  host_.handleMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_NE(GetCapture(), host_.window());
+  host_.handleMessage(WM_CAPTURECHANGED, 0, 0);  // the one letting go made: not a loss
+  host_.handleMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  host_.handleMessage(WM_CAPTURECHANGED, 0, 0);  // taken away: the press is cancelled
+  const std::vector<std::string> want = {type(T::down), type(T::move), type(T::move),
+                                         type(T::up),   type(T::down), type(T::cancel)};
+  EXPECT_EQ(log_.lines, want);
+}
+
 TEST_F(Win32Host, ANewDpiScalesTheWindowAndTellsTheToolkit) {
   const double before = client_.metrics.second;
   const UINT dpi = before == 1.25 ? 96 : 120;
