@@ -331,8 +331,12 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
       if (auto key = describeKeyMessage({message, wParam, lParam}, keyModifiers())) {
         keys_.key(key->event);
       }
-      // The system keys still work: Alt+F4 closes, Alt+Space opens the window menu.
-      if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
+      // Alt+F4 still closes and Alt+Space opens the window menu; Alt alone must not put the
+      // window in menu mode, which would swallow the next key.
+      if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) &&
+          (wParam == VK_F4 || wParam == VK_SPACE)) {
+        break;
+      }
       return 0;
     case WM_CHAR:
       if (auto text = characters_.feed(wParam)) keys_.commitText(*text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +212,20 @@ TEST_F(Win32Host, FramesAskedForWhileDrawingComeLaterAndRequestsBeforeAFrameAreO
   EXPECT_EQ(deepest, 1);
   EXPECT_EQ(frames, 4);
   EXPECT_EQ(host_.presentedFrames(), 4u);
+}
+
+TEST_F(Win32Host, AltF4StillClosesAndAltAloneIsOnlyAKey) {
+  host_.show();
+  host_.handleMessage(WM_SYSKEYDOWN, VK_MENU, keyBits(0x38, true));
+  host_.handleMessage(WM_SYSKEYUP, VK_MENU, keyBits(0x38, false, true));
+  loop_.post([&] { host_.handleMessage(WM_SYSKEYDOWN, VK_F4, keyBits(0x3e, true)); });
+  EXPECT_EQ(loop_.run(), 0);
+  EXPECT_FALSE(IsWindowVisible(host_.window()));
+  // Alt down and up, F4 down: keys for the toolkit too.
+  const auto keys = std::count_if(log_.lines.begin(), log_.lines.end(), [](const std::string& l) {
+    return l.starts_with("toolkit key");
+  });
+  EXPECT_EQ(keys, 3);
 }
 
 TEST_F(Win32Host, TheTitleIsTheApplicationsAndClosingLeaves) {
