@@ -26,6 +26,7 @@ void printPaintFigure(const std::string& what, int paints, Paint&& paint) {
   std::sort(ms.begin(), ms.end());
   std::printf("%s: median %.3f ms of %d paints (fastest %.3f, slowest %.3f)\n", what.c_str(),
               ms[ms.size() / 2], paints, ms.front(), ms.back());
+  std::fflush(stdout);  // a program that dies on its way out still shows its figure
 }
 
 }  // namespace qv::testing
