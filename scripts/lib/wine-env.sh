@@ -17,6 +17,12 @@ if [[ -z "$qv_wine" || ! -x "$qv_wineserver" ]]; then
   exit 1
 fi
 
+# Programs of a run share the display that wine-server started with the run's wineserver.
+if [[ -f "$WINEPREFIX.run/display" ]]; then
+  DISPLAY="$(cat "$WINEPREFIX.run/display")"
+  export DISPLAY
+fi
+
 # Creates the prefix once; concurrent callers wait for the first.
 qv_wine_prefix() {
   mkdir -p "$(dirname "$WINEPREFIX")"
