@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include "browser_plugin/webview2/channels/hresult_error.h"
+#include "browser_plugin/webview2/adapter/hresult.h"
 #include "platform/windows/wide_text.h"
 
 namespace qv::browser_plugin::webview2 {
@@ -12,6 +12,12 @@ namespace {
 bool meansNoRuntime(HRESULT hr) {
   return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
          hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+// The loader's exports are plain C functions; the cast goes through a generic pointer.
+template <class Function>
+Function exported(HMODULE module, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 }  // namespace
@@ -33,10 +39,9 @@ std::wstring RuntimeLoader::besideExecutable() {
 
 RuntimeLoader::RuntimeLoader(const std::wstring& path) : module_(LoadLibraryW(path.c_str())) {
   if (!module_) return;
-  // The loader's exports are plain C functions; the cast goes through a generic pointer.
-  auto symbol = reinterpret_cast<void*>(
-      GetProcAddress(module_, "GetAvailableCoreWebView2BrowserVersionString"));
-  getVersion_ = reinterpret_cast<GetVersion>(symbol);
+  getVersion_ = exported<GetVersion>(module_, "GetAvailableCoreWebView2BrowserVersionString");
+  createEnvironment_ =
+      exported<CreateEnvironment>(module_, "CreateCoreWebView2EnvironmentWithOptions");
 }
 
 RuntimeLoader::~RuntimeLoader() {
@@ -55,6 +60,17 @@ std::optional<std::string> RuntimeLoader::version() const {
                        "GetAvailableCoreWebView2BrowserVersionString");
   }
   return version;
+}
+
+void RuntimeLoader::createEnvironment(
+    const std::wstring& userDataFolder, ICoreWebView2EnvironmentOptions* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) const {
+  constexpr const char* kOperation = "CreateCoreWebView2EnvironmentWithOptions";
+  if (!createEnvironment_) {
+    throw HResultError(static_cast<std::int32_t>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)),
+                       kOperation);
+  }
+  check(createEnvironment_(nullptr, userDataFolder.c_str(), options, done), kOperation);
 }
 
 }  // namespace qv::browser_plugin::webview2

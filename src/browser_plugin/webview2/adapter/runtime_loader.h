@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "browser_plugin/webview2/adapter/webview2_sdk.h"
 
 #include <optional>
 #include <string>
@@ -23,11 +23,23 @@ class RuntimeLoader {
   // Any other failure of the loader throws HResultError.
   std::optional<std::string> version() const;
 
+  // Starts creating an environment whose profile lives in the folder; the handler gets the
+  // outcome. Throws HResultError when it cannot start, a missing loader included.
+  void createEnvironment(const std::wstring& userDataFolder,
+                         ICoreWebView2EnvironmentOptions* options,
+                         ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done) const;
+
  private:
   using GetVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR browserExecutableFolder, LPWSTR* version);
 
   HMODULE module_ = nullptr;
+  using CreateEnvironment =
+      HRESULT(STDAPICALLTYPE*)(PCWSTR browserExecutableFolder, PCWSTR userDataFolder,
+                               ICoreWebView2EnvironmentOptions* options,
+                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* done);
+
   GetVersion getVersion_ = nullptr;
+  CreateEnvironment createEnvironment_ = nullptr;
 };
 
 }  // namespace qv::browser_plugin::webview2

@@ -1,0 +1,200 @@
+#include "browser_plugin/webview2/adapter/event_handlers.h"
+
+#include "platform/windows/wide_text.h"
+
+namespace qv::browser_plugin::webview2 {
+namespace {
+
+template <class Getter>
+std::string textOf(Getter get, const char* operation) {
+  LPWSTR text = nullptr;
+  HRESULT result = get(&text);
+  std::string utf8 = takeText(text);
+  check(result, operation);
+  return utf8;
+}
+
+bool flagOf(HRESULT result, BOOL value, const char* operation) {
+  check(result, operation);
+  return value != FALSE;
+}
+
+Download describe(ICoreWebView2DownloadOperation& operation, DownloadKind kind) {
+  Download download;
+  download.kind = kind;
+  download.url = textOf([&](LPWSTR* t) { return operation.get_Uri(t); }, "get_Uri");
+  download.resultFilePath =
+      textOf([&](LPWSTR* t) { return operation.get_ResultFilePath(t); }, "get_ResultFilePath");
+  INT64 bytes = 0;
+  check(operation.get_BytesReceived(&bytes), "get_BytesReceived");
+  download.bytesReceived = bytes;
+  INT64 total = 0;
+  check(operation.get_TotalBytesToReceive(&total), "get_TotalBytesToReceive");
+  download.totalBytesToReceive = total;
+  return download;
+}
+
+PermissionKind permissionKindFrom(COREWEBVIEW2_PERMISSION_KIND kind) {
+  const auto number = static_cast<int>(kind);
+  if (number < 0 || number > static_cast<int>(PermissionKind::windowManagement)) {
+    return PermissionKind::unknown;
+  }
+  return static_cast<PermissionKind>(number);
+}
+
+}  // namespace
+
+std::string completedValue(LPCWSTR text) {
+  return platform::windows_platform::utf8FromWide(text);
+}
+
+void NavigationStarting::handle(InstanceEvents& events, ICoreWebView2&,
+                                ICoreWebView2NavigationStartingEventArgs*) {
+  events.navigationStarting();
+}
+
+void NavigationCompleted::handle(InstanceEvents& events, ICoreWebView2&,
+                                 ICoreWebView2NavigationCompletedEventArgs* args) {
+  BOOL success = FALSE;
+  if (flagOf(args->get_IsSuccess(&success), success, "get_IsSuccess")) {
+    events.navigationCompleted(std::nullopt);
+    return;
+  }
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  check(args->get_WebErrorStatus(&status), "get_WebErrorStatus");
+  events.navigationCompleted(static_cast<std::int64_t>(status));
+}
+
+void SourceChanged::handle(InstanceEvents& events, ICoreWebView2& sender,
+                           ICoreWebView2SourceChangedEventArgs*) {
+  events.sourceChanged(textOf([&](LPWSTR* t) { return sender.get_Source(t); }, "get_Source"));
+}
+
+void HistoryChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
+  BOOL back = FALSE;
+  BOOL forward = FALSE;
+  History history;
+  history.canGoBack = flagOf(sender.get_CanGoBack(&back), back, "get_CanGoBack");
+  history.canGoForward = flagOf(sender.get_CanGoForward(&forward), forward, "get_CanGoForward");
+  events.historyChanged(history);
+}
+
+void DocumentTitleChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
+  events.titleChanged(
+      textOf([&](LPWSTR* t) { return sender.get_DocumentTitle(t); }, "get_DocumentTitle"));
+}
+
+void WebMessageReceived::handle(InstanceEvents& events, ICoreWebView2&,
+                                ICoreWebView2WebMessageReceivedEventArgs* args) {
+  events.webMessageReceived(
+      textOf([&](LPWSTR* t) { return args->get_WebMessageAsJson(t); }, "get_WebMessageAsJson"));
+}
+
+void FullScreenChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
+  BOOL full = FALSE;
+  const bool entered =
+      flagOf(sender.get_ContainsFullScreenElement(&full), full, "get_ContainsFullScreenElement");
+  events.fullScreenChanged(entered ? FullScreen::entered : FullScreen::left);
+}
+
+void CursorChanged::handle(InstanceEvents& events, ICoreWebView2CompositionController& sender,
+                           IUnknown*) {
+  UINT32 id = 0;
+  check(sender.get_SystemCursorId(&id), "get_SystemCursorId");
+  events.cursorChanged(id);
+}
+
+void FocusChanged::handle(InstanceEvents& events, ICoreWebView2Controller&, IUnknown*) {
+  events.focusChanged(state_);
+}
+
+void ProcessFailed::handle(InstanceEvents& events, ICoreWebView2&,
+                           ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
+  check(args->get_ProcessFailedKind(&kind), "get_ProcessFailedKind");
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The controller died with the browser: only a new one serves again.
+      if (auto recovery = recovery_.lock()) *recovery = Recovery::recreate;
+      events.processFailed();
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      // The page is gone but the controller lives: the next navigation brings a new page.
+      events.processFailed();
+      break;
+    default:
+      // Helpers and frames the runtime restarts by itself.
+      break;
+  }
+}
+
+void NewWindowRequested::handle(InstanceEvents& events, ICoreWebView2&,
+                                ICoreWebView2NewWindowRequestedEventArgs* args) {
+  const std::string url = textOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri");
+  if (events.newWindowRequested(url) == NewWindowAction::suppress) {
+    // Handled without a new view given: the page gets a window that loads nothing.
+    check(args->put_Handled(TRUE), "put_Handled");
+  }
+}
+
+void PermissionRequested::handle(InstanceEvents& events, ICoreWebView2&,
+                                 ICoreWebView2PermissionRequestedEventArgs* args) {
+  PermissionRequest request;
+  request.url = textOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri");
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+  check(args->get_PermissionKind(&kind), "get_PermissionKind");
+  request.kind = permissionKindFrom(kind);
+  BOOL byUser = FALSE;
+  request.initiator = flagOf(args->get_IsUserInitiated(&byUser), byUser, "get_IsUserInitiated")
+                          ? Initiator::user
+                          : Initiator::page;
+  ComPtr<ICoreWebView2Deferral> deferral;
+  check(args->GetDeferral(deferral.put()), "GetDeferral");
+  auto answer = [weakEvents = receiver(),
+                 held = ComPtr<ICoreWebView2PermissionRequestedEventArgs>::share(args),
+                 deferral](PermissionDecision decision) {
+    const HRESULT set =
+        held->put_State(decision == PermissionDecision::allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                                              : COREWEBVIEW2_PERMISSION_STATE_DENY);
+    const HRESULT completed = deferral->Complete();
+    auto events = weakEvents.lock();
+    if (!events) return;
+    if (FAILED(set)) events->failed(HResultError(static_cast<std::int32_t>(set), "put_State"));
+    if (FAILED(completed)) {
+      events->failed(HResultError(static_cast<std::int32_t>(completed), "Complete"));
+    }
+  };
+  events.permissionRequested(request).then(
+      answer, [answer](std::exception_ptr) { answer(PermissionDecision::deny); });
+}
+
+void DownloadStarting::handle(InstanceEvents& events, ICoreWebView2&,
+                              ICoreWebView2DownloadStartingEventArgs* args) {
+  ComPtr<ICoreWebView2DownloadOperation> operation;
+  check(args->get_DownloadOperation(operation.put()), "get_DownloadOperation");
+  if (!operation) throw HResultError(static_cast<std::int32_t>(E_POINTER), "get_DownloadOperation");
+  EventRegistrationToken token{};
+  check(operation->add_StateChanged(makeCom<DownloadStateChanged>(receiver()).get(), &token),
+        "add_StateChanged");
+  check(operation->add_BytesReceivedChanged(makeCom<DownloadProgress>(receiver()).get(), &token),
+        "add_BytesReceivedChanged");
+  events.download(describe(*operation.get(), DownloadKind::started));
+}
+
+void DownloadStateChanged::handle(InstanceEvents& events, ICoreWebView2DownloadOperation& sender,
+                                  IUnknown*) {
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  check(sender.get_State(&state), "get_State");
+  if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
+  Download download = describe(sender, DownloadKind::completed);
+  // A canceled or failed download has no file.
+  if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) download.resultFilePath.clear();
+  events.download(download);
+}
+
+void DownloadProgress::handle(InstanceEvents& events, ICoreWebView2DownloadOperation& sender,
+                              IUnknown*) {
+  events.download(describe(sender, DownloadKind::progress));
+}
+
+}  // namespace qv::browser_plugin::webview2

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/webview2/adapter/com_ptr.h"
+#include "browser_plugin/webview2/adapter/composition_host.h"
+#include "browser_plugin/webview2/adapter/environment.h"
+#include "browser_plugin/webview2/adapter/event_handlers.h"
+#include "browser_plugin/webview2/adapter/view_visual.h"
+#include "browser_plugin/webview2/channels/browser_instance.h"
+
+namespace qv::browser_plugin::webview2 {
+
+// The runtime's objects that make one browser: what a composition controller creation gives.
+struct Controllers {
+  ComPtr<ICoreWebView2Environment3> environment;
+  ComPtr<ICoreWebView2CompositionController> composition;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> webView;
+};
+
+// What the channel side and the window asked of a view, kept so that a controller made anew
+// after a failure shows the same view.
+struct ViewSettings {
+  std::optional<std::uint32_t> backgroundArgb;
+  std::optional<ContextMenus> contextMenus;
+  PixelSize size;
+  double rasterizationScale = 1.0;
+  PixelPoint origin;
+  Visibility visibility = Visibility::hidden;
+  std::vector<std::string> scripts;
+};
+
+// One browser instance on a composition controller whose visual sits in the window's
+// composition tree.
+class WebView2Instance final : public BrowserInstance {
+ public:
+  WebView2Instance(std::shared_ptr<Environment> environment, std::shared_ptr<CompositionHost> host,
+                   std::weak_ptr<InstanceEvents> events);
+  ~WebView2Instance() override;
+  WebView2Instance(const WebView2Instance&) = delete;
+  WebView2Instance& operator=(const WebView2Instance&) = delete;
+
+  runtime::Pending<void> ready() override;
+  // After the browser process died this makes the browser anew and navigates once it is.
+  void navigate(const std::string& url) override;
+  void goBack() override;
+  runtime::Pending<std::string> addScriptOnDocumentCreated(const std::string& source) override;
+  void setBackgroundColor(std::uint32_t argb) override;
+  void setDefaultContextMenus(ContextMenus menus) override;
+  void setBounds(PixelSize size, double rasterizationScale) override;
+  void sendMouse(const MouseInput& input) override;
+  void sendTouch(const TouchInput& input) override;
+  void releaseFocus() override;
+
+  // Where the window paints the view's texture (device pixels of its client area), and
+  // whether the view is there to be seen: hidden while anything else paints over it.
+  void setPosition(PixelPoint origin);
+  void setVisible(Visibility visibility);
+
+ private:
+  struct State;
+
+  void create();
+  const Controllers& live() const;
+
+  std::shared_ptr<Environment> environment_;
+  std::shared_ptr<CompositionHost> host_;
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace qv::browser_plugin::webview2

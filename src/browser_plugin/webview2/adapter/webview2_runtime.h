@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "browser_plugin/webview2/adapter/composition_host.h"
+#include "browser_plugin/webview2/adapter/environment.h"
+#include "browser_plugin/webview2/adapter/runtime_loader.h"
+#include "browser_plugin/webview2/channels/browser_instance.h"
+
+namespace qv::browser_plugin::webview2 {
+
+class WebView2Instance;
+
+// The instances by the texture id the window paints them under, so that the window can say
+// where each one is.
+class ViewPlacements {
+ public:
+  void add(std::int64_t textureId, WebView2Instance& instance);
+  void remove(std::int64_t textureId);
+  // An id no instance has (one closed meanwhile) is ignored.
+  void place(std::int64_t textureId, PixelPoint origin, Visibility visibility);
+
+ private:
+  std::map<std::int64_t, WebView2Instance*> instances_;
+};
+
+// The WebView2 runtime, through the loader beside the program. The browsers' profile lives in
+// the user data folder (the per-user local application data's Quorvane\WebView2), their
+// visuals in the window's composition tree.
+class WebView2Runtime final : public BrowserRuntime {
+ public:
+  WebView2Runtime(const std::wstring& loaderPath, std::wstring userDataFolder,
+                  std::shared_ptr<CompositionHost> host);
+
+  std::optional<std::string> version() override;
+  std::unique_ptr<BrowserInstance> createInstance(std::int64_t textureId,
+                                                  std::weak_ptr<InstanceEvents> events) override;
+
+  // The window paints the view with this texture id at the origin (device pixels of its client
+  // area); hidden while anything else paints over that rectangle.
+  void place(std::int64_t textureId, PixelPoint origin, Visibility visibility);
+
+ private:
+  std::shared_ptr<const RuntimeLoader> loader_;
+  std::shared_ptr<Environment> environment_;
+  std::shared_ptr<CompositionHost> host_;
+  std::shared_ptr<ViewPlacements> placements_ = std::make_shared<ViewPlacements>();
+};
+
+}  // namespace qv::browser_plugin::webview2
