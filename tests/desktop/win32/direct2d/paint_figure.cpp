@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
              std::holds_alternative<graphics::DrawIcon>(op);
     });
     figure("the same without text and icons", shapes);
+    figure("an empty frame of the same size", {frame.size, frame.devicePixelRatio, {}});
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "direct2d_paint_figure: %s\n", e.what());
