@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -24,6 +23,7 @@
 #include "platform/services.h"
 #include "shell/browser_plugin_wiring.h"
 #include "shell/screens/shell_environment.h"
+#include "shell/startup_reports.h"
 #include "shell/utils/shell_services.h"
 #include "shell/velmora_app.h"
 #include "toolkit/channels/messenger.h"
@@ -34,27 +34,6 @@
 namespace {
 
 using namespace qv;
-
-// For start-up measurements: prints the wall-clock time once the first frame has been
-// presented, then leaves.
-void reportFirstFrameIfAsked(ui::UiRuntime& ui) {
-  if (std::getenv("QV_EXIT_AFTER_FIRST_FRAME") == nullptr) return;
-  ui.addAfterFrameCallback([&ui] {
-    const auto now = std::chrono::system_clock::now().time_since_epoch();
-    std::printf("first-frame-realtime-ns: %lld\n",
-                static_cast<long long>(std::chrono::nanoseconds(now).count()));
-    std::fflush(stdout);
-    ui::leaveApplication().ignore();
-  });
-}
-
-void requestSystemAppearance() {
-  // Sent and not awaited; a desktop has no system bars, so the outcome changes nothing.
-  ui::sendPlatformRequest(ui::SetSystemUiMode{ui::SystemUiMode::edgeToEdge}).ignore();
-  ui::sendPlatformRequest(ui::SetOverlayStyle{graphics::Color{0x00000000}, ui::Brightness::dark,
-                                              graphics::Color{0x00000000}, ui::Brightness::dark})
-      .ignore();
-}
 
 #ifdef QV_DEMO
 // "connectivity system" gives the computer's own reports back; otherwise the words name the
@@ -114,9 +93,9 @@ int main(int argc, char** argv) {
   const shell::ShellEnvironment environment{&messenger.shell(), &connectivity};
   shell::ShellEnvironment::install(&environment);
 
-  requestSystemAppearance();
+  shell::requestSystemAppearance();
   ui.setRoot(ui::make<shell::VelmoraApp>());
-  reportFirstFrameIfAsked(ui);
+  shell::reportFirstFrameIfAsked(ui);
   window.show();
   auto screenshots = desktop::WindowScreenshots::fromEnvironment(window);
 #ifdef QV_DEMO
