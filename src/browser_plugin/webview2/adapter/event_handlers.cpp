@@ -14,8 +14,10 @@ std::string textOf(Getter get, const char* operation) {
   return utf8;
 }
 
-bool flagOf(HRESULT result, BOOL value, const char* operation) {
-  check(result, operation);
+template <class Getter>
+bool flagOf(Getter get, const char* operation) {
+  BOOL value = FALSE;
+  check(get(&value), operation);
   return value != FALSE;
 }
 
@@ -55,8 +57,7 @@ void NavigationStarting::handle(InstanceEvents& events, ICoreWebView2&,
 
 void NavigationCompleted::handle(InstanceEvents& events, ICoreWebView2&,
                                  ICoreWebView2NavigationCompletedEventArgs* args) {
-  BOOL success = FALSE;
-  if (flagOf(args->get_IsSuccess(&success), success, "get_IsSuccess")) {
+  if (flagOf([&](BOOL* v) { return args->get_IsSuccess(v); }, "get_IsSuccess")) {
     events.navigationCompleted(std::nullopt);
     return;
   }
@@ -71,11 +72,10 @@ void SourceChanged::handle(InstanceEvents& events, ICoreWebView2& sender,
 }
 
 void HistoryChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
-  BOOL back = FALSE;
-  BOOL forward = FALSE;
   History history;
-  history.canGoBack = flagOf(sender.get_CanGoBack(&back), back, "get_CanGoBack");
-  history.canGoForward = flagOf(sender.get_CanGoForward(&forward), forward, "get_CanGoForward");
+  history.canGoBack = flagOf([&](BOOL* v) { return sender.get_CanGoBack(v); }, "get_CanGoBack");
+  history.canGoForward =
+      flagOf([&](BOOL* v) { return sender.get_CanGoForward(v); }, "get_CanGoForward");
   events.historyChanged(history);
 }
 
@@ -91,9 +91,8 @@ void WebMessageReceived::handle(InstanceEvents& events, ICoreWebView2&,
 }
 
 void FullScreenChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
-  BOOL full = FALSE;
-  const bool entered =
-      flagOf(sender.get_ContainsFullScreenElement(&full), full, "get_ContainsFullScreenElement");
+  const bool entered = flagOf([&](BOOL* v) { return sender.get_ContainsFullScreenElement(v); },
+                              "get_ContainsFullScreenElement");
   events.fullScreenChanged(entered ? FullScreen::entered : FullScreen::left);
 }
 
@@ -144,10 +143,10 @@ void PermissionRequested::handle(InstanceEvents& events, ICoreWebView2&,
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
   check(args->get_PermissionKind(&kind), "get_PermissionKind");
   request.kind = permissionKindFrom(kind);
-  BOOL byUser = FALSE;
-  request.initiator = flagOf(args->get_IsUserInitiated(&byUser), byUser, "get_IsUserInitiated")
-                          ? Initiator::user
-                          : Initiator::page;
+  request.initiator =
+      flagOf([&](BOOL* v) { return args->get_IsUserInitiated(v); }, "get_IsUserInitiated")
+          ? Initiator::user
+          : Initiator::page;
   ComPtr<ICoreWebView2Deferral> deferral;
   check(args->GetDeferral(deferral.put()), "GetDeferral");
   auto answer = [weakEvents = receiver(),

@@ -1,0 +1,294 @@
+// The runtime's events as our handlers turn them into instance events, with fake senders and
+// arguments: what they read, what a failed read becomes, and how long they hold on.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/webview2/adapter/event_handlers.h"
+#include "sdk_fakes.h"
+#include "toolkit/runtime/test_loop.h"
+
+namespace qv::browser_plugin::webview2 {
+namespace {
+
+using testing::FakeCompositionController;
+using testing::FakeController;
+using testing::FakeDownload;
+using testing::FakeDownloadStarting;
+using testing::FakeNavigationCompleted;
+using testing::FakeNavigationStarting;
+using testing::FakeNewWindow;
+using testing::FakePermissionRequest;
+using testing::FakeProcessFailure;
+using testing::FakeSourceChanged;
+using testing::FakeWebMessage;
+using testing::FakeWebView;
+using testing::RecordingEvents;
+using Lines = std::vector<std::string>;
+
+const std::string kDenied = "0x80070005";
+
+class EventHandlers : public ::testing::Test {
+ protected:
+  runtime::TestLoop loop;
+  std::shared_ptr<RecordingEvents> events = std::make_shared<RecordingEvents>();
+  std::shared_ptr<Lines> seen = events->seen;
+  ComPtr<FakeWebView> view = makeCom<FakeWebView>();
+};
+
+// An event read from the web view that sends it.
+struct ViewEvent {
+  const char* name;
+  std::function<HRESULT(std::weak_ptr<InstanceEvents>, ICoreWebView2*)> invoke;
+  std::string expected;
+  const char* read;  // the first read, the one that fails in the failure case
+};
+
+const ViewEvent kViewEvents[] = {
+    {"source",
+     [](auto events, ICoreWebView2* view) {
+       return makeCom<SourceChanged>(events)->Invoke(view, makeCom<FakeSourceChanged>().get());
+     },
+     "source https://example.test/page", "get_Source"},
+    {"history",
+     [](auto events, ICoreWebView2* view) {
+       return makeCom<HistoryChanged>(events)->Invoke(view, nullptr);
+     },
+     "history back=1 forward=0", "get_CanGoBack"},
+    {"title",
+     [](auto events, ICoreWebView2* view) {
+       return makeCom<DocumentTitleChanged>(events)->Invoke(view, nullptr);
+     },
+     "title A page", "get_DocumentTitle"},
+    {"full screen",
+     [](auto events, ICoreWebView2* view) {
+       return makeCom<FullScreenChanged>(events)->Invoke(view, nullptr);
+     },
+     "fullScreen entered", "get_ContainsFullScreenElement"},
+};
+
+TEST_F(EventHandlers, ReadWhatTheViewSays) {
+  for (const ViewEvent& e : kViewEvents) {
+    seen->clear();
+    EXPECT_EQ(e.invoke(events, view.get()), S_OK) << e.name;
+    EXPECT_EQ(*seen, Lines{e.expected}) << e.name;
+  }
+  view->canGoBack = FALSE;
+  view->canGoForward = TRUE;
+  view->fullScreen = FALSE;
+  view->title = L"Ünïcödé";
+  seen->clear();
+  for (const ViewEvent& e : kViewEvents) e.invoke(events, view.get());
+  EXPECT_EQ(*seen, (Lines{"source https://example.test/page", "history back=0 forward=1",
+                          "title Ünïcödé", "fullScreen left"}));
+}
+
+TEST_F(EventHandlers, AFailedReadIsAnErrorEventWithItsCodeAndNothingElse) {
+  view->failure = E_ACCESSDENIED;
+  for (const ViewEvent& e : kViewEvents) {
+    seen->clear();
+    EXPECT_EQ(e.invoke(events, view.get()), S_OK) << "nothing goes back into the runtime";
+    EXPECT_EQ(*seen, Lines{"failed " + kDenied + " " + e.read + " failed (" + kDenied + ")"})
+        << e.name;
+  }
+}
+
+TEST_F(EventHandlers, NothingIsDeliveredOnceTheEventsAreGone) {
+  std::weak_ptr<InstanceEvents> gone = events;
+  events.reset();
+  for (const ViewEvent& e : kViewEvents) EXPECT_EQ(e.invoke(gone, view.get()), S_OK);
+  EXPECT_TRUE(seen->empty());
+}
+
+TEST_F(EventHandlers, AMissingSenderOrArgumentIsAnError) {
+  auto handler = makeCom<NavigationCompleted>(events);
+  handler->Invoke(view.get(), nullptr);
+  handler->Invoke(nullptr, makeCom<FakeNavigationCompleted>().get());
+  const std::string missing = "failed 0x80004003 Reading an event failed (0x80004003)";
+  EXPECT_EQ(*seen, (Lines{missing, missing}));
+}
+
+TEST_F(EventHandlers, NavigationsStartAndCompleteWithTheirErrorStatus) {
+  makeCom<NavigationStarting>(events)->Invoke(view.get(), makeCom<FakeNavigationStarting>().get());
+  auto completed = makeCom<NavigationCompleted>(events);
+  auto args = makeCom<FakeNavigationCompleted>();
+  completed->Invoke(view.get(), args.get());
+  args->success = FALSE;
+  args->status = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
+  completed->Invoke(view.get(), args.get());
+  args->failure = E_ACCESSDENIED;
+  completed->Invoke(view.get(), args.get());
+  EXPECT_EQ(*seen, (Lines{"navigationStarting", "completed", "completed with error 9",
+                          "failed " + kDenied + " get_IsSuccess failed (" + kDenied + ")"}));
+}
+
+TEST_F(EventHandlers, WebMessagesArriveAsTheirJson) {
+  auto message = makeCom<FakeWebMessage>();
+  makeCom<WebMessageReceived>(events)->Invoke(view.get(), message.get());
+  EXPECT_EQ(*seen, Lines{R"(message {"kind":"hello"})"});
+}
+
+TEST_F(EventHandlers, TheCursorIsTheControllersSystemCursor) {
+  auto controller = makeCom<FakeCompositionController>();
+  auto handler = makeCom<CursorChanged>(events);
+  handler->Invoke(controller.get(), nullptr);
+  controller->systemCursorId = 0;
+  handler->Invoke(controller.get(), nullptr);
+  EXPECT_EQ(*seen, (Lines{"cursor 32649", "cursor 0"}));
+}
+
+TEST_F(EventHandlers, EachFocusHandlerReportsItsOwnChange) {
+  auto controller = makeCom<FakeController>();
+  makeCom<FocusChanged>(events, Focus::gained)->Invoke(controller.get(), nullptr);
+  makeCom<FocusChanged>(events, Focus::lost)->Invoke(controller.get(), nullptr);
+  EXPECT_EQ(*seen, (Lines{"focus gained", "focus lost"}));
+}
+
+TEST_F(EventHandlers, OnlyTheBrowserOrThePageDyingFailsTheInstance) {
+  struct Row {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    Lines expected;
+    Recovery recovery;
+  };
+  const Row rows[] = {
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+       {"processFailed"},
+       Recovery::recreate},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, {"processFailed"}, Recovery::none},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, {}, Recovery::none},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, {}, Recovery::none},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, {}, Recovery::none},
+  };
+  for (const Row& row : rows) {
+    seen->clear();
+    auto recovery = std::make_shared<Recovery>(Recovery::none);
+    auto args = makeCom<FakeProcessFailure>();
+    args->kind = row.kind;
+    makeCom<ProcessFailed>(events, recovery)->Invoke(view.get(), args.get());
+    EXPECT_EQ(*seen, row.expected) << row.kind;
+    EXPECT_EQ(*recovery, row.recovery) << row.kind;
+  }
+}
+
+TEST_F(EventHandlers, ASuppressedWindowIsHandledAndAnOpenedOneLeftToTheRuntime) {
+  for (NewWindowAction answer : {NewWindowAction::open, NewWindowAction::suppress}) {
+    events->newWindowAnswer = answer;
+    auto args = makeCom<FakeNewWindow>();
+    makeCom<NewWindowRequested>(events)->Invoke(view.get(), args.get());
+    EXPECT_EQ(args->handled,
+              answer == NewWindowAction::suppress ? std::optional<BOOL>(TRUE) : std::nullopt);
+  }
+  EXPECT_EQ(*seen, (Lines{"newWindow https://example.test/popup",
+                          "newWindow https://example.test/popup"}));
+}
+
+TEST_F(EventHandlers, APermissionWaitsDeferredForTheAnswer) {
+  struct Row {
+    std::function<void(runtime::Completer<PermissionDecision>&)> answer;
+    COREWEBVIEW2_PERMISSION_STATE state;
+  };
+  const Row rows[] = {
+      {[](auto& c) { c.complete(PermissionDecision::allow); }, COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+      {[](auto& c) { c.complete(PermissionDecision::deny); }, COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {[](auto& c) { c.completeError(std::make_exception_ptr(std::runtime_error("gone"))); },
+       COREWEBVIEW2_PERMISSION_STATE_DENY},
+  };
+  for (const Row& row : rows) {
+    seen->clear();
+    events->permissionAnswer = {};
+    auto args = makeCom<FakePermissionRequest>();
+    makeCom<PermissionRequested>(events)->Invoke(view.get(), args.get());
+    EXPECT_EQ(*seen, Lines{"permission https://example.test/ 2 user"});
+    loop.runUntilIdle();
+    EXPECT_EQ(args->state, std::nullopt) << "not before the answer";
+    EXPECT_EQ(args->deferral->completions, 0);
+    row.answer(events->permissionAnswer);
+    loop.runUntilIdle();
+    EXPECT_EQ(args->state, row.state);
+    EXPECT_EQ(args->deferral->completions, 1);
+  }
+}
+
+TEST_F(EventHandlers, APermissionKindPastTheKnownOnesIsUnknown) {
+  auto args = makeCom<FakePermissionRequest>();
+  args->kind = static_cast<COREWEBVIEW2_PERMISSION_KIND>(999);
+  args->byUser = FALSE;
+  makeCom<PermissionRequested>(events)->Invoke(view.get(), args.get());
+  EXPECT_EQ(*seen, Lines{"permission https://example.test/ 0 page"});
+  events->permissionAnswer.complete(PermissionDecision::deny);
+  loop.runUntilIdle();
+}
+
+TEST_F(EventHandlers, ADownloadIsFollowedToItsEnd) {
+  auto args = makeCom<FakeDownloadStarting>();
+  FakeDownload& download = *args->operation.get();
+  makeCom<DownloadStarting>(events)->Invoke(view.get(), args.get());
+  ASSERT_TRUE(download.stateHandler);
+  ASSERT_TRUE(download.progressHandler);
+  download.received = 60;
+  download.progressHandler->Invoke(&download, nullptr);
+  download.stateHandler->Invoke(&download, nullptr);  // still going: nothing to say
+  download.state = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+  download.received = 100;
+  download.stateHandler->Invoke(&download, nullptr);
+  download.state = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+  download.stateHandler->Invoke(&download, nullptr);
+  const std::string file = " https://example.test/file.zip 'C:\\Downloads\\file.zip' ";
+  EXPECT_EQ(*seen, (Lines{"download 0" + file + "10/100", "download 2" + file + "60/100",
+                          "download 1" + file + "100/100",
+                          "download 1 https://example.test/file.zip '' 100/100"}));
+}
+
+// ---- Completions ----
+
+TEST(CompletionHandlers, CompleteWithTheValueOrTheFailureOnce) {
+  runtime::TestLoop loop;
+  struct Row {
+    HRESULT result;
+    LPCWSTR id;
+    std::optional<std::string> value;
+    std::int32_t code;
+  };
+  const Row rows[] = {
+      {S_OK, L"script-1", "script-1", 0},
+      {E_ACCESSDENIED, nullptr, std::nullopt, static_cast<std::int32_t>(E_ACCESSDENIED)},
+      {E_FAIL, L"ignored", std::nullopt, static_cast<std::int32_t>(E_FAIL)},
+      {S_OK, nullptr, std::nullopt, static_cast<std::int32_t>(E_POINTER)},
+  };
+  for (const Row& row : rows) {
+    runtime::Completer<std::string> done;
+    auto handler = makeCom<ScriptAdded>(done, "Adding the script");
+    EXPECT_EQ(handler->Invoke(row.result, row.id), S_OK);
+    EXPECT_EQ(handler->Invoke(S_OK, L"second"), S_OK) << "a second delivery is ignored";
+    auto pending = done.pending();
+    ASSERT_TRUE(pending.isComplete());
+    if (row.value) {
+      EXPECT_EQ(pending.peek(), *row.value);
+      continue;
+    }
+    ASSERT_TRUE(pending.failed());
+    try {
+      std::rethrow_exception(pending.error());
+    } catch (const HResultError& e) {
+      EXPECT_EQ(e.code(), row.code);
+      EXPECT_EQ(std::string(e.what()).rfind("Adding the script failed (0x", 0), 0u);
+    }
+  }
+}
+
+TEST(CompletionHandlers, HandBackTheObjectWithAReferenceOfTheirOwn) {
+  runtime::TestLoop loop;
+  runtime::Completer<ComPtr<ICoreWebView2CompositionController>> done;
+  auto controller = makeCom<FakeCompositionController>();
+  makeCom<CompositionControllerCreated>(done, "Creating")->Invoke(S_OK, controller.get());
+  ASSERT_TRUE(done.pending().isComplete());
+  EXPECT_EQ(done.pending().peek().get(), controller.get());
+  controller->AddRef();
+  EXPECT_EQ(controller->Release(), 2u) << "ours and the result's";
+}
+
+}  // namespace
+}  // namespace qv::browser_plugin::webview2

@@ -1,0 +1,267 @@
+#pragma once
+
+// Runtime objects as the event handlers read them: each answers what a test set, or the
+// failure a test set for every read.
+
+#include <objbase.h>
+
+#include <cwchar>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser_plugin/webview2/adapter/com_object.h"
+#include "browser_plugin/webview2/adapter/com_ptr.h"
+#include "browser_plugin/webview2/adapter/event_handlers.h"
+#include "browser_plugin/webview2/channels/browser_instance.h"
+#include "browser_plugin/webview2/channels/hresult_error.h"
+#include "sdk_stubs.h"
+#include "toolkit/runtime/pending.h"
+
+namespace qv::browser_plugin::webview2::testing {
+
+inline HRESULT giveText(HRESULT failure, const std::wstring& text, LPWSTR* value) {
+  if (FAILED(failure)) return failure;
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  *value = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  std::wmemcpy(*value, text.c_str(), text.size() + 1);
+  return S_OK;
+}
+
+template <class T>
+HRESULT give(HRESULT failure, T given, T* value) {
+  if (FAILED(failure)) return failure;
+  *value = given;
+  return S_OK;
+}
+
+// What every read of a fake answers when a test makes it fail.
+struct Reads {
+  HRESULT failure = S_OK;
+};
+
+class FakeWebView final : public ComObject<StubCoreWebView2, IID_ICoreWebView2>, public Reads {
+ public:
+  std::wstring source = L"https://example.test/page";
+  std::wstring title = L"A page";
+  BOOL canGoBack = TRUE;
+  BOOL canGoForward = FALSE;
+  BOOL fullScreen = TRUE;
+
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* v) override { return giveText(failure, source, v); }
+  HRESULT STDMETHODCALLTYPE get_DocumentTitle(LPWSTR* v) override {
+    return giveText(failure, title, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_CanGoBack(BOOL* v) override { return give(failure, canGoBack, v); }
+  HRESULT STDMETHODCALLTYPE get_CanGoForward(BOOL* v) override {
+    return give(failure, canGoForward, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* v) override {
+    return give(failure, fullScreen, v);
+  }
+};
+
+class FakeCompositionController final : public ComObject<StubCoreWebView2CompositionController,
+                                                         IID_ICoreWebView2CompositionController>,
+                                        public Reads {
+ public:
+  UINT32 systemCursorId = 32649;  // the hand
+  HRESULT STDMETHODCALLTYPE get_SystemCursorId(UINT32* v) override {
+    return give(failure, systemCursorId, v);
+  }
+};
+
+class FakeController final
+    : public ComObject<StubCoreWebView2Controller, IID_ICoreWebView2Controller> {};
+
+class FakeNavigationStarting final
+    : public ComObject<StubCoreWebView2NavigationStartingEventArgs,
+                       IID_ICoreWebView2NavigationStartingEventArgs> {};
+
+class FakeSourceChanged final : public ComObject<StubCoreWebView2SourceChangedEventArgs,
+                                                 IID_ICoreWebView2SourceChangedEventArgs> {};
+
+class FakeNavigationCompleted final
+    : public ComObject<StubCoreWebView2NavigationCompletedEventArgs,
+                       IID_ICoreWebView2NavigationCompletedEventArgs>,
+      public Reads {
+ public:
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* v) override { return give(failure, success, v); }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* v) override {
+    return give(failure, status, v);
+  }
+};
+
+class FakeWebMessage final : public ComObject<StubCoreWebView2WebMessageReceivedEventArgs,
+                                              IID_ICoreWebView2WebMessageReceivedEventArgs>,
+                             public Reads {
+ public:
+  std::wstring json = L"{\"kind\":\"hello\"}";
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* v) override {
+    return giveText(failure, json, v);
+  }
+};
+
+class FakeProcessFailure final : public ComObject<StubCoreWebView2ProcessFailedEventArgs,
+                                                  IID_ICoreWebView2ProcessFailedEventArgs>,
+                                 public Reads {
+ public:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* v) override {
+    return give(failure, kind, v);
+  }
+};
+
+class FakeNewWindow final : public ComObject<StubCoreWebView2NewWindowRequestedEventArgs,
+                                             IID_ICoreWebView2NewWindowRequestedEventArgs>,
+                            public Reads {
+ public:
+  std::wstring uri = L"https://example.test/popup";
+  std::optional<BOOL> handled;
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+    handled = v;
+    return S_OK;
+  }
+};
+
+class FakeDeferral final : public ComObject<StubCoreWebView2Deferral, IID_ICoreWebView2Deferral> {
+ public:
+  int completions = 0;
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    ++completions;
+    return S_OK;
+  }
+};
+
+class FakePermissionRequest final : public ComObject<StubCoreWebView2PermissionRequestedEventArgs,
+                                                     IID_ICoreWebView2PermissionRequestedEventArgs>,
+                                    public Reads {
+ public:
+  std::wstring uri = L"https://example.test/";
+  COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
+  BOOL byUser = TRUE;
+  std::optional<COREWEBVIEW2_PERMISSION_STATE> state;
+  ComPtr<FakeDeferral> deferral = makeCom<FakeDeferral>();
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* v) override {
+    return give(failure, kind, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override {
+    return give(failure, byUser, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE v) override {
+    state = v;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+    if (FAILED(failure)) return failure;
+    deferral->AddRef();
+    *v = deferral.get();
+    return S_OK;
+  }
+};
+
+class FakeDownload final
+    : public ComObject<StubCoreWebView2DownloadOperation, IID_ICoreWebView2DownloadOperation>,
+      public Reads {
+ public:
+  std::wstring uri = L"https://example.test/file.zip";
+  std::wstring path = L"C:\\Downloads\\file.zip";
+  INT64 received = 10;
+  INT64 total = 100;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  ComPtr<ICoreWebView2StateChangedEventHandler> stateHandler;
+  ComPtr<ICoreWebView2BytesReceivedChangedEventHandler> progressHandler;
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override {
+    return giveText(failure, path, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_BytesReceived(INT64* v) override {
+    return give(failure, received, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_TotalBytesToReceive(INT64* v) override {
+    return give(failure, total, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* v) override {
+    return give(failure, state, v);
+  }
+  HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* h,
+                                             EventRegistrationToken*) override {
+    stateHandler = ComPtr<ICoreWebView2StateChangedEventHandler>::share(h);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_BytesReceivedChanged(
+      ICoreWebView2BytesReceivedChangedEventHandler* h, EventRegistrationToken*) override {
+    progressHandler = ComPtr<ICoreWebView2BytesReceivedChangedEventHandler>::share(h);
+    return S_OK;
+  }
+};
+
+class FakeDownloadStarting final : public ComObject<StubCoreWebView2DownloadStartingEventArgs,
+                                                    IID_ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  ComPtr<FakeDownload> operation = makeCom<FakeDownload>();
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override {
+    operation->AddRef();
+    *v = operation.get();
+    return S_OK;
+  }
+};
+
+// Writes down every event as a line of text.
+class RecordingEvents final : public InstanceEvents {
+ public:
+  std::shared_ptr<std::vector<std::string>> seen = std::make_shared<std::vector<std::string>>();
+  NewWindowAction newWindowAnswer = NewWindowAction::open;
+  runtime::Completer<PermissionDecision> permissionAnswer;
+
+  void navigationStarting() override { note("navigationStarting"); }
+  void sourceChanged(const std::string& url) override { note("source " + url); }
+  void navigationCompleted(std::optional<std::int64_t> status) override {
+    note(status ? "completed with error " + std::to_string(*status) : "completed");
+  }
+  void historyChanged(History h) override {
+    note("history back=" + std::to_string(h.canGoBack) +
+         " forward=" + std::to_string(h.canGoForward));
+  }
+  void titleChanged(const std::string& title) override { note("title " + title); }
+  void securityStateChanged(const std::string& state) override { note("security " + state); }
+  void cursorChanged(std::uint32_t id) override { note("cursor " + std::to_string(id)); }
+  void webMessageReceived(const std::string& json) override { note("message " + json); }
+  void fullScreenChanged(FullScreen state) override {
+    note(state == FullScreen::entered ? "fullScreen entered" : "fullScreen left");
+  }
+  void focusChanged(Focus state) override {
+    note(state == Focus::gained ? "focus gained" : "focus lost");
+  }
+  void download(const Download& d) override {
+    note("download " + std::to_string(static_cast<int>(d.kind)) + " " + d.url + " '" +
+         d.resultFilePath + "' " + std::to_string(d.bytesReceived) + "/" +
+         std::to_string(d.totalBytesToReceive));
+  }
+  void processFailed() override { note("processFailed"); }
+  void failed(const HResultError& error) override {
+    note("failed " + hresultText(error.code()) + " " + error.what());
+  }
+  NewWindowAction newWindowRequested(const std::string& url) override {
+    note("newWindow " + url);
+    return newWindowAnswer;
+  }
+  runtime::Pending<PermissionDecision> permissionRequested(
+      const PermissionRequest& request) override {
+    note("permission " + request.url + " " + std::to_string(static_cast<int>(request.kind)) +
+         (request.initiator == Initiator::user ? " user" : " page"));
+    return permissionAnswer.pending();
+  }
+
+ private:
+  void note(std::string line) { seen->push_back(std::move(line)); }
+};
+
+}  // namespace qv::browser_plugin::webview2::testing
