@@ -22,6 +22,7 @@ struct Painter::Device {
   struct Texture {
     ComPtr<ID2D1Bitmap> bitmap;
     std::uint64_t serial = 0;
+    FrameAlpha alpha = FrameAlpha::premultiplied;
     bool drawn = false;  // in the frame being painted
   };
   ComPtr<ID2D1RenderTarget> target;  // held, so that a new target never reuses its address
@@ -157,11 +158,14 @@ struct OpPainter {
     Painter::Device::Texture& texture = device.textures[op.textureId];
     texture.drawn = true;
     const D2D1_SIZE_U size{static_cast<UINT32>(frame->width), static_cast<UINT32>(frame->height)};
-    const bool sameSize = texture.bitmap && texture.bitmap->GetPixelSize().width == size.width &&
+    const bool reusable = texture.bitmap && texture.alpha == frame->alpha &&
+                          texture.bitmap->GetPixelSize().width == size.width &&
                           texture.bitmap->GetPixelSize().height == size.height;
-    if (!sameSize) {
+    if (!reusable) {
       const D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
-          D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+          D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, frame->alpha == FrameAlpha::ignored
+                                                            ? D2D1_ALPHA_MODE_IGNORE
+                                                            : D2D1_ALPHA_MODE_PREMULTIPLIED));
       throwIfFailed(rt.CreateBitmap(size, frame->pixels, static_cast<UINT32>(frame->stride), props,
                                     texture.bitmap.put()),
                     "uploading a texture frame");
@@ -171,6 +175,7 @@ struct OpPainter {
                     "uploading a texture frame");
     }
     texture.serial = frame->serial;
+    texture.alpha = frame->alpha;
     rt.DrawBitmap(texture.bitmap.get(), toD2D(op.rect), 1.f,
                   op.filter == graphics::FilterQuality::none
                       ? D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR

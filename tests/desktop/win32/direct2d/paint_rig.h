@@ -28,13 +28,18 @@ class FakeTextures final : public TextureFrames {
     int height = 0;
     int stride = 0;
     std::uint64_t serial = 0;
+    FrameAlpha alpha = FrameAlpha::premultiplied;
   };
   std::optional<BgraFrame> newestFrame(std::int64_t id) const override {
     auto it = frames.find(id);
     if (it == frames.end()) return std::nullopt;
     const Frame& f = it->second;
-    return BgraFrame{reinterpret_cast<const std::uint8_t*>(f.pixels.data()), f.width, f.height,
-                     f.stride, f.serial};
+    return BgraFrame{reinterpret_cast<const std::uint8_t*>(f.pixels.data()),
+                     f.width,
+                     f.height,
+                     f.stride,
+                     f.serial,
+                     f.alpha};
   }
   std::map<std::int64_t, Frame> frames;
 };

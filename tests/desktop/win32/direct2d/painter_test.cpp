@@ -55,6 +55,8 @@ class PainterOps : public ::testing::TestWithParam<OpCase> {
       auto* r = new PaintRig;
       r->textures.frames[7] = checker();
       r->textures.frames[8] = {{kRed, kRed}, 2, 1, 4, 1};  // stride shorter than a row
+      // Opaque frames whose fourth byte is not alpha: red, whatever that byte says.
+      r->textures.frames[9] = {{0x00D01010, 0x12D01010}, 2, 1, 8, 1, FrameAlpha::ignored};
       return r;
     }();
     return *shared;
@@ -135,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"TextureSmoothedBlendsNeighbours",
                {graphics::DrawTexture{{0, 0, 100, 100}, 7, graphics::FilterQuality::low}},
                {{48, 48, kMidGrey, 24}, {52, 52, kMidGrey, 24}, {2, 98, kWhite, 24}}},
+        OpCase{"TextureWithoutAlphaIsOpaque",
+               {graphics::DrawTexture{{0, 0, 100, 100}, 9, graphics::FilterQuality::none}},
+               {{25, 50, kRed}, {75, 50, kRed}}},
         OpCase{"TextureWithoutAFrameOrWithABadStrideDrawsNothing",
                {graphics::DrawTexture{{0, 0, 50, 100}, 99},
                 graphics::DrawTexture{{50, 0, 50, 100}, 8}},
