@@ -9,18 +9,26 @@
 
 namespace qv::browser_plugin::webview2 {
 
-// The runtime's environment, shared by the instances: created on first use, again after a
-// failed attempt, and anew once its browser process has died.
-class Environment {
+// Where instances get the runtime's environment.
+class EnvironmentSource {
  public:
   using Created = runtime::Pending<ComPtr<ICoreWebView2Environment>>;
 
+  virtual ~EnvironmentSource() = default;
+  // Fails with HResultError when the runtime cannot be started.
+  virtual Created get() = 0;
+  // Its browser process is gone: the next get() starts another.
+  virtual void discard() = 0;
+};
+
+// The environment that the loader starts, shared by the instances: created on first use, again
+// after a failed attempt, and anew once its browser process has died.
+class Environment final : public EnvironmentSource {
+ public:
   Environment(std::shared_ptr<const RuntimeLoader> loader, std::wstring userDataFolder);
 
-  // Fails with HResultError when the runtime cannot be started.
-  Created get();
-  // Its browser process is gone: the next get() starts another.
-  void discard();
+  Created get() override;
+  void discard() override;
 
  private:
   Created create() const;

@@ -7,7 +7,7 @@ namespace {
 
 constexpr HRESULT kNotRunning = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
-runtime::Pending<Controllers> makeControllers(Environment::Created environment, HWND window) {
+runtime::Pending<Controllers> makeControllers(EnvironmentSource::Created environment, HWND window) {
   Controllers made;
   ComPtr<ICoreWebView2Environment> created = co_await environment;
   made.environment = created.query<ICoreWebView2Environment3>(IID_ICoreWebView2Environment3,
@@ -183,7 +183,7 @@ struct WebView2Instance::State {
   ViewVisual visual;
 };
 
-WebView2Instance::WebView2Instance(std::shared_ptr<Environment> environment,
+WebView2Instance::WebView2Instance(std::shared_ptr<EnvironmentSource> environment,
                                    std::shared_ptr<CompositionHost> host,
                                    std::weak_ptr<InstanceEvents> events)
     : environment_(std::move(environment)),

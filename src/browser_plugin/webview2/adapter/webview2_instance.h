@@ -39,8 +39,8 @@ struct ViewSettings {
 // composition tree.
 class WebView2Instance final : public BrowserInstance {
  public:
-  WebView2Instance(std::shared_ptr<Environment> environment, std::shared_ptr<CompositionHost> host,
-                   std::weak_ptr<InstanceEvents> events);
+  WebView2Instance(std::shared_ptr<EnvironmentSource> environment,
+                   std::shared_ptr<CompositionHost> host, std::weak_ptr<InstanceEvents> events);
   ~WebView2Instance() override;
   WebView2Instance(const WebView2Instance&) = delete;
   WebView2Instance& operator=(const WebView2Instance&) = delete;
@@ -68,7 +68,7 @@ class WebView2Instance final : public BrowserInstance {
   void create();
   const Controllers& live() const;
 
-  std::shared_ptr<Environment> environment_;
+  std::shared_ptr<EnvironmentSource> environment_;
   std::shared_ptr<CompositionHost> host_;
   std::shared_ptr<State> state_;
 };

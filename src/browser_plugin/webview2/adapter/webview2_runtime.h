@@ -46,7 +46,7 @@ class WebView2Runtime final : public BrowserRuntime {
 
  private:
   std::shared_ptr<const RuntimeLoader> loader_;
-  std::shared_ptr<Environment> environment_;
+  std::shared_ptr<EnvironmentSource> environment_;
   std::shared_ptr<CompositionHost> host_;
   std::shared_ptr<ViewPlacements> placements_ = std::make_shared<ViewPlacements>();
 };
