@@ -41,11 +41,15 @@ function(qv_test)
   endif()
 endfunction()
 
+# Every Windows test of a build folder shares that folder's Wine prefix (and the one
+# wineserver of its run); two runs in different folders never stop each other's server.
+set(QV_WINE_TEST_ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wine")
+
 # qv_windows_test_properties(test [LABELS ...]): a test that runs under Wine.
 function(qv_windows_test_properties test)
   cmake_parse_arguments(W "" "" "LABELS" ${ARGN})
   set_tests_properties(${test} PROPERTIES LABELS "windows;${W_LABELS}" TIMEOUT 300
-                       FIXTURES_REQUIRED wine)
+                       FIXTURES_REQUIRED wine ENVIRONMENT "${QV_WINE_TEST_ENVIRONMENT}")
 endfunction()
 
 # qv_bench(NAME name SOURCES ... LIBS ...)
