@@ -1,5 +1,6 @@
 #include "browser_plugin/webview2/adapter/event_handlers.h"
 
+#include "browser_plugin/webview2/adapter/runtime_text.h"
 #include "platform/windows/wide_text.h"
 
 namespace qv::browser_plugin::webview2 {

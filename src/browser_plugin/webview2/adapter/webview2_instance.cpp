@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "browser_plugin/webview2/adapter/runtime_text.h"
+
 namespace qv::browser_plugin::webview2 {
 namespace {
 
