@@ -132,11 +132,12 @@ struct WebView2Instance::State {
     applyPlacement(made, settings);
     applyVisibility(made, settings.visibility);
     for (const auto& script : settings.scripts) replayScript(made, script);
-    controllers = made;
-    *recovery = Recovery::none;
     if (auto url = std::exchange(pendingUrl, std::nullopt)) {
       check(made.webView->Navigate(wideFromUtf8(*url).c_str()), "Navigate");
     }
+    // Only a browser set up in full serves commands.
+    controllers = made;
+    *recovery = Recovery::none;
     if (!ready.isCompleted()) ready.complete();
   }
 

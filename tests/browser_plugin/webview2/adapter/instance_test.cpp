@@ -294,21 +294,45 @@ TEST_F(Instance, ADeadBrowserIsMadeAnewByTheNextNavigation) {
 }
 
 TEST_F(Instance, AFailedRemakingIsAnErrorEventAndTheNextNavigationTriesAgain) {
-  becomeReady();
-  auto failed = browser->view->events.get<ICoreWebView2ProcessFailedEventHandler>(
-      "ProcessFailed", IID_ICoreWebView2ProcessFailedEventHandler);
-  auto exited = makeCom<testing::FakeProcessFailure>();
-  failed->Invoke(browser->view.get(), exited.get());
-  environments->failure = E_ACCESSDENIED;
-  instance->navigate("https://example.test/");
-  loop.runUntilIdle();
-  EXPECT_EQ(*events->seen,
-            (Lines{"processFailed", "failed 0x80070005 Starting failed (0x80070005)"}));
-  environments->failure = S_OK;
-  log->lines.clear();
-  instance->navigate("https://example.test/");
-  loop.runUntilIdle();
-  EXPECT_EQ(log->named("CreateCoreWebView2CompositionController").size(), 1u);
+  struct Row {
+    const char* name;
+    std::function<void(Instance&)> fail;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"no environment", [](Instance& t) { t.environments->failure = E_ACCESSDENIED; },
+       "Starting failed (0x80070005)"},
+      {"the new browser refuses the address",
+       [](Instance& t) { t.log->failures["Navigate"] = E_ACCESSDENIED; },
+       "Navigate failed (0x80070005)"},
+  };
+  for (const Row& row : rows) {
+    environments->failure = S_OK;
+    log->failures.clear();
+    becomeReady();
+    events->seen->clear();
+    auto failed = browser->view->events.get<ICoreWebView2ProcessFailedEventHandler>(
+        "ProcessFailed", IID_ICoreWebView2ProcessFailedEventHandler);
+    failed->Invoke(browser->view.get(), makeCom<testing::FakeProcessFailure>().get());
+    row.fail(*this);
+    instance->navigate("https://example.test/");
+    loop.runUntilIdle();
+    if (!environments->current->creations.empty()) finishCreation();
+    EXPECT_EQ(*events->seen,
+              (Lines{"processFailed", std::string("failed 0x80070005 ") + row.error}))
+        << row.name;
+    EXPECT_EQ(failureOf([&] { instance->goBack(); }),
+              static_cast<std::int32_t>(HRESULT_FROM_WIN32(ERROR_INVALID_STATE)))
+        << row.name << ": no half-made browser serves";
+
+    environments->failure = S_OK;
+    log->failures.clear();
+    log->lines.clear();
+    instance->navigate("https://example.test/");
+    loop.runUntilIdle();
+    finishCreation();
+    EXPECT_EQ(log->named("Navigate"), Lines{"Navigate https://example.test/"}) << row.name;
+  }
 }
 
 TEST(Runtime, WithoutALoaderThereIsNoVersionAndAnInstanceFailsReady) {
