@@ -48,20 +48,25 @@ wait_for_line '^first-frame-realtime-ns: [0-9]+' 90
 wait_for_line '^shown-texts: .*Unable to start WebView: .*Retry' 60
 grep -E '^shown-texts: .*Unable to start WebView' "$work/out" | tail -n 1
 
-# The overlay's frame is presented by now; the button's fill is on the screen.
-xwd -root -silent -display "$DISPLAY" >"$work/screen.xwd"
+# The overlay's frame is presented; the X server may show it a moment later.
+deadline=$((SECONDS + 20))
+while :; do
+  xwd -root -silent -display "$DISPLAY" >"$work/screen.xwd"
+  read -r count x0 y0 x1 y1 < <(python3 "$top/scripts/lib/screen_picture.py" count \
+    "$primary" <"$work/screen.xwd")
+  ((count >= 1500 || SECONDS >= deadline)) && break
+  sleep 0.2
+done
 if [[ -n "$picture" ]]; then
   python3 "$top/scripts/lib/screen_picture.py" png "$picture" <"$work/screen.xwd"
   echo "the screen: $picture"
 fi
-read -r count left top right bottom < <(python3 "$top/scripts/lib/screen_picture.py" count \
-  "$primary" <"$work/screen.xwd")
 if ((count < 1500)); then
   echo "FAIL: the Retry button's colour #$primary covers $count pixels"
   exit 1
 fi
-width=$((right - left + 1))
-height=$((bottom - top + 1))
+width=$((x1 - x0 + 1))
+height=$((y1 - y0 + 1))
 if ((width < 60 || width > 200 || height < 30 || height > 60)); then
   echo "FAIL: the #$primary area is ${width}x${height}, not a button"
   exit 1
