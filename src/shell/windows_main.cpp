@@ -26,6 +26,7 @@
 #include "shell/screens/shell_environment.h"
 #include "shell/startup_reports.h"
 #include "shell/utils/shell_services.h"
+#include "shell/webview2_wiring.h"
 #include "shell/velmora_app.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/ui/ui_runtime.h"
@@ -69,6 +70,20 @@ struct Drawing {
   }
 };
 
+// The browser keeps its profile beside the preferences. Without a folder for it no plugin
+// serves the channels, and the shell shows that it cannot start the browser.
+std::unique_ptr<shell::WebView2Wiring> startBrowser(platform::Services& services,
+                                                    channels::Endpoint& native,
+                                                    desktop::Win32WindowHost& window) {
+  try {
+    const auto folder = services.pathProvider().userDataFolder() / L"WebView2";
+    return std::make_unique<shell::WebView2Wiring>(native, window, folder);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvane: no browser: %s\n", e.what());
+    return nullptr;
+  }
+}
+
 int run() {
   platform::Services services;
   platform::windows_platform::installBaseServices(services);
@@ -85,18 +100,18 @@ int run() {
   ui::UiRuntime ui(window);
   window.setClient(ui);
 
-  // No browser plugin serves the channels yet: the shell reports that it cannot start the
-  // browser, on its error overlay with Retry.
   channels::Messenger messenger;
+  const auto browser = startBrowser(services, messenger.native(), window);
   platform::WindowsConnectivitySource connectivity(loop);
   const shell::ShellEnvironment environment{&messenger.shell(), &connectivity};
   shell::ShellEnvironment::install(&environment);
 
   shell::ShownTextsReport shownTexts;
-  if (shell::ShownTextsReport::asked()) {
-    window.setPresentObserver(
-        [&shownTexts](const graphics::DisplayList& frame) { shownTexts.framePresented(frame); });
-  }
+  const bool reportTexts = shell::ShownTextsReport::asked();
+  window.setPresentObserver([&](const graphics::DisplayList& frame) {
+    if (browser) browser->framePresented(frame);
+    if (reportTexts) shownTexts.framePresented(frame);
+  });
   shell::requestSystemAppearance();
   ui.setRoot(ui::make<shell::VelmoraApp>());
   shell::reportFirstFrameIfAsked(ui);

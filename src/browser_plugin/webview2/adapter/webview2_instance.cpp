@@ -12,7 +12,7 @@ constexpr HRESULT kNotRunning = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 runtime::Pending<Controllers> makeControllers(EnvironmentSource::Created environment, HWND window) {
   Controllers made;
   ComPtr<ICoreWebView2Environment> created = co_await environment;
-  made.environment = created.query<ICoreWebView2Environment3>(IID_ICoreWebView2Environment3,
+  made.environment = query<ICoreWebView2Environment3>(created, IID_ICoreWebView2Environment3,
                                                               "Composition hosting");
   runtime::Completer<ComPtr<ICoreWebView2CompositionController>> done;
   check(
@@ -22,7 +22,7 @@ runtime::Pending<Controllers> makeControllers(EnvironmentSource::Created environ
       "CreateCoreWebView2CompositionController");
   made.composition = co_await done.pending();
   made.controller =
-      made.composition.query<ICoreWebView2Controller>(IID_ICoreWebView2Controller, "Controller");
+      query<ICoreWebView2Controller>(made.composition, IID_ICoreWebView2Controller, "Controller");
   check(made.controller->get_CoreWebView2(made.webView.put()), "get_CoreWebView2");
   co_return made;
 }
@@ -70,7 +70,7 @@ void listen(const Controllers& made, const std::weak_ptr<InstanceEvents>& events
 }
 
 void applyBackground(const Controllers& live, std::uint32_t argb) {
-  auto controller = live.controller.query<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2,
+  auto controller = query<ICoreWebView2Controller2>(live.controller, IID_ICoreWebView2Controller2,
                                                                     "Background colour");
   COREWEBVIEW2_COLOR color{static_cast<BYTE>(argb >> 24), static_cast<BYTE>(argb >> 16),
                            static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb)};
@@ -90,7 +90,7 @@ RECT viewRect(const ViewSettings& view) {
 }
 
 void applyPlacement(const Controllers& live, const ViewSettings& view) {
-  auto controller = live.controller.query<ICoreWebView2Controller3>(IID_ICoreWebView2Controller3,
+  auto controller = query<ICoreWebView2Controller3>(live.controller, IID_ICoreWebView2Controller3,
                                                                     "Rasterization scale");
   // The view's scale comes from the shell's layout, not from the monitor.
   check(controller->put_ShouldDetectMonitorScaleChanges(FALSE),

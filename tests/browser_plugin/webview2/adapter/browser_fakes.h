@@ -85,7 +85,7 @@ struct Subscriptions {
   }
   template <class Handler>
   ComPtr<Handler> get(const std::string& event, REFIID id) const {
-    return handlers.at(event).template query<Handler>(id, event.c_str());
+    return query<Handler>(handlers.at(event), id, event.c_str());
   }
   std::map<std::string, ComPtr<IUnknown>> handlers;
 };

@@ -83,7 +83,7 @@ TEST(ComPtr, AMissingInterfaceIsAnErrorOrEmptyAsAsked) {
   auto object = makeCom<Watched>(gone);
   EXPECT_FALSE(object.tryQuery<ICoreWebView2>(IID_ICoreWebView2));
   try {
-    object.query<ICoreWebView2>(IID_ICoreWebView2, "The web view");
+    query<ICoreWebView2>(object, IID_ICoreWebView2, "The web view");
     FAIL() << "no error";
   } catch (const HResultError& e) {
     EXPECT_EQ(e.code(), static_cast<std::int32_t>(E_NOINTERFACE));
