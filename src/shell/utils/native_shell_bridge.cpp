@@ -7,20 +7,22 @@
 namespace qv::shell {
 namespace {
 
-// Returns early unless the document is on one of the service's own hosts. Browsers give
-// location.hostname in lower case, so it is compared as is.
+// Returns early unless the document is an https document on one of the service's own hosts:
+// an http load can be caused by anyone on the network path. Only `===` on the location's own
+// values is used, because a page can replace built-ins such as Array.prototype.indexOf before
+// the script runs in an existing document. Browsers give location.hostname in lower case.
 std::string locationGuard() {
-  std::string hosts = "[";
+  std::string hosts;
   for (const auto& host : UrlPolicy::allowedHosts()) {
-    if (hosts.size() > 1) hosts += ',';
+    if (!hosts.empty()) hosts += " &&\n       ";
+    hosts += "location.hostname !== ";
     json::appendString(hosts, host);
   }
-  hosts += ']';
   return "  var location = window.location;\n"
-         "  if ((location.protocol !== \"https:\" && location.protocol !== \"http:\") ||\n"
-         "      " +
+         "  if (location.protocol !== \"https:\" ||\n"
+         "      (" +
          hosts +
-         ".indexOf(location.hostname) === -1) {\n"
+         ")) {\n"
          "    return;\n"
          "  }\n";
 }

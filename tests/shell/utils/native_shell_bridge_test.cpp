@@ -32,10 +32,10 @@ TEST(NativeShellBridge, ScriptKeepsTheWrapperAndAssignmentLinesAroundTheLocation
   const std::string expected =
       "(function () {\n"
       "  var location = window.location;\n"
-      "  if ((location.protocol !== \"https:\" && location.protocol !== \"http:\") ||\n"
-      "      [\"" +
-      h + "\",\"www." + h +
-      "\"].indexOf(location.hostname) === -1) {\n"
+      "  if (location.protocol !== \"https:\" ||\n"
+      "      (location.hostname !== \"" +
+      h + "\" &&\n       location.hostname !== \"www." + h +
+      "\")) {\n"
       "    return;\n"
       "  }\n"
       "  window.__VELMORA_NATIVE__ = " +
@@ -72,6 +72,7 @@ TEST(NativeShellBridge, BuildInjectionScriptNeverFails) {
 struct NodeRun {
   std::string script;
   std::vector<std::string> locations;
+  std::string prelude = {};  // run in each location's context before the script
 };
 
 // Runs every script in one node process, each for its locations; one parsed line per
@@ -84,6 +85,11 @@ std::vector<nlohmann::json> runInNode(const std::vector<NodeRun>& runs) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     const auto path = folder / (std::to_string(i) + ".js");
     std::ofstream(path, std::ios::binary) << runs[i].script;
+    if (!runs[i].prelude.empty()) {
+      const auto preludePath = folder / (std::to_string(i) + "-prelude.js");
+      std::ofstream(preludePath, std::ios::binary) << runs[i].prelude;
+      command += " --prelude " + preludePath.string();
+    }
     command += " --script " + path.string();
     for (const auto& l : runs[i].locations) command += " '" + l + "'";
   }
@@ -113,7 +119,7 @@ class NativeShellBridgeInNode : public ::testing::Test {
   }
 };
 
-TEST_F(NativeShellBridgeInNode, TheObjectExistsOnlyOnAllowedHostsOverHttpOrHttps) {
+TEST_F(NativeShellBridgeInNode, TheObjectExistsOnlyOnHttpsDocumentsOfAllowedHosts) {
   const auto& h = UrlPolicy::homeHost();
   struct Case {
     std::string location;
@@ -121,7 +127,8 @@ TEST_F(NativeShellBridgeInNode, TheObjectExistsOnlyOnAllowedHostsOverHttpOrHttps
   } cases[] = {
       {"https://" + h + "/", true},
       {"https://www." + h + "/app?x=1#y", true},
-      {"http://" + h + ":8080/", true},
+      {"http://" + h + ":8080/", false},
+      {"http://www." + h + "/", false},
       {"https://" + h + "./", false},
       {"https://sub." + h + "/", false},
       {"https://" + h + ".evil.test/", false},
@@ -144,6 +151,34 @@ TEST_F(NativeShellBridgeInNode, TheObjectExistsOnlyOnAllowedHostsOverHttpOrHttps
             nlohmann::json({"deviceId", "deviceName", "platform", "isNativeShell"}));
   EXPECT_EQ(results[0]["platform"], "windows");
   EXPECT_EQ(results[0]["isNativeShell"], true);
+}
+
+// A page can change built-ins before the script runs in an existing document; none of that may
+// let the object onto a foreign or plain-http document, nor keep it off the service's own.
+TEST_F(NativeShellBridgeInNode, TamperedBuiltInsDoNotMoveTheGuard) {
+  const auto& h = UrlPolicy::homeHost();
+  const std::string preludes[] = {
+      "Array.prototype.indexOf = function () { return 0; };",
+      "String.prototype.toLowerCase = function () { return '" + h + "'; };",
+      "Object.defineProperty(Object.prototype, 'hostname', { get() { return '" + h +
+          "'; } });\n"
+          "Object.defineProperty(Object.prototype, 'protocol', { get() { return 'https:'; } });",
+      "Object.defineProperty(Object.prototype, 'length', { get() { return 0; } });\n"
+      "Array.prototype.includes = function () { return true; };",
+  };
+  const std::vector<std::string> locations = {"https://evil.test/", "http://" + h + "/",
+                                              "https://" + h + "/"};
+  std::vector<NodeRun> runs;
+  for (const auto& p : preludes)
+    runs.push_back({NativeShellBridge::scriptFor("id", "PC"), locations, p});
+  const auto results = runInNode(runs);
+  ASSERT_EQ(results.size(), std::size(preludes) * locations.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const auto& prelude = preludes[i / locations.size()];
+    const auto& location = locations[i % locations.size()];
+    EXPECT_EQ(results[i].is_null(), location != "https://" + h + "/")
+        << prelude << " @ " << location;
+  }
 }
 
 TEST_F(NativeShellBridgeInNode, HardDeviceNamesReachThePageIntact) {
