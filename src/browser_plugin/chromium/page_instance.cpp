@@ -10,6 +10,7 @@
 #include "browser_plugin/chromium/net_errors.h"
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/events.h"
+#include "browser_plugin/common/web_message.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -328,7 +329,7 @@ void PageInstance::handleBinding(const json& params) {
   auto payload = stringField(params, "payload");
   if (!name || !payload) return;
   if (*name == kMessageBinding) {
-    emit(events::webMessageReceived(*payload));
+    if (sink_) sendWebMessage(*sink_, std::move(*payload));
     return;
   }
   if (*name != kReportBinding) return;

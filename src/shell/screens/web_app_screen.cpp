@@ -129,9 +129,7 @@ class WebAppScreenState final : public ui::StateOf<WebAppScreen> {
     _connectivitySubscription = ShellEnvironment::get().connectivity->changes().listen(
         [weak = weakSelf()](const std::vector<platform::ConnectivityKind>& kinds) {
           if (auto self = weak.lock()) self->_onConnectivity(kinds);
-        },
-        // An error of the source changes nothing; the subscription stays.
-        [](std::exception_ptr) {});
+        });
   }
 
   void _onConnectivity(const std::vector<platform::ConnectivityKind>& kinds) {

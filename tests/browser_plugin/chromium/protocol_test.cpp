@@ -1,6 +1,7 @@
 // The channel protocol against a scripted engine: what the plugin sends for each command and
 // what it reports for recorded engine messages.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
@@ -8,6 +9,7 @@
 
 #include "browser_plugin/chromium/base64.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "browser_plugin/common/web_message.h"
 #include "fake_engine.h"
 #include "plugin_harness.h"
 #include "support/unhandled_errors.h"
@@ -205,6 +207,22 @@ TEST_F(ProtocolTest, EventsOfTheEngineBecomeEventsOfTheInstance) {
     EXPECT_EQ(*log_.events[0].find("type"), Value(c.type)) << c.method;
     EXPECT_EQ(*log_.events[0].find("value"), c.value) << c.method;
   }
+}
+
+TEST_F(ProtocolTest, AWebMessageOverTheLimitIsAnErrorEventNamingItsSize) {
+  start();
+  const std::string atLimit = "\"" + std::string(kMaxWebMessageBytes - 2, 'a') + "\"";
+  log_.events.clear();
+  page("Runtime.bindingCalled", {{"name", "__qvPostMessage"}, {"payload", atLimit}});
+  EXPECT_EQ(log_.valuesOf("webMessageReceived"), std::vector<Value>({Value(atLimit)}));
+  EXPECT_TRUE(unhandled_.texts().empty());
+  log_.events.clear();
+  page("Runtime.bindingCalled", {{"name", "__qvPostMessage"}, {"payload", atLimit + " "}});
+  EXPECT_TRUE(log_.events.empty());
+  EXPECT_THAT(unhandled_.take(), ::testing::ElementsAre(::testing::HasSubstr(
+                                     "a web message of 1048577 bytes; the limit is 1048576")));
+  page("Runtime.bindingCalled", {{"name", "__qvPostMessage"}, {"payload", "[1]"}});
+  EXPECT_EQ(log_.valuesOf("webMessageReceived"), std::vector<Value>({Value("[1]")}));
 }
 
 TEST_F(ProtocolTest, MalformedMessagesAreDroppedAndTheNextOneCounts) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser_plugin/common/channel_names.h"
+#include "browser_plugin/common/web_message.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
 #include "browser_plugin/webview2/fake_runtime.h"
 #include "support/unhandled_errors.h"
@@ -426,6 +427,26 @@ TEST_F(WebView2PluginTest, AFailureInsideAnEventHandlerIsAnErrorEventWithItsCode
   }
   raise().titleChanged("still listening");
   EXPECT_EQ(takeEvents(), std::vector<Value>{event("titleChanged", "still listening")});
+}
+
+TEST_F(WebView2PluginTest, AWebMessageOverTheLimitIsAnErrorEventNamingItsSize) {
+  start();
+  const std::string atLimit = "\"" + std::string(kMaxWebMessageBytes - 2, 'a') + "\"";
+  raise().webMessageReceived(atLimit);
+  EXPECT_EQ(takeEvents(), std::vector<Value>{event("webMessageReceived", atLimit)});
+  raise().webMessageReceived(atLimit + " ");
+  loop_.runUntilIdle();
+  EXPECT_TRUE(takeEvents().empty());
+  ASSERT_EQ(errors_.size(), 1u);
+  try {
+    std::rethrow_exception(errors_[0]);
+  } catch (const channels::PlatformError& e) {
+    EXPECT_EQ(e.code(), "webMessageTooLarge");
+    EXPECT_EQ(e.message(),
+              "The page sent a web message of 1048577 bytes; the limit is 1048576 bytes.");
+  }
+  raise().webMessageReceived("[1]");
+  EXPECT_EQ(takeEvents(), std::vector<Value>{event("webMessageReceived", "[1]")});
 }
 
 TEST_F(WebView2PluginTest, NothingIsSentBeforeTheShellListensOrAfterItCancels) {

@@ -18,6 +18,7 @@ using platform::ConnectivityKind;
 using testing::byText;
 using testing::byType;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 std::string shownIn(testing::ShellFixture& world);
@@ -151,6 +152,7 @@ TEST_F(ScreenTest, HostReportsWaitForTheNextFrameWhileConnectivityActsAtOnce) {
   world.tester.loop().runUntilIdle();
   EXPECT_EQ(shown(), "loading");
   world.tester.pumpFrame();  // the report applies after this frame...
+  EXPECT_EQ(shown(), "loading");
   world.tester.pumpFrame();  // ...and shows in the next
   EXPECT_EQ(shown(), "page");
 
@@ -162,6 +164,7 @@ TEST_F(ScreenTest, HostReportsWaitForTheNextFrameWhileConnectivityActsAtOnce) {
   EXPECT_EQ(shown(), "page");
   EXPECT_TRUE(world.tester.frameRequested());
   world.tester.pumpFrame();
+  EXPECT_EQ(shown(), "page");
   world.tester.pumpFrame();
   EXPECT_EQ(shown(), "error: Failed to load page (WebErrorStatus.unexpectedError)");
 
@@ -170,6 +173,18 @@ TEST_F(ScreenTest, HostReportsWaitForTheNextFrameWhileConnectivityActsAtOnce) {
   EXPECT_TRUE(world.tester.frameRequested());
   world.tester.pumpFrame();
   EXPECT_EQ(shown(), std::string("error: ") + kOfflineMessage);
+}
+
+// Connectivity acts at once and a host report only after the next frame, so a ready report
+// made before going offline is applied after it.
+TEST_F(ScreenTest, AReadyReportMadeBeforeGoingOfflineIsAppliedAfterIt) {
+  host().onReady();
+  world.connectivity.push({ConnectivityKind::none});
+  world.tester.loop().runUntilIdle();
+  world.tester.pumpFrame();
+  EXPECT_EQ(shown(), std::string("error: ") + kOfflineMessage);
+  world.tester.pumpFrame();
+  EXPECT_EQ(shown(), "page");
 }
 
 TEST_F(ScreenTest, ComingBackOnlineReloadsTheHomePage) {
@@ -234,10 +249,11 @@ TEST_F(ScreenTest, ReportsAfterRemovalChangeNothingAndFailNothing) {
   EXPECT_EQ(world.plugin.count("dispose"), 1u) << "the host ended its browser";
 }
 
-TEST_F(ScreenTest, AConnectivityErrorChangesNothingAndLaterReportsStillArrive) {
+TEST_F(ScreenTest, AConnectivityErrorIsReportedOnceAndLaterReportsStillArrive) {
   world.connectivity.pushError(Error("source broke"));
   world.settle();
   EXPECT_EQ(shown(), "loading");
+  EXPECT_THAT(world.unhandled.take(), ElementsAre(HasSubstr("source broke")));
   world.connectivity.push({ConnectivityKind::none});
   world.settle();
   EXPECT_EQ(shown(), std::string("error: ") + kOfflineMessage);

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "browser_plugin/common/channel_names.h"
+#include "browser_plugin/common/web_message.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
 #include "browser_plugin/webview2/channels/permissions.h"
 #include "browser_plugin/webview2/channels/system_cursors.h"
@@ -177,7 +178,7 @@ void ServedInstance::cursorChanged(std::uint32_t systemCursorId) {
 }
 
 void ServedInstance::webMessageReceived(const std::string& json) {
-  emit(events::webMessageReceived(json));
+  if (sink_) sendWebMessage(*sink_, json);
 }
 
 void ServedInstance::fullScreenChanged(FullScreen state) {

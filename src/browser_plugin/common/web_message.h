@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "toolkit/channels/event_channel.h"
+
+namespace qv::browser_plugin {
+
+// The largest web message passed on, in bytes of its JSON text. The shell decodes messages on
+// the UI thread, and a page could otherwise hold it for seconds with one message.
+inline constexpr std::size_t kMaxWebMessageBytes = std::size_t{1} << 20;
+
+// Sends the page's message as a "webMessageReceived" event, or, when it is larger than
+// kMaxWebMessageBytes, an error event naming its size; the message itself is dropped.
+void sendWebMessage(const channels::EventSink& sink, std::string json);
+
+}  // namespace qv::browser_plugin
