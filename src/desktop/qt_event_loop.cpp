@@ -1,5 +1,7 @@
 #include "desktop/qt_event_loop.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QTimer>
 #include <chrono>
@@ -11,8 +13,25 @@ QtEventLoop::QtEventLoop() : context_(std::make_unique<QObject>()) {}
 QtEventLoop::~QtEventLoop() = default;
 
 void QtEventLoop::post(runtime::Task task) {
+  queue(std::move(task));
+}
+
+void QtEventLoop::queue(runtime::Task task) {
   // A queued call is a posted event: it keeps the order of posting and runs in a later turn.
-  QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
+  // QMetaObject::invokeMethod with a queued connection only posts an event to the context's
+  // thread, which Qt allows from any thread.
+  ++*waiting_;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [waiting = waiting_, task = std::move(task)] {
+        --*waiting;
+        task();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtEventLoop::runReadyTasks() {
+  while (waiting_->load() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void QtEventLoop::postDelayed(runtime::Duration delay, runtime::Task task) {
@@ -24,9 +43,7 @@ void QtEventLoop::postDelayed(runtime::Duration delay, runtime::Task task) {
 }
 
 void QtEventLoop::postFromAnyThread(runtime::Task task) {
-  // QMetaObject::invokeMethod with a queued connection only posts an event to the context's
-  // thread, which Qt allows from any thread.
-  QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
+  queue(std::move(task));
 }
 
 }  // namespace qv::desktop

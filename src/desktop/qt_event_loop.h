@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <memory>
 
 #include "toolkit/runtime/event_loop.h"
@@ -21,9 +22,14 @@ class QtEventLoop final : public runtime::EventLoop {
   void postDelayed(runtime::Duration delay, runtime::Task task) override;
   runtime::TimePoint now() const override { return runtime::Clock::now(); }
   void postFromAnyThread(runtime::Task task) override;
+  void runReadyTasks() override;
 
  private:
+  void queue(runtime::Task task);
+
   std::unique_ptr<QObject> context_;
+  // Tasks posted and not yet run; Qt cannot tell how many of its queued calls remain.
+  std::shared_ptr<std::atomic<long>> waiting_ = std::make_shared<std::atomic<long>>(0);
 };
 
 }  // namespace qv::desktop

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/qt_event_loop.h"
+#include "desktop/quit_signals.h"
 #include "desktop/resources.h"
 #include "desktop/window_driver.h"
 #include "desktop/window_host.h"
@@ -23,6 +24,7 @@
 #include "platform/services.h"
 #include "shell/browser_plugin_wiring.h"
 #include "shell/screens/shell_environment.h"
+#include "shell/shell_exit.h"
 #include "shell/startup_reports.h"
 #include "shell/utils/shell_services.h"
 #include "shell/velmora_app.h"
@@ -107,8 +109,10 @@ int main(int argc, char** argv) {
     });
   }
 #endif
+  // A logout or Ctrl+C ends the program as closing the window does.
+  desktop::QuitSignals quitSignals([] { QGuiApplication::quit(); });
   const int status = QGuiApplication::exec();
-  ui.setRoot(nullptr);
+  shell::endShell(ui, loop);
   shell::ShellEnvironment::install(nullptr);
   shell::ShellServices::install(nullptr);
   return status;

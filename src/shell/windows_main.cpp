@@ -24,10 +24,11 @@
 #include "platform/windows/connectivity/connectivity_windows.h"
 #include "platform/windows/registrations.h"
 #include "shell/screens/shell_environment.h"
+#include "shell/shell_exit.h"
 #include "shell/startup_reports.h"
 #include "shell/utils/shell_services.h"
-#include "shell/webview2_wiring.h"
 #include "shell/velmora_app.h"
+#include "shell/webview2_wiring.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/ui/ui_runtime.h"
 
@@ -117,7 +118,7 @@ int run() {
   shell::reportFirstFrameIfAsked(ui);
   window.show();
   const int status = loop.run();
-  ui.setRoot(nullptr);
+  shell::endShell(ui, loop);
   shell::ShellEnvironment::install(nullptr);
   shell::ShellServices::install(nullptr);
   return status;

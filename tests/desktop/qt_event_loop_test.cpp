@@ -44,6 +44,19 @@ TEST_F(QtLoop, PostedTasksRunLaterInOrder) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(QtLoop, RunReadyTasksRunsWhatWaitsAndWhatItPostsButNotDelayedTasks) {
+  QtEventLoop loop;
+  std::vector<int> ran;
+  loop.post([&] {
+    ran.push_back(1);
+    loop.post([&] { ran.push_back(3); });
+  });
+  std::thread([&] { loop.postFromAnyThread([&] { ran.push_back(2); }); }).join();
+  loop.postDelayed(1h, [&] { ran.push_back(99); });
+  loop.runReadyTasks();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(QtLoop, DelayedTaskWaitsItsTime) {
   QtEventLoop loop;
   const auto start = loop.now();

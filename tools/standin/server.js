@@ -93,7 +93,20 @@ function homePage() {
   <li><a href="/slow">Slow answer</a></li>
   <li><a href="/status">Request counts</a></li>
 </ul>
-</div>`, { style: '#heading { margin: 12px 0 4px; }' });
+</div>`, {
+    style: '#heading { margin: 12px 0 4px; }',
+    // A sign-in stand-in: a lasting cookie and a stored value, reported as found, then set.
+    script: `${reportScript}
+const cookie = (/(?:^|; )qv_session=([^;]*)/.exec(document.cookie) || [])[1] || 'none';
+const stored = localStorage.getItem('qv-session') || 'none';
+reportToStandin('session', 'cookie=' + cookie + ' storage=' + stored);
+if (cookie === 'none' || stored === 'none') {
+  const value = String(Date.now());
+  document.cookie = 'qv_session=' + value + '; Max-Age=31536000; Path=/; Secure; SameSite=Lax';
+  localStorage.setItem('qv-session', value);
+  reportToStandin('session-set', value);
+}`,
+  });
 }
 
 function bridgePage() {
@@ -132,7 +145,12 @@ window.addEventListener('pageshow', () => {
 function outsidePage() {
   return page('Outside', `
 <div class="at" style="left:0;top:0;width:400px;height:200px;background:#E53935"></div>
-<h1 id="heading" class="at" style="left:16px;top:220px">Outside the allowed hosts</h1>`);
+<h1 id="heading" class="at" style="left:16px;top:220px">Outside the allowed hosts</h1>`, {
+    // Shown only a moment before the shell leaves it: a beacon outlives the document.
+    script: `${readBridgeScript}
+navigator.sendBeacon('/report?' + new URLSearchParams({ kind: 'outside-bridge',
+  value: readBridge(), at: String(performance.timeOrigin + performance.now()) }));`,
+  });
 }
 
 // The frame's origin follows the port the parent was asked for, so the page works both behind
@@ -305,6 +323,22 @@ function main() {
     };
     const path = url.pathname;
 
+    // Any host may report: the foreign pages tell what they saw too.
+    if (path === '/report') {
+      const kind = url.searchParams.get('kind') || '';
+      const value = url.searchParams.get('value');
+      const at = Number(url.searchParams.get('at') || '0');
+      if (!/^[a-z-]{1,32}$/.test(kind) || value === null || value.length > kReportLimit ||
+          !Number.isFinite(at)) {
+        return send(400, 'bad report\n', 'text/plain');
+      }
+      // The newest report wins, whatever order the requests came in.
+      if (!(kind in reportTimes) || at >= reportTimes[kind]) {
+        stats.reports[kind] = value;
+        reportTimes[kind] = at;
+      }
+      return send(204, '', 'text/plain');
+    }
     if (host.name === hosts.frames) {
       if (path === '/inner') return send(200, innerPage());
       return send(404, notFoundPage(path));
@@ -320,21 +354,6 @@ function main() {
         reportTimes = {};
       }
       return send(200, JSON.stringify(stats, null, 2) + '\n', 'application/json');
-    }
-    if (path === '/report') {
-      const kind = url.searchParams.get('kind') || '';
-      const value = url.searchParams.get('value');
-      const at = Number(url.searchParams.get('at') || '0');
-      if (!/^[a-z-]{1,32}$/.test(kind) || value === null || value.length > kReportLimit ||
-          !Number.isFinite(at)) {
-        return send(400, 'bad report\n', 'text/plain');
-      }
-      // The newest report wins, whatever order the requests came in.
-      if (!(kind in reportTimes) || at >= reportTimes[kind]) {
-        stats.reports[kind] = value;
-        reportTimes[kind] = at;
-      }
-      return send(204, '', 'text/plain');
     }
     switch (path) {
       case '/': return send(200, homePage());
@@ -379,8 +398,10 @@ function main() {
       status: res.statusCode,
       ms: Number((process.hrtime.bigint() - startedAt) / 1000000n),
     }));
+    // Beacons are posted: a report may come as a POST too.
+    const posts = ['/status', '/report'];
     if (!url || (req.method !== 'GET' && req.method !== 'HEAD' &&
-                 !(req.method === 'POST' && url.pathname === '/status'))) {
+                 !(req.method === 'POST' && posts.includes(url.pathname)))) {
       res.writeHead(url ? 405 : 400, { 'Content-Type': 'text/plain' });
       res.end(url ? 'method not allowed\n' : 'bad request\n');
       return;

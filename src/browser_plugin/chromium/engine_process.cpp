@@ -104,7 +104,11 @@ std::unique_ptr<EngineProcess> EngineProcess::launch(const EngineLaunchOptions& 
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
+  // The engine inherits the mask: what it writes into the profile (cookies, stored values of
+  // the signed-in service) is the user's alone.
+  const mode_t previousMask = ::umask(077);
   int failure = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  ::umask(previousMask);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (output >= 0) ::close(output);

@@ -102,6 +102,19 @@ void Win32EventLoop::runPosted() {
   task();
 }
 
+void Win32EventLoop::runReadyTasks() {
+  for (;;) {
+    runtime::Task task;
+    {
+      std::lock_guard lock(mutex_);
+      if (ready_.empty()) return;
+      task = std::move(ready_.front());
+      ready_.pop_front();
+    }
+    task();
+  }
+}
+
 void Win32EventLoop::postDelayed(runtime::Duration delay, runtime::Task task) {
   if (delay <= runtime::Duration::zero()) {
     post(std::move(task));

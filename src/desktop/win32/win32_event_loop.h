@@ -28,6 +28,7 @@ class Win32EventLoop final : public runtime::EventLoop {
   void postDelayed(runtime::Duration delay, runtime::Task task) override;
   runtime::TimePoint now() const override { return runtime::Clock::now(); }
   void postFromAnyThread(runtime::Task task) override;
+  void runReadyTasks() override;
 
   // Dispatches the thread's messages until quit(); the code given to quit. A failure that
   // escaped a task or a window's message ends it by being thrown from here.

@@ -22,6 +22,9 @@ class EventLoop {
 
   // The one place where threads meet: safe from any thread.
   virtual void postFromAnyThread(Task task) = 0;
+  // Runs the tasks posted so far and those they post, until none is waiting; delayed tasks
+  // stay. For the end of the program, when the loop no longer runs on its own. UI thread.
+  virtual void runReadyTasks() = 0;
 
   // The loop of this process's UI thread; installed by LoopScope.
   static EventLoop& current();

@@ -20,6 +20,7 @@ class TestLoop final : public EventLoop {
   void postDelayed(Duration delay, Task task) override;
   void postFromAnyThread(Task task) override;
   TimePoint now() const override { return now_; }
+  void runReadyTasks() override { runUntilIdle(); }
 
   // Runs one ready task; false when none is ready.
   bool runOne();

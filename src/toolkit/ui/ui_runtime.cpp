@@ -118,6 +118,14 @@ void UiRuntime::setRoot(ElementPtr root) {
   requestFrame();
 }
 
+void UiRuntime::removeRoot() {
+  Impl& d = *impl_;
+  d.rootElement = nullptr;
+  d.rootChanged = false;
+  runReporting([&] { d.root->update(make<RootElement>(nullptr)); });
+  d.buildDirty();
+}
+
 void UiRuntime::requestFrame() {
   if (impl_->frameRequested) return;
   impl_->frameRequested = true;

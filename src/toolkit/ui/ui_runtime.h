@@ -30,6 +30,9 @@ class UiRuntime final : public WindowClient {
 
   // Replaces the root element (at the next frame).
   void setRoot(ElementPtr root);
+  // Removes the root element at once, every state told of its removal, without a frame:
+  // for the end of the program, while what the states talk to still exists.
+  void removeRoot();
 
   // Asks the host for a frame; requests before that frame are one.
   void requestFrame();

@@ -38,6 +38,23 @@ TEST(Win32Loop, PostedTasksRunLaterInOrderEachInItsOwnTurn) {
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
 }
 
+TEST(Win32Loop, RunReadyTasksRunsWhatWaitsAndWhatItPostsButNotDelayedTasks) {
+  Win32EventLoop loop;
+  std::vector<int> ran;
+  loop.post([&] {
+    ran.push_back(1);
+    loop.post([&] { ran.push_back(3); });
+  });
+  std::thread([&] { loop.postFromAnyThread([&] { ran.push_back(2); }); }).join();
+  loop.postDelayed(1h, [&] { ran.push_back(99); });
+  loop.runReadyTasks();
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  // The wake messages left behind, already posted, find an empty list.
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
 TEST(Win32Loop, ANestedMessageLoopGoesOnWithTheListInOrder) {
   Win32EventLoop loop;
   std::vector<int> ran;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program with the real engine and the stand-in, driven like a person would: the
 # page reads the bridge object with the stored device id, a cross-site frame sees no bridge,
-# typed text reaches the page's field, and a link to a foreign host ends on the allowed page.
+# typed text reaches the page's field, and a link to a foreign host ends on the allowed page
+# while the foreign page, in the moment it shows, sees no bridge either.
 set -euo pipefail
 program="$1"
 cd "$(dirname "$0")/../../.."
@@ -56,5 +57,7 @@ drive click "${outside_link[@]}" >/dev/null
 report_is foreign-shown 2
 drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
 reports | grep -q '"outside.example/"' || fail "the engine never went to the outside host"
-echo "ok: a click on a foreign link ends on the allowed page again"
+outside_bridge="$(report outside-bridge)"
+[[ "$outside_bridge" == absent ]] || fail "the foreign page saw a bridge object: $outside_bridge"
+echo "ok: a click on a foreign link ends on the allowed page again; the foreign page saw no bridge"
 echo PASS

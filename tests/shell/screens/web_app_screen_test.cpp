@@ -5,6 +5,7 @@
 
 #include "shell/screens/shell_fixture.h"
 #include "shell/screens/webview_windows_host.h"
+#include "shell/shell_exit.h"
 #include "shell/velmora_app.h"
 #include "toolkit/theme/theme.h"
 #include "toolkit/ui/layout.h"
@@ -229,6 +230,93 @@ TEST_F(ScreenTest, BackGoesBackInHistoryOrLeavesTheApplication) {
   EXPECT_EQ(world.plugin.count("goBack"), 1u);
   EXPECT_EQ(leaves(), 1) << "the application stays";
   EXPECT_TRUE(world.tester.exists(byType<WebAppScreen>()));
+}
+
+// Commands that fail, and a screen that goes before its first frame: each failure is
+// reported once as unhandled and changes nothing else.
+TEST(ScreenFailures, FailedCommandsAndAnEarlyRemovalChangeNothingElse) {
+  using testing::Answer;
+  auto leavesIn = [](testing::ShellFixture& w) {
+    int n = 0;
+    for (const auto& r : w.tester.host().platformRequests) {
+      n += std::holds_alternative<ui::LeaveApplication>(r) ? 1 : 0;
+    }
+    return n;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(testing::ShellFixture&)> act;
+    std::vector<std::string> unhandled;  // substrings of the reports, in order
+    std::string shown;                   // "" when the screen is gone
+    int leaves;
+  };
+  const std::vector<Case> cases = {
+      {"reloadHome fails",
+       [](testing::ShellFixture& w) {
+         w.plugin.sendEvent(1, "onLoadError", 13);
+         w.settle();
+         w.plugin.script("loadUrl", Answer::error("E_FAIL", "load refused"));
+         w.tester.tap(byText(kRetryLabel));
+       },
+       {"load refused"},
+       "loading",
+       0},
+      {"goBack fails",
+       [](testing::ShellFixture& w) {
+         w.plugin.sendEvent(1, "historyChanged",
+                            Value::map({{"canGoBack", true}, {"canGoForward", false}}));
+         w.settle();
+         w.plugin.script("goBack", Answer::error("E_FAIL", "back refused"));
+         w.tester.back();
+       },
+       {"back refused"},
+       "loading",
+       0},
+      {"removed in the frame after its first",
+       [](testing::ShellFixture& w) {
+         w.tester.setRoot(ui::Box::unbounded());
+         w.tester.pumpFrame();
+       },
+       {},
+       "",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ShellFixture w;
+    w.tester.setRoot(ui::make<VelmoraApp>());
+    w.tester.pumpFrame();
+    // The early removal comes before the loop has run anything the first frame started.
+    if (!c.shown.empty()) w.settle();
+    c.act(w);
+    w.settle();
+    const auto reports = w.unhandled.texts();
+    ASSERT_EQ(reports.size(), c.unhandled.size()) << ::testing::PrintToString(reports);
+    for (std::size_t i = 0; i < reports.size(); ++i)
+      EXPECT_THAT(reports[i], HasSubstr(c.unhandled[i]));
+    if (c.shown.empty()) {
+      EXPECT_FALSE(w.tester.exists(byType<WebAppScreen>()));
+      EXPECT_EQ(w.plugin.count("dispose"), w.plugin.count("initialize"))
+          << "a browser made for it is ended";
+      EXPECT_TRUE(w.plugin.instances().empty());
+      EXPECT_FALSE(w.connectivity.hasListeners());
+    } else {
+      EXPECT_EQ(shownIn(w), c.shown);
+    }
+    EXPECT_EQ(leavesIn(w), c.leaves);
+  }
+}
+
+// The program's end: no frame follows the loop, so the tree must go without one, and the
+// plugin must hear "dispose" before main lets it go.
+TEST_F(ScreenTest, EndingTheShellDisposesTheBrowserWithoutAnotherFrame) {
+  const auto framesBefore = world.tester.host().presentedFrames;
+  endShell(world.tester.runtime(), world.tester.loop());
+  EXPECT_EQ(world.plugin.count("dispose"), 1u);
+  EXPECT_FALSE(world.tester.exists(byType<WebAppScreen>()));
+  EXPECT_FALSE(world.connectivity.hasListeners());
+  EXPECT_EQ(world.tester.host().presentedFrames, framesBefore);
+  EXPECT_THAT(world.unhandled.texts(), IsEmpty());
 }
 
 TEST_F(ScreenTest, ReportsAfterRemovalChangeNothingAndFailNothing) {
