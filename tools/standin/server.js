@@ -190,6 +190,20 @@ if (window.parent !== window) {
   });
 }
 
+// Text at the sizes a service shows, for measuring how sharp frames keep it.
+function readingPage() {
+  const sentence = 'The quick brown fox jumps over the lazy dog; 0123456789, ' +
+    'Quorvane keeps your notes, tasks and files in step across your devices. ';
+  const paragraph = (px) => `<p style="font-size:${px}px;margin:8px 16px">${sentence.repeat(4)}</p>`;
+  const rows = Array.from({ length: 8 }, (_, i) =>
+    `<tr><td>Item ${i + 1}</td><td>${(i * 1234.56).toFixed(2)}</td><td>2026-12-${10 + i}</td></tr>`)
+    .join('');
+  return page('Reading', `
+<h1 style="margin:16px">Reading</h1>
+${[11, 12, 13, 14, 16, 20].map(paragraph).join('\n')}
+<table style="margin:8px 16px;font-size:13px;border-collapse:collapse">${rows}</table>`);
+}
+
 function textPage() {
   return page('Text', `
 <input id="field" class="at" style="left:0;top:0;width:400px;height:60px;font-size:24px"
@@ -363,6 +377,7 @@ function main() {
         return send(302, '', 'text/plain', { Location: `https://${hosts.unreachable}/` });
       case '/frame': return send(200, framePage(hosts, host.port));
       case '/text': return send(200, textPage());
+      case '/reading': return send(200, readingPage());
       case '/title': return send(200, titlePage());
       case '/animated': return send(200, animatedPage());
       case '/slow': {

@@ -9,14 +9,20 @@
 // with a fresh engine and profile. Figures are medians over the runs; each run's figures go to
 // stderr.
 //
+// With --sharpness it measures instead how sharp text stays in the engine's JPEG frames at
+// each quality, against a PNG capture of the same page (see measureSharpness).
+//
 // Usage: frame_figures --url URL [--flags FILE] [--size WxH]... [--runs N] [--warmup S]
-//                      [--seconds S]
+//                      [--seconds S] [--sharpness]
 // FILE holds extra engine arguments, one a line (the stand-in's host mapping).
 
 #include <sys/resource.h>
+#include <turbojpeg.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QImage>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -35,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "browser_plugin/chromium/base64.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/engine_process.h"
 #include "browser_plugin/chromium/engine_session.h"
@@ -68,6 +75,7 @@ struct Options {
   runtime::Duration warmup = 1s;
   runtime::Duration measured = 5s;
   std::filesystem::path work;  // profiles of the runs' engines
+  bool sharpness = false;
 };
 
 // ---- Running the Qt loop from straight-line code ----
@@ -115,6 +123,12 @@ double cpuSeconds() {
 
 double seconds(runtime::Duration d) {
   return std::chrono::duration<double>(d).count();
+}
+
+std::string fixed(double value, int digits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f", digits, value);
+  return text;
 }
 
 double median(std::vector<double> values) {
@@ -200,10 +214,8 @@ class CountingTransport final : public bp::DevToolsTransport {
       : inner_(std::move(inner)), received_(std::move(received)) {}
   void start(Receiver receiver) override {
     inner_->start({[received = received_, onMessage = std::move(receiver.onMessage)](
-                       std::string message, runtime::TimePoint arrived) {
-                     // The engine writes the method first.
-                     if (std::string_view(message).substr(0, 64).find("\"Page.screencastFrame\"") !=
-                         std::string_view::npos) {
+                       bp::EngineMessage message, runtime::TimePoint arrived) {
+                     if (bp::stringField(message.value, "method") == "Page.screencastFrame") {
                        ++*received;
                      }
                      onMessage(std::move(message), arrived);
@@ -419,12 +431,125 @@ Rate runBare(const Options& options, PageSize size, const std::string& profile) 
   return rate;
 }
 
+// ---- Text sharpness of the frames ----
+
+// One capture of the page as the engine encodes it, decoded to RGB.
+struct Capture {
+  QImage image;
+  std::size_t bytes = 0;  // base64 text on the pipe, as a frame takes it
+  double decodeMs = 0;    // median time to decode it the way the plugin does (turbojpeg)
+};
+
+Capture capture(bp::DevToolsClient& client, const std::string& session, const json& params) {
+  json reply =
+      await(client.send("Page.captureScreenshot", params, session), "Page.captureScreenshot");
+  auto data = bp::stringField(reply, "data");
+  if (!data) throw Error("the capture had no data");
+  auto bytes = bp::decodeBase64(*data);
+  if (!bytes) throw Error("the capture's data was not base64");
+  Capture c;
+  c.bytes = data->size();
+  c.image = QImage::fromData(bytes->data(), static_cast<int>(bytes->size()))
+                .convertToFormat(QImage::Format_RGB888);
+  if (c.image.isNull()) throw Error("the capture did not decode");
+  if (params.value("format", "") == "jpeg") {
+    tjhandle decoder = tjInitDecompress();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(c.image.width()) *
+                                      static_cast<std::size_t>(c.image.height()) * 4);
+    std::vector<double> times;
+    for (int i = 0; i < 15; ++i) {
+      const auto start = Clock::now();
+      tjDecompress2(decoder, bytes->data(), static_cast<unsigned long>(bytes->size()),
+                    pixels.data(), c.image.width(), 0, c.image.height(), TJPF_BGRX, TJFLAG_FASTDCT);
+      times.push_back(millisecondsSince(start));
+    }
+    tjDestroy(decoder);
+    c.decodeMs = median(times);
+  }
+  return c;
+}
+
+// Mean absolute difference per channel (0-255) over every pixel, and over the pixels on the
+// text's edges only (where the PNG's luminance steps by 48 or more to the next pixel), which
+// is where blur shows.
+std::pair<double, double> difference(const QImage& reference, const QImage& image) {
+  if (reference.size() != image.size()) throw Error("the captures differ in size");
+  auto luminance = [](const uchar* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10; };
+  double all = 0, edges = 0;
+  std::size_t allCount = 0, edgeCount = 0;
+  for (int y = 0; y + 1 < reference.height(); ++y) {
+    const uchar* r = reference.constScanLine(y);
+    const uchar* below = reference.constScanLine(y + 1);
+    const uchar* m = image.constScanLine(y);
+    for (int x = 0; x + 1 < reference.width(); ++x) {
+      const uchar* rp = r + 3 * x;
+      const uchar* mp = m + 3 * x;
+      const double d =
+          (std::abs(rp[0] - mp[0]) + std::abs(rp[1] - mp[1]) + std::abs(rp[2] - mp[2])) / 3.0;
+      all += d;
+      ++allCount;
+      const int l = luminance(rp);
+      if (std::abs(l - luminance(rp + 3)) >= 48 || std::abs(l - luminance(below + 3 * x)) >= 48) {
+        edges += d;
+        ++edgeCount;
+      }
+    }
+  }
+  return {allCount ? all / static_cast<double>(allCount) : 0,
+          edgeCount ? edges / static_cast<double>(edgeCount) : 0};
+}
+
+// Captures the page once as PNG and at each JPEG quality, with the same encoder the screencast
+// uses, and prints how far each JPEG is from the PNG, what a frame weighs and how long it takes
+// to decode. Frame rates at a quality are what the plain run of this program measures.
+void measureSharpness(const Options& options, PageSize size) {
+  BareTargets targets;
+  auto launch = launchOptions(options, "sharpness-" + size.name());
+  auto engine = std::make_shared<bp::EngineSession>(bp::EngineProcess::launch(launch), 20s,
+                                                    launch.deviceScaleFactor, targets);
+  auto& client = engine->client();
+  await(engine->configure({(options.work / "sharpness-downloads").string()}), "configure");
+  auto page = await(engine->createPage(size.width, size.height), "createPage");
+  std::string session = page.sessionId;
+  bool loaded = false;
+  client.setEventHandler(session, [&](const std::string& method, const json&) {
+    if (method == "Page.loadEventFired") loaded = true;
+  });
+  json window = await(client.send("Browser.getWindowForTarget", windowParams(page.targetId)),
+                      "Browser.getWindowForTarget");
+  await(client.send("Browser.setContentsSize",
+                    {{"windowId", bp::intField(window, "windowId").value_or(-1)},
+                     {"width", size.width},
+                     {"height", size.height}}),
+        "Browser.setContentsSize");
+  await(client.send("Page.enable", json::object(), session), "Page.enable");
+  await(client.send("Runtime.runIfWaitingForDebugger", json::object(), session),
+        "Runtime.runIfWaitingForDebugger");
+  await(client.send("Page.navigate", {{"url", options.url}}, session), "Page.navigate");
+  if (!runUntil([&] { return loaded; }, 20s)) throw Error("the page did not load");
+  runFor(options.warmup);
+  const Capture png = capture(client, session, {{"format", "png"}});
+  std::cout << "text sharpness " << size.name() << " (" << options.url
+            << "), JPEG against PNG; mean absolute difference per channel, 0-255:\n";
+  for (int quality : {50, 60, 70, 80, 85, 90, 95, 100}) {
+    const Capture jpeg = capture(client, session, {{"format", "jpeg"}, {"quality", quality}});
+    const auto [all, edges] = difference(png.image, jpeg.image);
+    std::cout << "  quality " << quality << ": all pixels " << fixed(all, 2) << ", text edges "
+              << fixed(edges, 2) << "; frame " << fixed(static_cast<double>(jpeg.bytes) / 1024, 0)
+              << " KiB of base64, decoded in " << fixed(jpeg.decodeMs, 2) << " ms\n";
+  }
+  std::cout << "  PNG for reference: " << fixed(static_cast<double>(png.bytes) / 1024, 0)
+            << " KiB of base64\n";
+  std::cout.flush();
+  client.removeEventHandler(session);
+}
+
 // ---- Arguments and report ----
 
 [[noreturn]] void usage(const std::string& why) {
   std::cerr << "frame_figures: " << why
             << "\nusage: frame_figures --url URL [--flags FILE] [--size WxH]... [--runs N] "
-               "[--warmup S] [--seconds S]\n";
+               "[--warmup S] [--seconds S] [--sharpness]\n";
   std::exit(2);
 }
 
@@ -438,6 +563,10 @@ Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--sharpness") {
+      options.sharpness = true;
+      continue;
+    }
     if (i + 1 >= argc) usage("missing value after " + arg);
     std::string value = argv[++i];
     if (arg == "--url") {
@@ -471,12 +600,6 @@ Options parse(int argc, char** argv) {
   return options;
 }
 
-std::string fixed(double value, int digits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", digits, value);
-  return text;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -494,6 +617,10 @@ int main(int argc, char** argv) {
   options.work = work;
   int status = 0;
   try {
+    if (options.sharpness) {
+      for (const PageSize& size : options.sizes) measureSharpness(options, size);
+      options.sizes.clear();  // no frame figures asked for
+    }
     for (const PageSize& size : options.sizes) {
       std::vector<double> plugin, received, bare, latencies, toPublished, presents, pluginCpu,
           bareCpu;

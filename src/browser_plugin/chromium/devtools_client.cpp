@@ -5,54 +5,19 @@
 namespace qv::browser_plugin {
 namespace {
 
-void logDropped(std::string_view why, std::string_view text) {
-  constexpr std::size_t kShown = 200;
-  std::cerr << "browser plugin: dropped engine message (" << why << "): " << text.substr(0, kShown)
-            << (text.size() > kShown ? "..." : "") << "\n";
-}
-
-bool nestingWithin(std::string_view text, int limit) {
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '{' || c == '[') {
-      if (++depth > limit) return false;
-    } else if (c == '}' || c == ']') {
-      --depth;
-    }
-  }
-  return true;
+void logDropped(std::string_view why, std::string_view head) {
+  std::cerr << "browser plugin: dropped engine message (" << why << "): " << head << "\n";
 }
 
 }  // namespace
-
-json parseEngineMessage(std::string_view text) {
-  if (!nestingWithin(text, kMaxJsonDepth)) return nullptr;
-  json message = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object()) return nullptr;
-  return message;
-}
 
 DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
                                runtime::Duration timeout)
     : transport_(std::move(transport)), timeout_(timeout) {
   std::weak_ptr<State> weak = state_;
   // The transport dies with this client, and with it every delivery it had not made.
-  transport_->start({[this, weak](std::string message, runtime::TimePoint arrived) {
-                       if (weak.lock()) handleMessage(message, arrived);
+  transport_->start({[this, weak](EngineMessage message, runtime::TimePoint arrived) {
+                       if (weak.lock()) handleMessage(std::move(message), arrived);
                      },
                      [this, weak] {
                        if (weak.lock()) handleClosed();
@@ -104,9 +69,10 @@ void DevToolsClient::removeEventHandler(const std::string& sessionId) {
   handlers_.erase(sessionId);
 }
 
-void DevToolsClient::handleMessage(std::string_view text, runtime::TimePoint arrived) {
+void DevToolsClient::handleMessage(EngineMessage engineMessage, runtime::TimePoint arrived) {
   arrived_ = arrived;
-  json message = parseEngineMessage(text);
+  json& message = engineMessage.value;
+  const std::string& text = engineMessage.head;
   if (message.is_null()) return logDropped("not a JSON object", text);
 
   if (auto id = message.find("id"); id != message.end()) {

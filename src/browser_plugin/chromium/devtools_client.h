@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "browser_plugin/chromium/devtools_transport.h"
+#include "browser_plugin/chromium/engine_message.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/runtime/pending.h"
@@ -65,7 +66,10 @@ class DevToolsClient {
 
   // One message from the engine, as the transport delivers it, read off the connection at
   // `arrived`.
-  void handleMessage(std::string_view text, runtime::TimePoint arrived = {});
+  void handleMessage(EngineMessage message, runtime::TimePoint arrived = {});
+  void handleMessage(std::string_view text, runtime::TimePoint arrived = {}) {
+    handleMessage(readEngineMessage(text), arrived);
+  }
   // While an event handler runs: when its message was read off the connection.
   runtime::TimePoint messageArrival() const { return arrived_; }
 
@@ -86,11 +90,5 @@ class DevToolsClient {
   std::function<void()> onClosed_;
   runtime::TimePoint arrived_{};
 };
-
-// Deeper nesting than this is refused before parsing.
-inline constexpr int kMaxJsonDepth = 64;
-
-// Parses one engine message strictly: JSON, an object, not nested too deep. Null on failure.
-json parseEngineMessage(std::string_view text);
 
 }  // namespace qv::browser_plugin

@@ -3,16 +3,18 @@
 #include <functional>
 #include <string>
 
+#include "browser_plugin/chromium/engine_message.h"
 #include "toolkit/runtime/event_loop.h"
 
 namespace qv::browser_plugin {
 
-// A DevTools connection to the engine: JSON texts in both directions. Tests replace it.
+// A DevTools connection to the engine: JSON texts in both directions, those from the engine
+// parsed before they reach the UI thread. Tests replace it.
 class DevToolsTransport {
  public:
   struct Receiver {
     // arrived: when the message was read off the connection, on the real clock.
-    std::function<void(std::string message, runtime::TimePoint arrived)> onMessage;
+    std::function<void(EngineMessage message, runtime::TimePoint arrived)> onMessage;
     // The engine is gone; nothing arrives afterwards.
     std::function<void()> onClosed;
   };

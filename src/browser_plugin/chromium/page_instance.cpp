@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kDefaultWidth = 800;
 constexpr int kDefaultHeight = 600;
-constexpr int kJpegQuality = 80;
+// Text edges in frames at 80 were twice as far from a lossless capture as at 90, for a quarter
+// fewer bytes (bench/browser_plugin/chromium/measure_frames --sharpness).
+constexpr int kJpegQuality = 90;
 constexpr std::size_t kTrackedRequests = 64;
 constexpr std::string_view kBetweenDocumentsText = "Not attached to an active page";
 constexpr int kBetweenDocumentsAttempts = 20;
@@ -326,14 +328,16 @@ void PageInstance::refreshHistory() {
 
 void PageInstance::handleBinding(const json& params) {
   auto name = stringField(params, "name");
-  auto payload = stringField(params, "payload");
-  if (!name || !payload) return;
+  const json* payloadField = field(params, "payload");
+  if (!name || !payloadField || !payloadField->is_string()) return;
+  // Read in place: a message over the limit is refused without a copy.
+  const auto& payload = payloadField->get_ref<const std::string&>();
   if (*name == kMessageBinding) {
-    if (sink_) sendWebMessage(*sink_, std::move(*payload));
+    if (sink_) sendWebMessage(*sink_, payload);
     return;
   }
   if (*name != kReportBinding) return;
-  json report = parseEngineMessage(*payload);
+  json report = parseEngineMessage(payload);
   auto kind = stringField(report, "kind");
   if (!kind) return;
   if (*kind == "cursor") {

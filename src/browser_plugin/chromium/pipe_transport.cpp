@@ -84,7 +84,7 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
   pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
 
   auto shared = shared_;
-  auto deliver = [&loop, shared, &receiver](std::string message, runtime::TimePoint arrived) {
+  auto deliver = [&loop, shared, &receiver](EngineMessage message, runtime::TimePoint arrived) {
     loop.postFromAnyThread(
         [shared, onMessage = receiver.onMessage, m = std::move(message), arrived]() mutable {
           if (shared->alive) onMessage(std::move(m), arrived);
@@ -138,7 +138,7 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
         auto arrived = runtime::Clock::now();
         for (auto& message :
              splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
-          deliver(std::move(message), arrived);
+          deliver(readEngineMessage(message), arrived);
         }
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         break;

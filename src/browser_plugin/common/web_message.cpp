@@ -4,14 +4,14 @@
 
 namespace qv::browser_plugin {
 
-void sendWebMessage(const channels::EventSink& sink, std::string json) {
+void sendWebMessage(const channels::EventSink& sink, std::string_view json) {
   if (json.size() > kMaxWebMessageBytes) {
     sink.error("webMessageTooLarge", "The page sent a web message of " +
                                          std::to_string(json.size()) + " bytes; the limit is " +
                                          std::to_string(kMaxWebMessageBytes) + " bytes.");
     return;
   }
-  sink.success(events::webMessageReceived(std::move(json)));
+  sink.success(events::webMessageReceived(std::string(json)));
 }
 
 }  // namespace qv::browser_plugin

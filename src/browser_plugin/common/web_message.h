@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "toolkit/channels/event_channel.h"
 
@@ -13,6 +14,6 @@ inline constexpr std::size_t kMaxWebMessageBytes = std::size_t{1} << 20;
 
 // Sends the page's message as a "webMessageReceived" event, or, when it is larger than
 // kMaxWebMessageBytes, an error event naming its size; the message itself is dropped.
-void sendWebMessage(const channels::EventSink& sink, std::string json);
+void sendWebMessage(const channels::EventSink& sink, std::string_view json);
 
 }  // namespace qv::browser_plugin

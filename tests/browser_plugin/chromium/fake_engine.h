@@ -42,7 +42,7 @@ class FakeEngine {
 
   // Raw text from the engine, as it would arrive on the pipe.
   void deliver(const std::string& text) {
-    if (receiver_.onMessage) receiver_.onMessage(text, runtime::Clock::now());
+    if (receiver_.onMessage) receiver_.onMessage(readEngineMessage(text), runtime::Clock::now());
   }
   void event(const std::string& method, json params, const std::string& sessionId = {}) {
     json m = {{"method", method}, {"params", std::move(params)}};

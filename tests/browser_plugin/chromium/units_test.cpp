@@ -1,6 +1,7 @@
 // The plugin's pure parts: tables, decoders and the engine's command line.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -15,7 +16,10 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/message_splitter.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/pipe_transport.h"
 #include "browser_plugin/common/cursor_names.h"
+#include "plugin_harness.h"
+#include "toolkit/runtime/test_loop.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -98,6 +102,32 @@ TEST(EngineMessages, ParseOnlyObjectsOfBoundedDepth) {
   EXPECT_TRUE(parseEngineMessage("{} {}").is_null());
   EXPECT_TRUE(parseEngineMessage("{\"a\":" + std::string(100, '[') + std::string(100, ']') + "}")
                   .is_null());
+}
+
+// The pipe's reader thread parses what it reads, so the UI thread gets values, not texts.
+TEST(PipeTransport, MessagesReachTheLoopParsedWithTheBeginningOfTheirText) {
+  runtime::TestLoop loop;
+  int fromEngine[2];
+  int toEngine[2];
+  ASSERT_EQ(::pipe(fromEngine), 0);
+  ASSERT_EQ(::pipe(toEngine), 0);
+  PipeTransport transport(fromEngine[0], toEngine[1]);
+  std::vector<EngineMessage> received;
+  bool closed = false;
+  transport.start({[&](EngineMessage m, runtime::TimePoint) { received.push_back(std::move(m)); },
+                   [&] { closed = true; }});
+  const std::string long_ = R"x({"method":"M","params":{"s":")x" + std::string(500, 'x') + "\"}}";
+  const std::string bytes = R"({"id":1,"result":{}})"s + '\0' + "not json" + '\0' + long_ + '\0';
+  ASSERT_EQ(::write(fromEngine[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ::close(fromEngine[1]);
+  ASSERT_TRUE(testing::pumpUntil(loop, [&] { return closed; }));
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].value, json({{"id", 1}, {"result", json::object()}}));
+  EXPECT_TRUE(received[1].value.is_null());
+  EXPECT_EQ(received[1].head, "not json");
+  EXPECT_EQ(received[2].value["params"]["s"].get<std::string>().size(), 500u);
+  EXPECT_EQ(received[2].head, long_.substr(0, 200) + "...");
+  ::close(toEngine[0]);
 }
 
 TEST(EngineVersion, ReadsTheVersionNumber) {
