@@ -71,7 +71,7 @@ runtime::Pending<void> EngineSession::configure(const EngineSettings& settings) 
   auto& c = *client_;
   std::vector<runtime::Pending<json>> required;
   required.push_back(
-      c.send("Browser.setDownloadBehavior", {{"behavior", "allow"},
+      c.send("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
                                              {"downloadPath", settings.downloadDirectory},
                                              {"eventsEnabled", true}}));
   // Every new page is held at birth: ours until set up, new windows until the policy decides.
