@@ -2,13 +2,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "desktop/default_browser.h"
 #include "desktop/keyboard_route.h"
 #include "desktop/texture_registry.h"
 #include "desktop/window_host.h"
+#include "shell/utils/app_js_dialogs.h"
+#include "shell/utils/download_notice.h"
+#include "shell/utils/url_policy.h"
 
 namespace qv::shell {
 namespace {
@@ -72,8 +77,72 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
   bp::KeyboardSink* sink_ = nullptr;
 };
 
-bp::PluginOptions pluginOptions() {
+// Pages' dialogs in the app's own dialog.
+class AppDialogs final : public bp::DialogPresenter {
+ public:
+  std::unique_ptr<bp::ShownDialog> show(
+      const bp::JsDialogRequest& request,
+      std::function<void(const bp::JsDialogAnswer&)> answer) override {
+    auto shown = showPageDialog(
+        {kindOf(request.kind), request.origin, request.message, request.defaultText},
+        [answer = std::move(answer)](const PageDialogAnswer& a) {
+          answer({a.choice == PageDialogChoice::accepted ? bp::JsDialogChoice::accept
+                                                         : bp::JsDialogChoice::cancel,
+                  a.text});
+        });
+    if (!shown) return nullptr;
+    return std::make_unique<Shown>(std::move(shown));
+  }
+
+ private:
+  class Shown final : public bp::ShownDialog {
+   public:
+    explicit Shown(std::unique_ptr<ShownPageDialog> dialog) : dialog_(std::move(dialog)) {}
+
+   private:
+    std::unique_ptr<ShownPageDialog> dialog_;
+  };
+  static PageDialogKind kindOf(bp::JsDialogKind kind) {
+    switch (kind) {
+      case bp::JsDialogKind::alert:
+        return PageDialogKind::alert;
+      case bp::JsDialogKind::confirm:
+        return PageDialogKind::confirm;
+      case bp::JsDialogKind::prompt:
+        return PageDialogKind::prompt;
+      case bp::JsDialogKind::beforeUnload:
+        return PageDialogKind::leavePage;
+    }
+    return PageDialogKind::alert;
+  }
+};
+
+class AppDownloadNotices final : public bp::DownloadNotices {
+ public:
+  void saved(const std::string& path) override { showDownloadNotice(path); }
+};
+
+// The desktop's default browser.
+class DesktopOpener final : public bp::ExternalOpener {
+ public:
+  void open(const std::string& url) override {
+#ifdef QV_DEMO
+    // The demo's tests read what would have been opened instead of starting a browser.
+    if (const char* log = std::getenv("QV_DEMO_OPENED_LOG")) {
+      std::ofstream(log, std::ios::app) << url << "\n";
+      return;
+    }
+#endif
+    if (!desktop::openInDefaultBrowser(url)) {
+      std::cerr << "quorvane: the default browser did not take " << url << "\n";
+    }
+  }
+};
+
+bp::PluginOptions pluginOptions(bp::PagePrompts prompts) {
   bp::PluginOptions options;
+  options.prompts = prompts;
+  options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
 #ifdef QV_DEMO
   // The demo flavour sends the service's names to the local stand-in and trusts only its
   // certificate: one engine argument per line of the file `scripts/standin flags` wrote.
@@ -92,11 +161,15 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window)
       : frames_(window.textures()),
         keyboard_(window),
-        plugin_(native, frames_, keyboard_, pluginOptions()) {}
+        plugin_(native, frames_, keyboard_,
+                pluginOptions({&dialogs_, &notices_, &opener_, nullptr})) {}
 
  private:
   WindowFrames frames_;
   WindowKeyboard keyboard_;
+  AppDialogs dialogs_;
+  AppDownloadNotices notices_;
+  DesktopOpener opener_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 
