@@ -261,7 +261,7 @@ void ChromiumBrowserPlugin::newWindow(const std::string& openerTargetId,
   }
   if (!opener && instances_.size() == 1) opener = instances_.begin()->second;
   if (opener) return opener->newWindow(targetId, sessionId, url);
-  if (engine_) engine_->client().post("Target.closeTarget", {{"targetId", targetId}});
+  if (engine_) engine_->discardHeldPage(targetId, sessionId);
 }
 
 void ChromiumBrowserPlugin::browserEvent(const std::string& method, const json& params) {

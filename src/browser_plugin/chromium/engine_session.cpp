@@ -170,6 +170,16 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
   }
 }
 
+void EngineSession::discardHeldPage(const std::string& targetId, const std::string& sessionId) {
+  // A held page can hold its opener's renderer with it, so it is let run first, with every
+  // request it makes stopped before it leaves.
+  if (!sessionId.empty()) {
+    client_->post("Fetch.enable", {{"patterns", {{{"urlPattern", "*"}}}}}, sessionId);
+    client_->post("Runtime.runIfWaitingForDebugger", {}, sessionId);
+  }
+  client_->post("Target.closeTarget", {{"targetId", targetId}});
+}
+
 void EngineSession::handleBrowserEvent(const std::string& method, const json& params) {
   if (method == "Target.attachedToTarget") return pageAttached(params);
   targets_.browserEvent(method, params);

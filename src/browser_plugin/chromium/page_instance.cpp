@@ -480,7 +480,7 @@ void PageInstance::newWindow(const std::string& targetId, const std::string& ses
     return;
   }
   // The opener's own window-open report says where the address goes.
-  c.post("Target.closeTarget", {{"targetId", targetId}});
+  engine_->discardHeldPage(targetId, sessionId);
 }
 
 runtime::Pending<void> PageInstance::goBack() {
