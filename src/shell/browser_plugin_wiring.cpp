@@ -3,17 +3,21 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "desktop/default_browser.h"
 #include "desktop/keyboard_route.h"
 #include "desktop/texture_registry.h"
+#include "desktop/window_driver.h"
 #include "desktop/window_host.h"
 #include "shell/utils/app_js_dialogs.h"
 #include "shell/utils/download_notice.h"
 #include "shell/utils/url_policy.h"
+#include "toolkit/runtime/errors.h"
 
 namespace qv::shell {
 namespace {
@@ -139,6 +143,45 @@ class DesktopOpener final : public bp::ExternalOpener {
   }
 };
 
+// A chooser answered by the window driver, for tests: an answer waits for the next request,
+// a request for the next answer.
+class DrivenFileChooser final : public bp::FileChooser {
+ public:
+  using Files = std::optional<std::vector<std::string>>;
+  void choose(const bp::FileChooserRequest&, std::function<void(Files)> chosen) override {
+    asked_ = std::move(chosen);
+    settle();
+  }
+  void answer(Files files) {
+    answer_ = std::move(files);
+    settle();
+  }
+
+ private:
+  void settle() {
+    if (!asked_ || !answer_) return;
+    auto asked = std::exchange(asked_, nullptr);
+    auto files = std::move(*answer_);
+    answer_.reset();
+    asked(std::move(files));
+  }
+  std::function<void(Files)> asked_;
+  std::optional<Files> answer_;
+};
+
+// The driver's list of paths: separated by "|".
+std::vector<std::string> pathList(std::string_view words) {
+  std::vector<std::string> paths;
+  while (!words.empty()) {
+    auto bar = words.find('|');
+    std::string_view path = words.substr(0, bar);
+    if (!path.empty()) paths.emplace_back(path);
+    words = bar == std::string_view::npos ? std::string_view{} : words.substr(bar + 1);
+  }
+  if (paths.empty()) throw Error("name the files, separated by |");
+  return paths;
+}
+
 bp::PluginOptions pluginOptions(bp::PagePrompts prompts) {
   bp::PluginOptions options;
   options.prompts = prompts;
@@ -162,7 +205,27 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
       : frames_(window.textures()),
         keyboard_(window),
         plugin_(native, frames_, keyboard_,
-                pluginOptions({&dialogs_, &notices_, &opener_, nullptr})) {}
+                pluginOptions({&dialogs_, &notices_, &opener_, chooser()})) {}
+
+  // Only a driven demo has a chooser: a page's file input otherwise gets the engine's own
+  // answer, a cancel, as before.
+  bp::FileChooser* chooser() {
+#ifdef QV_DEMO
+    if (std::getenv("QV_DRIVE_FIFO")) return &files_;
+#endif
+    return nullptr;
+  }
+
+  void driveFileChooser(desktop::WindowDriver& driver) override {
+    driver.addCommand("choose-files", [this](std::string_view words) {
+      files_.answer(pathList(words));
+      return std::string();
+    });
+    driver.addCommand("choose-cancel", [this](std::string_view) {
+      files_.answer(std::nullopt);
+      return std::string();
+    });
+  }
 
  private:
   WindowFrames frames_;
@@ -170,6 +233,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   AppDialogs dialogs_;
   AppDownloadNotices notices_;
   DesktopOpener opener_;
+  DrivenFileChooser files_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 

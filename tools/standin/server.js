@@ -111,7 +111,9 @@ ${block('prompt', 80, '#43A047', 'prompt()', 'href="#"')}
 ${block('own-blank', 160, '#00ACC1', 'New window here', 'href="/opened" target="_blank"')}
 ${block('foreign-blank', 240, '#F4511E', 'New window outside', `href="${outside}blank" target="_blank"`)}
 ${block('download', 320, '#6D4C41', 'Download', 'href="/download/report.txt"')}
-${block('timer', 400, '#757575', 'Opens a window by itself', 'href="/timer-open"')}`, {
+${block('timer', 400, '#757575', 'Opens a window by itself', 'href="/timer-open"')}
+<input id="files" type="file" multiple class="at"
+       style="left:0;top:480px;width:400px;height:60px;background:#C0CA33">`, {
     script: `${reportScript}
 document.getElementById('confirm').addEventListener('click', (e) => {
   e.preventDefault();
@@ -122,6 +124,11 @@ document.getElementById('prompt').addEventListener('click', (e) => {
   const answer = prompt('Name?', 'An');
   reportToStandin('prompt', answer === null ? 'null' : answer);
 });
+const files = document.getElementById('files');
+files.addEventListener('change', () => {
+  reportToStandin('files', Array.from(files.files, (f) => f.name + ':' + f.size).join(','));
+});
+files.addEventListener('cancel', () => reportToStandin('files', 'cancel'));
 reportToStandin('ask-shown', String(performance.now()));`,
   });
 }

@@ -2,7 +2,7 @@
 # Pages that ask the user, through the whole program and its window: confirm() answered with
 # OK and with Cancel, prompt() with typed text, new windows on the service's own host and
 # outside it, a window a timer opens with no click, and a download beside a file of the same
-# name in the desktop's download folder.
+# name in the desktop's download folder, and files chosen (or not) in the chooser.
 set -euo pipefail
 program="$1"
 cd "$(dirname "$0")/../../.."
@@ -17,6 +17,7 @@ own_blank=(200 190)
 foreign_blank=(200 270)
 download_block=(200 350)
 timer_block=(200 430)
+file_input=(200 510)
 opened_block=(100 100 5e35b1)
 
 # Waits until the file exists and holds the text.
@@ -79,6 +80,17 @@ drive key Alt+Left >/dev/null
 drive wait-pixel 20 "${confirm_block[@]}" >/dev/null
 [[ "$(wc -l <"$work/opened")" -eq 1 ]] || fail "the timer's window reached the opener: $(cat "$work/opened")"
 echo "ok: a window a timer opens reaches no opener"
+
+mkdir -p "$work/pick"
+printf 'abc' >"$work/pick/a.txt"
+printf 'hello' >"$work/pick/b b.txt"
+drive click "${file_input[@]}" >/dev/null
+drive choose-files "$work/pick/a.txt|$work/pick/b b.txt" >/dev/null
+report_is files "a.txt:3,b b.txt:5"
+drive click "${file_input[@]}" >/dev/null
+drive choose-cancel >/dev/null
+report_is files cancel
+echo "ok: files chosen in the chooser reach the page, and a cancel reaches it as one"
 
 drive click "${download_block[@]}" >/dev/null
 file_holds "$work/dl/report (1).txt" "quorvane download"
