@@ -7,7 +7,7 @@
 namespace qv::desktop {
 class QtWindowHost;
 class WindowDriver;
-}
+}  // namespace qv::desktop
 
 namespace qv::shell {
 

@@ -33,7 +33,8 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
                          }
                        },
                        [this](const std::string& guid) {
-                         if (engine_) engine_->client().post("Browser.cancelDownload", {{"guid", guid}});
+                         if (engine_)
+                           engine_->client().post("Browser.cancelDownload", {{"guid", guid}});
                        }});
   channels::MethodChannel(native_, kGlobalChannel)
       .setMethodCallHandler(

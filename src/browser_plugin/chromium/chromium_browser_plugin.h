@@ -55,6 +55,11 @@
 //   the user where a finished file went. "downloadEvent" kinds: 0 started (with the file's
 //   final path), 1 completed (a canceled or failed one completes with an empty
 //   "resultFilePath"), 2 progress.
+// - File inputs: with PagePrompts::files the engine's chooser is intercepted and that chooser
+//   asked instead (one file, several, or a folder for inputs with webkitdirectory; the
+//   input's accept list passed on); chosen files are set on the input, a cancel reaches it
+//   as a "cancel" event; an answer after the page moved to another document is dropped.
+//   Without one, the engine answers every file input with a cancel.
 // - Keyboard: a press on the page (mouse or touch) gives it keyboard focus ("focus" true) and
 //   claims the keyboard route; "reclaimFocus" blurs the page, releases the route and sends
 //   "focus" false.

@@ -13,8 +13,8 @@ namespace {
 bool safeGuid(const std::string& guid) {
   if (guid.empty() || guid.size() > 64) return false;
   for (char c : guid) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') ||
-              c == '-';
+    bool ok =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
     if (!ok) return false;
   }
   return true;
@@ -62,8 +62,8 @@ void Downloads::progress(const json& params) {
     finish(*guid, d, state);
     downloads_.erase(it);
   }
-  hooks_.emit(d.textureId,
-              events::downloadEvent({kind, d.url, d.path, bytes("receivedBytes"), bytes("totalBytes")}));
+  hooks_.emit(d.textureId, events::downloadEvent(
+                               {kind, d.url, d.path, bytes("receivedBytes"), bytes("totalBytes")}));
 }
 
 void Downloads::finish(const std::string& guid, InProgress& d, const std::string& state) {
@@ -73,8 +73,8 @@ void Downloads::finish(const std::string& guid, InProgress& d, const std::string
     return;
   }
   if (state == "completed") {
-    std::cerr << "browser plugin: the download of " << d.url << " was not found in "
-              << folder_ << "\n";
+    std::cerr << "browser plugin: the download of " << d.url << " was not found in " << folder_
+              << "\n";
   }
   std::remove(written.c_str());
   std::remove(d.path.c_str());

@@ -10,7 +10,8 @@ namespace qv::browser_plugin {
 namespace {
 
 constexpr const char* kReadInput =
-    "function() { return { accept: String(this.accept || ''), directory: !!this.webkitdirectory }; }";
+    "function() { return { accept: String(this.accept || ''), directory: !!this.webkitdirectory }; "
+    "}";
 constexpr const char* kCancelInput =
     "function() { this.dispatchEvent(new Event('cancel', { bubbles: true })); }";
 
@@ -61,9 +62,11 @@ void FileChoosing::opened(const json& params) {
     std::cerr << "browser plugin: a file chooser request that does not decode was dropped\n";
     return;
   }
-  ask(*node, *mode).then([] {}, [](std::exception_ptr e) {
-    std::cerr << "browser plugin: file choosing failed: " << textForm(e) << "\n";
-  });
+  ask(*node, *mode)
+      .then([] {},
+            [](std::exception_ptr e) {
+              std::cerr << "browser plugin: file choosing failed: " << textForm(e) << "\n";
+            });
 }
 
 runtime::Pending<void> FileChoosing::ask(std::int64_t backendNodeId, std::string mode) {

@@ -45,17 +45,19 @@ json screencastParameters() {
 PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks,
                            Asking asking)
     : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {
-  // The page owns both; their hooks never outlive it.
+  // The page owns these; their hooks never outlive it.
   dialogs_ = std::make_unique<JsDialogs>(
       asking.prompts.dialogs,
-      JsDialogs::Hooks{[this](json params) { send("Page.handleJavaScriptDialog", std::move(params)); },
-                       [this](bool shown) {
-                         if (hooks_.dialogShown) hooks_.dialogShown(*this, shown);
-                       }});
+      JsDialogs::Hooks{
+          [this](json params) { send("Page.handleJavaScriptDialog", std::move(params)); },
+          [this](bool shown) {
+            if (hooks_.dialogShown) hooks_.dialogShown(*this, shown);
+          }});
   newWindows_ = std::make_unique<NewWindows>(
-      asking.prompts.opener,
-      NewWindows::Hooks{[this](const std::string& url) { send("Page.navigate", {{"url", url}}); },
-                        std::move(asking.ownAddress)});
+      asking.prompts.opener, NewWindows::Hooks{[this](const std::string& url) {
+                                                 send("Page.navigate", {{"url", url}});
+                                               },
+                                               std::move(asking.ownAddress)});
   files_ = std::make_unique<FileChoosing>(
       asking.prompts.files,
       [this](const std::string& method, json params) { return call(method, std::move(params)); });
@@ -145,8 +147,7 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
     steps.push_back(c.send("Security.enable", {}, sessionId));
     steps.push_back(c.send("Inspector.enable", {}, sessionId));
     if (files_->intercepts()) {
-      steps.push_back(
-          c.send("Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId));
+      steps.push_back(c.send("Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId));
     }
   }
   steps.push_back(c.send("Runtime.addBinding",

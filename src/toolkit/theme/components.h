@@ -37,9 +37,9 @@ struct DialogStyle {
   double cornerRadius;
   double padding;
   double minWidth, maxWidth;
-  double margin;       // kept free around the dialog in a small window
-  double titleGap;     // below the title
-  double actionsGap;   // above the actions
+  double margin;      // kept free around the dialog in a small window
+  double titleGap;    // below the title
+  double actionsGap;  // above the actions
   double actionsSpacing;
   graphics::TextStyle title;    // headline small in on-surface
   graphics::TextStyle message;  // body medium in on-surface-variant

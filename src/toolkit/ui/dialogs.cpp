@@ -39,8 +39,8 @@ class DialogFrameNode final : public NodeOf<DialogFrame> {
     double inner = std::max(0.0, width - 2 * s.padding);
     double height = 2 * s.padding;
     if (Node* child = onlyChild()) {
-      Size size = layoutChild(*child, {inner, inner, 0, Constraints::kInfinity},
-                              {s.padding, s.padding});
+      Size size =
+          layoutChild(*child, {inner, inner, 0, Constraints::kInfinity}, {s.padding, s.padding});
       height += size.height;
     }
     return c.constrain({width, height});
@@ -137,12 +137,12 @@ class FieldBoxNode final : public NodeOf<FieldBox> {
   }
   void paintSelf(graphics::DisplayList& out, Offset origin) const override {
     const auto& s = config().style;
-    out.ops.push_back(graphics::FillRoundedRect{Rect::fromOffsetSize(origin, size()), 4,
-                                                s.fieldContainer});
+    out.ops.push_back(
+        graphics::FillRoundedRect{Rect::fromOffsetSize(origin, size()), 4, s.fieldContainer});
     double line = config().focused ? 2 : 1;
-    out.ops.push_back(graphics::FillRect{
-        Rect{origin.x, origin.y + size().height - line, size().width, line},
-        config().focused ? s.fieldFocusedIndicator : s.fieldIndicator});
+    out.ops.push_back(
+        graphics::FillRect{Rect{origin.x, origin.y + size().height - line, size().width, line},
+                           config().focused ? s.fieldFocusedIndicator : s.fieldIndicator});
   }
   bool solid() const override { return true; }
 };
@@ -180,23 +180,23 @@ class AlertDialogState final : public StateOf<AlertDialog> {
         std::static_pointer_cast<AlertDialogState>(shared_from_this());
     if (c.input) {
       if (!c.message.empty()) column.push_back(Box::gap(0, style.titleGap));
-      column.push_back(make<FieldBox>(
-          style, fieldFocused_,
-          make<EditableTextField>(
-              c.input->initialText,
-              [weak](const std::string& text) {
-                auto s = weak.lock();
-                if (s && s->configuration().input && s->configuration().input->onChanged) {
-                  s->configuration().input->onChanged(text);
-                }
-              },
-              field_)));
+      column.push_back(make<FieldBox>(style, fieldFocused_,
+                                      make<EditableTextField>(
+                                          c.input->initialText,
+                                          [weak](const std::string& text) {
+                                            auto s = weak.lock();
+                                            if (s && s->configuration().input &&
+                                                s->configuration().input->onChanged) {
+                                              s->configuration().input->onChanged(text);
+                                            }
+                                          },
+                                          field_)));
     }
     column.push_back(Box::gap(0, style.actionsGap));
     std::vector<ElementPtr> buttons;
     for (std::size_t i = 0; i < c.actions.size(); ++i) {
-      buttons.push_back(make<TextButton>(c.actions[i].label, c.actions[i].onPressed,
-                                         actionFocus_[i]));
+      buttons.push_back(
+          make<TextButton>(c.actions[i].label, c.actions[i].onPressed, actionFocus_[i]));
     }
     column.push_back(make<Stacked>(StackAxis::row, std::move(buttons), style.actionsSpacing));
 
@@ -250,8 +250,9 @@ class AlertDialogState final : public StateOf<AlertDialog> {
         auto order = focusOrder();
         if (order.empty()) return KeyResult::handled;
         auto n = static_cast<std::ptrdiff_t>(order.size());
-        auto at = std::find_if(order.begin(), order.end(),
-                               [&](const auto& node) { return node.get() == focus.primaryFocus(); });
+        auto at = std::find_if(order.begin(), order.end(), [&](const auto& node) {
+          return node.get() == focus.primaryFocus();
+        });
         std::ptrdiff_t i = at == order.end() ? -1 : at - order.begin();
         bool back = (e.modifiers & kShiftModifier) != 0;
         std::ptrdiff_t next = back ? (i <= 0 ? n - 1 : i - 1) : (i + 1) % n;
@@ -297,9 +298,9 @@ class NoticeFrameNode final : public NodeOf<NoticeFrame> {
     Size close = children_[1]->layout({s.iconBox, s.iconBox, s.iconBox, s.iconBox});
     double height = std::max(s.minHeight, text.height + 28);
     box_ = Rect{(area.width - width) / 2, area.height - s.margin - height, width, height};
-    placeChild(*children_[0],
-               {box_.left + s.paddingStart, box_.top + (height - text.height) / 2});
-    placeChild(*children_[1], {box_.left + width - s.iconBox, box_.top + (height - close.height) / 2});
+    placeChild(*children_[0], {box_.left + s.paddingStart, box_.top + (height - text.height) / 2});
+    placeChild(*children_[1],
+               {box_.left + width - s.iconBox, box_.top + (height - close.height) / 2});
     return c.constrain(area);
   }
   void paintSelf(graphics::DisplayList& out, Offset origin) const override {
@@ -330,10 +331,10 @@ ElementPtr Notice::build(BuildContext& context) const {
   };
   auto close = make<CursorRegion>(
       graphics::MouseCursor::click,
-      make<PointerListener>(std::move(handlers),
-                            make<ColorBox>(graphics::Color{0},
-                                           make<Centered>(make<IconGlyph>(
-                                               icons::close, style.iconSize, style.closeIcon)))));
+      make<PointerListener>(
+          std::move(handlers),
+          make<ColorBox>(graphics::Color{0}, make<Centered>(make<IconGlyph>(
+                                                 icons::close, style.iconSize, style.closeIcon)))));
   return make<NoticeFrame>(style, make<TextBlock>(text, style.text), close);
 }
 

@@ -90,8 +90,8 @@ class ButtonState final : public StateOf<Button> {
     };
 
     const auto& c = configuration();
-    auto label = make<TextBlock>(c.label, style.label, graphics::TextAlign::start,
-                                 TextWrap::singleLine);
+    auto label =
+        make<TextBlock>(c.label, style.label, graphics::TextAlign::start, TextWrap::singleLine);
     auto content =
         c.icon == 0
             ? make<Padded>(graphics::Insets{style.paddingStart, 0, style.paddingEnd, 0}, label)
@@ -117,9 +117,7 @@ class ButtonState final : public StateOf<Button> {
           s->press();
           return KeyResult::handled;
         },
-        [change](bool hasFocus) {
-          change([hasFocus](ButtonState& s) { s.focused_ = hasFocus; });
-        });
+        [change](bool hasFocus) { change([hasFocus](ButtonState& s) { s.focused_ = hasFocus; }); });
   }
 
  private:

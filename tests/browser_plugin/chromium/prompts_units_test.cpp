@@ -18,10 +18,8 @@ namespace {
 
 TEST(WebAddresses, OnlyWellFormedHttpAddressesParse) {
   const std::pair<const char*, const char*> good[] = {
-      {"https://a.test/", "a.test"},
-      {"http://a.test", "a.test"},
-      {"https://a.test:8443/x?y#z", "a.test"},
-      {"https://[::1]:8443/", "[::1]"},
+      {"https://a.test/", "a.test"},           {"http://a.test", "a.test"},
+      {"https://a.test:8443/x?y#z", "a.test"}, {"https://[::1]:8443/", "[::1]"},
       {"https://127.0.0.1/", "127.0.0.1"},
   };
   for (const auto& [url, host] : good) {
@@ -29,11 +27,26 @@ TEST(WebAddresses, OnlyWellFormedHttpAddressesParse) {
     ASSERT_TRUE(address) << url;
     EXPECT_EQ(address->host, host) << url;
   }
-  for (const char* url :
-       {"", "about:blank", "javascript:alert(1)", "ftp://a.test/", "https:a.test", "https://",
-        "https://:80/", "https://a.test:/", "https://a.test:1234567/", "https://a.test:65536/", "https://a.test:0/", "https://a b/",
-        "https://u:p@a.test/", "https://A.test/", "https://a.test\\@b.test/", "https://[]/",
-        "https://[::1/", "https://.a.test/", "https://a.test/\n", "https://bücher.test/"}) {
+  for (const char* url : {"",
+                          "about:blank",
+                          "javascript:alert(1)",
+                          "ftp://a.test/",
+                          "https:a.test",
+                          "https://",
+                          "https://:80/",
+                          "https://a.test:/",
+                          "https://a.test:1234567/",
+                          "https://a.test:65536/",
+                          "https://a.test:0/",
+                          "https://a b/",
+                          "https://u:p@a.test/",
+                          "https://A.test/",
+                          "https://a.test\\@b.test/",
+                          "https://[]/",
+                          "https://[::1/",
+                          "https://.a.test/",
+                          "https://a.test/\n",
+                          "https://bücher.test/"}) {
     EXPECT_FALSE(parseWebAddress(url)) << url;
   }
 }
@@ -65,7 +78,7 @@ TEST(UserDirs, ValuesFollowTheFilesRules) {
       {"XDG_DOWNLOAD_DIR=\"$HOME\"", "/home/u"},
       {"XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"", "/home/u/Téléchargements"},
       {"XDG_DOWNLOAD_DIR=\"$HOME/a\\\"b\"", "/home/u/a\"b"},
-      {"XDG_DOWNLOAD_DIR=\"/x\"\nXDG_DOWNLOAD_DIR=\"/y\"", "/y"},  // the last one wins
+      {"XDG_DOWNLOAD_DIR=\"/x\"\nXDG_DOWNLOAD_DIR=\"/y\"", "/y"},   // the last one wins
       {"XDG_DOWNLOAD_DIR=\"/x\"\nXDG_DOWNLOAD_DIR=\"rel\"", "/x"},  // a bad one is skipped
       {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"", std::nullopt},
       {"XDG_DOWNLOAD_DIR=$HOME/Downloads", std::nullopt},  // not quoted
@@ -113,11 +126,14 @@ TEST(DownloadNames, ReducedToPlainFileNames) {
       {"dir/", "download"},
       {".bashrc", "bashrc"},
       {"...hidden..", "hidden"},
-      {"a\nb\x7f" "c.txt", "abc.txt"},
+      {"a\nb\x7f"
+       "c.txt",
+       "abc.txt"},
       {"notes. ", "notes"},
       {"résumé.txt", "résumé.txt"},
   };
-  for (const auto& [suggested, plain] : cases) EXPECT_EQ(plainFileName(suggested), plain) << suggested;
+  for (const auto& [suggested, plain] : cases)
+    EXPECT_EQ(plainFileName(suggested), plain) << suggested;
   std::string longName(300, 'a');
   longName.replace(199, 2, "é");  // a two-byte character across the cut
   auto cut = plainFileName(longName);

@@ -465,7 +465,10 @@ TEST_F(ProtocolTest, JavaScriptDialogsWaitForTheUsersAnswer) {
        JsDialogKind::confirm,
        {JsDialogChoice::cancel, ""},
        {{"accept", false}}},
-      {{{"type", "prompt"}, {"message", "Name"}, {"defaultPrompt", "Ann"}, {"url", "https://a.test/"}},
+      {{{"type", "prompt"},
+        {"message", "Name"},
+        {"defaultPrompt", "Ann"},
+        {"url", "https://a.test/"}},
        JsDialogKind::prompt,
        {JsDialogChoice::accept, "Bob é"},
        {{"accept", true}, {"promptText", "Bob é"}}},
@@ -483,7 +486,8 @@ TEST_F(ProtocolTest, JavaScriptDialogsWaitForTheUsersAnswer) {
     auto dialog = dialogs_.shown.back();
     EXPECT_EQ(dialog->request.kind, c.kind);
     EXPECT_EQ(dialog->request.message, c.opening["message"].get<std::string>());
-    EXPECT_EQ(dialog->request.origin, "https://a.test" + std::string(c.kind == JsDialogKind::alert ? ":8443" : ""));
+    EXPECT_EQ(dialog->request.origin,
+              "https://a.test" + std::string(c.kind == JsDialogKind::alert ? ":8443" : ""));
     EXPECT_EQ(dialog->request.defaultText, c.kind == JsDialogKind::prompt ? "Ann" : "");
     // The page waits, and the keys go to the dialog.
     EXPECT_EQ(answers().size(), before);
@@ -570,9 +574,10 @@ TEST_F(ProtocolTest, TheDesktopPopupPolicyKeepsOwnHostsAndLetsOneForeignAddressO
 
   // Other schemes and addresses that do not parse go nowhere, even right after a click.
   before = navigations();
-  for (const char* url : {"about:blank", "javascript:alert(1)", "file:///etc/passwd",
-                          "data:text/html,x", "https://user@outside.test/", "https://out side.test/",
-                          "https://[zz]/", "https://outside.test:99999/", "http://", ""}) {
+  for (const char* url :
+       {"about:blank", "javascript:alert(1)", "file:///etc/passwd", "data:text/html,x",
+        "https://user@outside.test/", "https://out side.test/", "https://[zz]/",
+        "https://outside.test:99999/", "http://", ""}) {
     click();
     open(url, true);
   }
@@ -602,14 +607,12 @@ TEST_F(ProtocolTest, DownloadsLandUnderANumberedPlainNameAndTellTheUser) {
 
   // The engine writes under the download's id; the finished file takes the reserved name.
   { std::ofstream(folder / "0a1b-2c") << "new"; }
-  engine_.event("Browser.downloadProgress", {{"guid", "0a1b-2c"},
-                                             {"state", "inProgress"},
-                                             {"receivedBytes", 1},
-                                             {"totalBytes", 3}});
-  engine_.event("Browser.downloadProgress", {{"guid", "0a1b-2c"},
-                                             {"state", "completed"},
-                                             {"receivedBytes", 3},
-                                             {"totalBytes", 3}});
+  engine_.event(
+      "Browser.downloadProgress",
+      {{"guid", "0a1b-2c"}, {"state", "inProgress"}, {"receivedBytes", 1}, {"totalBytes", 3}});
+  engine_.event(
+      "Browser.downloadProgress",
+      {{"guid", "0a1b-2c"}, {"state", "completed"}, {"receivedBytes", 3}, {"totalBytes", 3}});
   loop_.runUntilIdle();
   auto events = log_.valuesOf("downloadEvent");
   ASSERT_EQ(events.size(), 3u);
@@ -638,9 +641,8 @@ TEST_F(ProtocolTest, DownloadsLandUnderANumberedPlainNameAndTellTheUser) {
   EXPECT_EQ(notices_.paths.size(), 1u);
 
   // An id that could name another file is not the engine's: ignored.
-  engine_.event("Browser.downloadWillBegin", {{"frameId", "T1"},
-                                              {"guid", "../x"},
-                                              {"suggestedFilename", "x.txt"}});
+  engine_.event("Browser.downloadWillBegin",
+                {{"frameId", "T1"}, {"guid", "../x"}, {"suggestedFilename", "x.txt"}});
   loop_.runUntilIdle();
   EXPECT_FALSE(std::filesystem::exists(folder / "x.txt"));
 }
@@ -654,14 +656,15 @@ TEST_F(ProtocolTest, FileInputsAskTheDesktopsChooserAndGetItsAnswer) {
   engine_.replies["DOM.resolveNode"] = {{"object", {{"objectId", "O5"}}}};
   auto input = [&](bool directory) {
     engine_.replies["Runtime.callFunctionOn"] = {
-        {"result", {{"type", "object"},
-                    {"value", {{"accept", " Image/*, .PDF ,"}, {"directory", directory}}}}}};
+        {"result",
+         {{"type", "object"},
+          {"value", {{"accept", " Image/*, .PDF ,"}, {"directory", directory}}}}}};
   };
   auto ask = [&](const std::string& mode) {
     auto before = chooser_.asked.size();
     page("Page.fileChooserOpened", {{"frameId", "T1"}, {"mode", mode}, {"backendNodeId", 5}});
-    return pumpUntil(loop_, [&] { return chooser_.asked.size() > before; },
-                     std::chrono::milliseconds(500));
+    return pumpUntil(
+        loop_, [&] { return chooser_.asked.size() > before; }, std::chrono::milliseconds(500));
   };
 
   // Several files, with the page's accept list.

@@ -24,8 +24,7 @@ class PageDialogs : public ::testing::Test {
   PageDialogs()
       : t(ui::make<ui::ApplicationFrame>(
             "T", std::make_shared<const theme::ThemeData>(theme::lightTheme(0xFF465FFF)),
-            std::vector<ui::Locale>{{"en", "US"}}, appNavigatorKey(),
-            ui::Box::unbounded())) {
+            std::vector<ui::Locale>{{"en", "US"}}, appNavigatorKey(), ui::Box::unbounded())) {
     t.pumpFrame();
   }
 

@@ -28,7 +28,9 @@ class Overlays : public ::testing::Test {
     return make<ApplicationFrame>(
         "T", std::make_shared<const theme::ThemeData>(theme::lightTheme(0xFF465FFF)),
         std::vector<Locale>{{"en", "US"}}, navigatorKey,
-        make<Probe>("home", log, make<PointerListener>(std::move(handlers), Box::unbounded(make<ColorBox>(graphics::Color{0xFFFFFFFF})))));
+        make<Probe>("home", log,
+                    make<PointerListener>(std::move(handlers), Box::unbounded(make<ColorBox>(
+                                                                   graphics::Color{0xFFFFFFFF})))));
   }
   NavigatorState& navigator() { return *navigatorKey.stateAs<NavigatorState>(); }
 
@@ -142,10 +144,11 @@ TEST_F(Overlays, ADialogIsAsWideAsTheStyleAllowsInTheWindow) {
 
 TEST_F(Overlays, ANoticeTakesOnlyItsOwnPointersAndClosesWithItsButton) {
   auto id = std::make_shared<OverlayId>(0);
-  *id = navigator().showOverlay(make<Notice>("Saved", [this, id] {
-                                  log->push_back("close");
-                                  navigator().removeOverlay(*id);
-                                }),
+  *id = navigator().showOverlay(make<Notice>("Saved",
+                                             [this, id] {
+                                               log->push_back("close");
+                                               navigator().removeOverlay(*id);
+                                             }),
                                 OverlayKind::passive);
   t.pumpFrame();
   log->clear();
