@@ -11,6 +11,7 @@
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "desktop/default_browser.h"
 #include "desktop/keyboard_route.h"
+#include "desktop/portal_file_chooser.h"
 #include "desktop/texture_registry.h"
 #include "desktop/window_driver.h"
 #include "desktop/window_host.h"
@@ -169,6 +170,30 @@ class DrivenFileChooser final : public bp::FileChooser {
   std::optional<Files> answer_;
 };
 
+// The desktop portal's chooser as the plugin's, found at the first file input so that the
+// session bus costs nothing at start-up. Without a portal every choice is a cancel, which is
+// what the engine alone would answer.
+class PortalFiles final : public bp::FileChooser {
+ public:
+  void choose(const bp::FileChooserRequest& request,
+              std::function<void(std::optional<std::vector<std::string>>)> chosen) override {
+    if (!looked_) {
+      looked_ = true;
+      portal_ = desktop::PortalFileChooser::connect();
+      if (!portal_) std::cerr << "quorvane: no desktop portal to choose files with\n";
+    }
+    if (!portal_) return chosen(std::nullopt);
+    desktop::FileChoice choice{desktop::FileChoiceMode::openOne, request.accept};
+    if (request.mode == bp::ChooserMode::openMany) choice.mode = desktop::FileChoiceMode::openMany;
+    if (request.mode == bp::ChooserMode::folder) choice.mode = desktop::FileChoiceMode::folder;
+    portal_->choose(choice, std::move(chosen));
+  }
+
+ private:
+  bool looked_ = false;
+  std::unique_ptr<desktop::PortalFileChooser> portal_;
+};
+
 // The driver's list of paths: separated by "|".
 std::vector<std::string> pathList(std::string_view words) {
   std::vector<std::string> paths;
@@ -207,13 +232,12 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
         plugin_(native, frames_, keyboard_,
                 pluginOptions({&dialogs_, &notices_, &opener_, chooser()})) {}
 
-  // Only a driven demo has a chooser: a page's file input otherwise gets the engine's own
-  // answer, a cancel, as before.
+  // The desktop portal's chooser, or in a driven demo the driver.
   bp::FileChooser* chooser() {
 #ifdef QV_DEMO
     if (std::getenv("QV_DRIVE_FIFO")) return &files_;
 #endif
-    return nullptr;
+    return &portal_;
   }
 
   void driveFileChooser(desktop::WindowDriver& driver) override {
@@ -234,6 +258,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   AppDownloadNotices notices_;
   DesktopOpener opener_;
   DrivenFileChooser files_;
+  PortalFiles portal_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 
