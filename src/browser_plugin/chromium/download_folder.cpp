@@ -128,8 +128,13 @@ std::string reserveFileName(const std::string& folder, const std::string& name) 
   std::string stem = dot == std::string::npos || dot == 0 ? plain : plain.substr(0, dot);
   std::string extension = dot == std::string::npos || dot == 0 ? "" : plain.substr(dot);
   for (int n = 0; n <= kMaxNumbered; ++n) {
-    std::string candidate = n == 0 ? plain : stem + " (" + std::to_string(n) + ")" + extension;
-    std::string path = folder + "/" + candidate;
+    std::string path = folder;
+    path += '/';
+    if (n == 0) {
+      path += plain;
+    } else {
+      path.append(stem).append(" (").append(std::to_string(n)).append(")").append(extension);
+    }
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd >= 0) {
       ::close(fd);

@@ -41,7 +41,7 @@ class Downloads {
 
  private:
   struct InProgress {
-    std::int64_t textureId;
+    std::int64_t textureId = -1;
     std::string url;
     std::string path;  // the reserved name
   };
