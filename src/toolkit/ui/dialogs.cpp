@@ -271,11 +271,11 @@ class AlertDialogState final : public StateOf<AlertDialog> {
   bool fieldFocused_ = false;
 };
 
-// The notice's box: the text beside the close button, as wide as the area allows up to the
-// style's width, at the bottom centre.
-class NoticeFrame final : public LayoutElement {
+// The notice's box: the text beside the close button at the width it is given, over its
+// container; all of it takes the pointer.
+class NoticeBox final : public LayoutElement {
  public:
-  NoticeFrame(theme::NoticeStyle style, ElementPtr text, ElementPtr close)
+  NoticeBox(theme::NoticeStyle style, ElementPtr text, ElementPtr close)
       : style(std::move(style)), text(std::move(text)), close(std::move(close)) {}
   std::shared_ptr<Node> createNode(const ElementPtr& self) const override;
   const theme::NoticeStyle style;
@@ -283,7 +283,7 @@ class NoticeFrame final : public LayoutElement {
   const ElementPtr close;
 };
 
-class NoticeFrameNode final : public NodeOf<NoticeFrame> {
+class NoticeBoxNode final : public NodeOf<NoticeBox> {
  public:
   using NodeOf::NodeOf;
 
@@ -291,30 +291,58 @@ class NoticeFrameNode final : public NodeOf<NoticeFrame> {
   std::vector<ElementPtr> childElements() const override { return {config().text, config().close}; }
   Size performLayout(const Constraints& c) override {
     const auto& s = config().style;
-    Size area = c.biggestOr({s.maxWidth + 2 * s.margin, s.minHeight + 2 * s.margin});
-    double width = std::clamp(area.width - 2 * s.margin, 0.0, s.maxWidth);
+    double width = c.boundedWidth() ? c.maxWidth : s.maxWidth;
     double textWidth = std::max(0.0, width - s.paddingStart - s.iconBox);
     Size text = children_[0]->layout({0, textWidth, 0, Constraints::kInfinity});
     Size close = children_[1]->layout({s.iconBox, s.iconBox, s.iconBox, s.iconBox});
     double height = std::max(s.minHeight, text.height + 28);
-    box_ = Rect{(area.width - width) / 2, area.height - s.margin - height, width, height};
-    placeChild(*children_[0], {box_.left + s.paddingStart, box_.top + (height - text.height) / 2});
-    placeChild(*children_[1],
-               {box_.left + width - s.iconBox, box_.top + (height - close.height) / 2});
-    return c.constrain(area);
+    placeChild(*children_[0], {s.paddingStart, (height - text.height) / 2});
+    placeChild(*children_[1], {width - s.iconBox, (height - close.height) / 2});
+    return {width, height};
   }
   void paintSelf(graphics::DisplayList& out, Offset origin) const override {
-    Rect box{origin.x + box_.left, origin.y + box_.top, box_.width, box_.height};
-    out.ops.push_back(
-        graphics::FillRoundedRect{box, config().style.cornerRadius, config().style.container});
+    out.ops.push_back(graphics::FillRoundedRect{Rect::fromOffsetSize(origin, size()),
+                                                config().style.cornerRadius,
+                                                config().style.container});
   }
-
- private:
-  Rect box_;
+  bool solid() const override { return true; }
 };
 
-std::shared_ptr<Node> NoticeFrame::createNode(const ElementPtr& self) const {
-  return std::make_shared<NoticeFrameNode>(self);
+std::shared_ptr<Node> NoticeBox::createNode(const ElementPtr& self) const {
+  return std::make_shared<NoticeBoxNode>(self);
+}
+
+// Its child as wide as the style allows within the area, at the bottom centre; the rest of
+// the area lets the pointer through.
+class NoticePlacement final : public LayoutElement {
+ public:
+  NoticePlacement(theme::NoticeStyle style, ElementPtr child)
+      : style(std::move(style)), child(std::move(child)) {}
+  std::shared_ptr<Node> createNode(const ElementPtr& self) const override;
+  const theme::NoticeStyle style;
+  const ElementPtr child;
+};
+
+class NoticePlacementNode final : public NodeOf<NoticePlacement> {
+ public:
+  using NodeOf::NodeOf;
+
+ protected:
+  std::vector<ElementPtr> childElements() const override { return {config().child}; }
+  Size performLayout(const Constraints& c) override {
+    const auto& s = config().style;
+    Size area = c.biggestOr({s.maxWidth + 2 * s.margin, s.minHeight + 2 * s.margin});
+    double width = std::clamp(area.width - 2 * s.margin, 0.0, s.maxWidth);
+    if (Node* child = onlyChild()) {
+      Size box = child->layout({width, width, 0, Constraints::kInfinity});
+      placeChild(*child, {(area.width - width) / 2, area.height - s.margin - box.height});
+    }
+    return c.constrain(area);
+  }
+};
+
+std::shared_ptr<Node> NoticePlacement::createNode(const ElementPtr& self) const {
+  return std::make_shared<NoticePlacementNode>(self);
 }
 
 }  // namespace
@@ -335,7 +363,8 @@ ElementPtr Notice::build(BuildContext& context) const {
           std::move(handlers),
           make<ColorBox>(graphics::Color{0}, make<Centered>(make<IconGlyph>(
                                                  icons::close, style.iconSize, style.closeIcon)))));
-  return make<NoticeFrame>(style, make<TextBlock>(text, style.text), close);
+  return make<NoticePlacement>(style,
+                               make<NoticeBox>(style, make<TextBlock>(text, style.text), close));
 }
 
 }  // namespace qv::ui

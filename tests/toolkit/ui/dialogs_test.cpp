@@ -159,6 +159,10 @@ TEST_F(Overlays, ANoticeTakesOnlyItsOwnPointersAndClosesWithItsButton) {
   t.tapAt({5, 5});
   EXPECT_THAT(*log, ElementsAre("home pressed"));
   EXPECT_FALSE(navigator().hasModalOverlay());
+  // The notice's own box keeps the pointer, between its text and its button too.
+  log->clear();
+  t.tapAt({text.left + 300, text.top + text.height / 2});
+  EXPECT_TRUE(log->empty());
   log->clear();
   t.tap(byType<IconGlyph>());
   t.pumpFrame();
