@@ -203,6 +203,15 @@ void PageInstance::close() {
   auto& c = engine_->client();
   c.removeEventHandler(sessionId_);
   for (const auto& child : childSessions_) c.removeEventHandler(child);
+  // A dialog the going page still opens is answered no, so that nothing waits on it; the
+  // handler lives with the connection.
+  DevToolsClient* client = &c;
+  c.setEventHandler(
+      sessionId_, [client, session = sessionId_](const std::string& method, const json&) {
+        if (method == "Page.javascriptDialogOpening") {
+          client->post("Page.handleJavaScriptDialog", JsDialogs::answerParams({}), session);
+        }
+      });
   if (engine_->isAlive()) c.post("Target.closeTarget", {{"targetId", targetId_}});
   engine_.reset();
 }

@@ -528,9 +528,12 @@ TEST_F(ProtocolTest, DialogsTheEngineClosesOrThatCannotBeShownAreNotLeftWaiting)
   EXPECT_FALSE(prompt->onScreen);
   ASSERT_EQ(answers().size(), answered + 1);
   EXPECT_EQ(answers().back().params, json({{"accept", false}}));
-  // A request for the disposed instance reaches nobody.
+  // A request for the disposed instance is answered no and shows nothing.
   page("Page.javascriptDialogOpening", {{"type", "alert"}, {"message", "late"}});
   EXPECT_EQ(dialogs_.shown.size(), 2u);
+  ASSERT_EQ(answers().size(), answered + 2);
+  EXPECT_EQ(answers().back().params, json({{"accept", false}}));
+  EXPECT_EQ(answers().back().sessionId, "S1");
 }
 
 TEST_F(ProtocolTest, TheDesktopPopupPolicyKeepsOwnHostsAndLetsOneForeignAddressOutPerClick) {
