@@ -12,7 +12,8 @@
 //   after it died), in its own process group, with a private profile that persists; it ends
 //   with the plugin. Every wait on it ends after EngineOptions::timeout as a failure.
 // - Popup window policy ("setPopupWindowPolicy"). The engine's own window for the request is
-//   always closed before it loads anything, except under 0. What the address does:
+//   always closed, except under 0, before any request of it leaves (it is let run with its
+//   requests stopped, since holding it can hold its opener too). What the address does:
 //   0: the new window opens, off screen (it runs but is never shown).
 //   1: a desktop app's rule. An http(s) address of the service's own hosts
 //      (PluginOptions::ownAddress) loads in this instance. Any other http(s) address goes to
@@ -32,7 +33,8 @@
 // - JavaScript dialogs (alert, confirm, prompt, leaving a page) are shown to the user by
 //   PagePrompts::dialogs and answered with the user's choice; the page waits meanwhile, and
 //   the keyboard goes to the dialog while it is up. A dialog the engine closes itself (the
-//   page navigated or crashed) leaves the screen; disposing the instance answers it no.
+//   page navigated or crashed) leaves the screen; disposing the instance answers it no, and
+//   any dialog its page opens after that.
 //   Without a presenter: alerts accepted, questions answered no, leaving a page allowed.
 // - Crashes: a page whose renderer crashes reports "onLoadError" unexpectedError (16); its
 //   next "loadUrl" loads again. An engine that dies reports the same on every instance; the
