@@ -56,18 +56,19 @@ json JsDialogs::answerParams(const JsDialogAnswer& answer) {
   return params;
 }
 
-void JsDialogs::opening(const json& params) {
+void JsDialogs::opening(const std::string& session, const json& params) {
   auto request = decode(params);
   if (!request) {
-    hooks_.answer(answerParams({JsDialogChoice::cancel, {}}));
+    hooks_.answer(session, answerParams({JsDialogChoice::cancel, {}}));
     return;
   }
   if (!presenter_) {
-    hooks_.answer(answerParams(unattendedAnswer(request->kind)));
+    hooks_.answer(session, answerParams(unattendedAnswer(request->kind)));
     return;
   }
   // The engine holds one dialog per page: a new one means the old one is gone.
   hide();
+  session_ = session;
   std::weak_ptr<int> current = current_;
   int mine = *current_;
   shown_ = presenter_->show(*request, [this, current, mine](const JsDialogAnswer& a) {
@@ -76,14 +77,14 @@ void JsDialogs::opening(const json& params) {
     ++*now;
     JsDialogs* self = this;
     std::shared_ptr<ShownDialog> dialog = std::move(self->shown_);
-    self->hooks_.answer(answerParams(a));
+    self->hooks_.answer(self->session_, answerParams(a));
     if (self->hooks_.shown) self->hooks_.shown(false);
     // Released in a later turn: this very call may come from inside it.
     runtime::EventLoop::current().post([dialog] {});
   });
   if (!shown_) {
     // Nowhere to show it: answered as if nobody were there.
-    hooks_.answer(answerParams(unattendedAnswer(request->kind)));
+    hooks_.answer(session, answerParams(unattendedAnswer(request->kind)));
     return;
   }
   if (hooks_.shown) hooks_.shown(true);
@@ -95,8 +96,9 @@ void JsDialogs::closed() {
 
 void JsDialogs::dismiss() {
   if (!shown_) return;
+  std::string session = session_;
   hide();
-  hooks_.answer(answerParams({JsDialogChoice::cancel, {}}));
+  hooks_.answer(session, answerParams({JsDialogChoice::cancel, {}}));
 }
 
 void JsDialogs::hide() {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "browser_plugin/chromium/devtools_client.h"
 #include "browser_plugin/chromium/page_prompts.h"
@@ -15,8 +16,9 @@ namespace qv::browser_plugin {
 class JsDialogs {
  public:
   struct Hooks {
-    // Sends the answer: the parameters of Page.handleJavaScriptDialog.
-    std::function<void(json params)> answer;
+    // Sends the answer, the parameters of Page.handleJavaScriptDialog, to the session that
+    // asked (a cross-site frame's own, or the page's).
+    std::function<void(const std::string& session, json params)> answer;
     // A dialog came on screen (true) or went (false).
     std::function<void(bool shown)> shown;
   };
@@ -26,8 +28,9 @@ class JsDialogs {
   JsDialogs(const JsDialogs&) = delete;
   JsDialogs& operator=(const JsDialogs&) = delete;
 
-  // Page.javascriptDialogOpening. A request that does not decode is answered no.
-  void opening(const json& params);
+  // Page.javascriptDialogOpening from `session`. A request that does not decode is answered
+  // no.
+  void opening(const std::string& session, const json& params);
   // The engine closed the dialog itself (a navigation, a crash, the engine gone).
   void closed();
   // The page is going: a dialog on screen is answered no and taken off.
@@ -46,6 +49,7 @@ class JsDialogs {
   DialogPresenter* presenter_;
   Hooks hooks_;
   std::unique_ptr<ShownDialog> shown_;
+  std::string session_;  // that asked for the dialog on screen
   // Tells an answer for a dialog that has gone from one for the dialog on screen.
   std::shared_ptr<int> current_ = std::make_shared<int>(0);
 };

@@ -47,12 +47,17 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
     : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {
   // The page owns these; their hooks never outlive it.
   dialogs_ = std::make_unique<JsDialogs>(
-      asking.prompts.dialogs,
-      JsDialogs::Hooks{
-          [this](json params) { send("Page.handleJavaScriptDialog", std::move(params)); },
-          [this](bool shown) {
-            if (hooks_.dialogShown) hooks_.dialogShown(*this, shown);
-          }});
+      asking.prompts.dialogs, JsDialogs::Hooks{[this](const std::string& session, json params) {
+                                                 if (engine_ && engine_->isAlive()) {
+                                                   engine_->client().post(
+                                                       "Page.handleJavaScriptDialog",
+                                                       std::move(params), session);
+                                                 }
+                                               },
+                                               [this](bool shown) {
+                                                 if (hooks_.dialogShown)
+                                                   hooks_.dialogShown(*this, shown);
+                                               }});
   newWindows_ = std::make_unique<NewWindows>(
       asking.prompts.opener, NewWindows::Hooks{[this](const std::string& url) {
                                                  send("Page.navigate", {{"url", url}});
@@ -223,6 +228,9 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   if (method == "Page.screencastFrame") return handleScreencastFrame(sessionId, params);
   if (method == "Runtime.bindingCalled") return handleBinding(params);
   if (method == "Target.attachedToTarget") return childAttached(params);
+  // A cross-site frame may ask on its own session; the answer goes back there.
+  if (method == "Page.javascriptDialogOpening") return dialogs_->opening(sessionId, params);
+  if (method == "Page.javascriptDialogClosed") return dialogs_->closed();
   if (method == "Target.detachedFromTarget") {
     if (auto child = stringField(params, "sessionId")) {
       childSessions_.erase(*child);
@@ -276,8 +284,6 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     if (state) emit(events::securityStateChanged(*state));
     return;
   }
-  if (method == "Page.javascriptDialogOpening") return dialogs_->opening(params);
-  if (method == "Page.javascriptDialogClosed") return dialogs_->closed();
   if (method == "Page.fileChooserOpened") return files_->opened(params);
   if (method == "Page.windowOpen") {
     newWindows_->windowOpen(params, runtime::EventLoop::current().now());

@@ -513,12 +513,30 @@ TEST_F(ProtocolTest, DialogsTheEngineClosesOrThatCannotBeShownAreNotLeftWaiting)
   dialog->answer({JsDialogChoice::accept, ""});
   EXPECT_TRUE(answers().empty());
 
+  // A cross-site frame's dialog is answered on the frame's own session.
+  engine_.event("Target.attachedToTarget",
+                {{"sessionId", "F1"},
+                 {"targetInfo", {{"targetId", "I1"}, {"type", "iframe"}}},
+                 {"waitingForDebugger", true}},
+                "S1");
+  loop_.runUntilIdle();
+  engine_.event("Page.javascriptDialogOpening", {{"type", "confirm"}, {"message", "Frame?"}}, "F1");
+  loop_.runUntilIdle();
+  ASSERT_EQ(dialogs_.shown.back()->request.message, "Frame?");
+  dialogs_.shown.back()->answer({JsDialogChoice::accept, ""});
+  loop_.runUntilIdle();
+  EXPECT_EQ(answers().back().sessionId, "F1");
+  EXPECT_EQ(answers().back().params["accept"], true);
+  const auto shownBefore = dialogs_.shown.size();
+  const auto answeredBefore = answers().size();
+
   // Requests that do not decode are answered no and show nothing.
   for (json bad : {json{{"type", "print"}}, json{{"message", "x"}}, json{{"type", 3}}}) {
     page("Page.javascriptDialogOpening", bad);
     EXPECT_EQ(answers().back().params, json({{"accept", false}})) << bad;
   }
-  EXPECT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown.size(), shownBefore);
+  EXPECT_EQ(answers().size(), answeredBefore + 3);
 
   // Disposing the instance answers the dialog on screen before the page goes.
   page("Page.javascriptDialogOpening", {{"type", "prompt"}, {"message", "Name"}});
@@ -530,7 +548,7 @@ TEST_F(ProtocolTest, DialogsTheEngineClosesOrThatCannotBeShownAreNotLeftWaiting)
   EXPECT_EQ(answers().back().params, json({{"accept", false}}));
   // A request for the disposed instance is answered no and shows nothing.
   page("Page.javascriptDialogOpening", {{"type", "alert"}, {"message", "late"}});
-  EXPECT_EQ(dialogs_.shown.size(), 2u);
+  EXPECT_EQ(dialogs_.shown.size(), shownBefore + 1);
   ASSERT_EQ(answers().size(), answered + 2);
   EXPECT_EQ(answers().back().params, json({{"accept", false}}));
   EXPECT_EQ(answers().back().sessionId, "S1");
