@@ -2,6 +2,7 @@
 // instance. Nothing may crash, hang or read out of bounds; the plugin keeps serving.
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
@@ -20,6 +21,18 @@ struct World {
   testing::RecordingSink sink;
   testing::RecordingRoute route;
   testing::FakeEngine engine;
+  // Downloads the input starts reserve their names here, never in the user's folder.
+  struct Folder {
+    std::string path = [] {
+      char name[] = "/tmp/qv-fuzz-downloads-XXXXXX";
+      if (!mkdtemp(name)) std::abort();
+      return std::string(name);
+    }();
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } downloads;
   std::optional<ChromiumBrowserPlugin> plugin;
   runtime::Subscription events;
 
@@ -28,6 +41,7 @@ struct World {
     PluginOptions options;
     options.launch.binary = "/nonexistent/engine";
     options.launch.profileDirectory = "/tmp/unused-profile";
+    options.downloadDirectory = downloads.path;
     options.connect = [this] { return engine.connect(); };
     plugin.emplace(messenger.native(), sink, route, options);
     auto reply = channels::MethodChannel(messenger.shell(), kGlobalChannel).invoke("initialize");

@@ -2,13 +2,23 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "desktop/default_browser.h"
 #include "desktop/keyboard_route.h"
+#include "desktop/portal_file_chooser.h"
 #include "desktop/texture_registry.h"
+#include "desktop/window_driver.h"
 #include "desktop/window_host.h"
+#include "shell/utils/app_js_dialogs.h"
+#include "shell/utils/download_notice.h"
+#include "shell/utils/url_policy.h"
+#include "toolkit/runtime/errors.h"
 
 namespace qv::shell {
 namespace {
@@ -72,8 +82,135 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
   bp::KeyboardSink* sink_ = nullptr;
 };
 
-bp::PluginOptions pluginOptions() {
+// Pages' dialogs in the app's own dialog.
+class AppDialogs final : public bp::DialogPresenter {
+ public:
+  std::unique_ptr<bp::ShownDialog> show(
+      const bp::JsDialogRequest& request,
+      std::function<void(const bp::JsDialogAnswer&)> answer) override {
+    auto shown = showPageDialog(
+        {kindOf(request.kind), request.origin, request.message, request.defaultText},
+        [answer = std::move(answer)](const PageDialogAnswer& a) {
+          answer({a.choice == PageDialogChoice::accepted ? bp::JsDialogChoice::accept
+                                                         : bp::JsDialogChoice::cancel,
+                  a.text});
+        });
+    if (!shown) return nullptr;
+    return std::make_unique<Shown>(std::move(shown));
+  }
+
+ private:
+  class Shown final : public bp::ShownDialog {
+   public:
+    explicit Shown(std::unique_ptr<ShownPageDialog> dialog) : dialog_(std::move(dialog)) {}
+
+   private:
+    std::unique_ptr<ShownPageDialog> dialog_;
+  };
+  static PageDialogKind kindOf(bp::JsDialogKind kind) {
+    switch (kind) {
+      case bp::JsDialogKind::alert:
+        return PageDialogKind::alert;
+      case bp::JsDialogKind::confirm:
+        return PageDialogKind::confirm;
+      case bp::JsDialogKind::prompt:
+        return PageDialogKind::prompt;
+      case bp::JsDialogKind::beforeUnload:
+        return PageDialogKind::leavePage;
+    }
+    return PageDialogKind::alert;
+  }
+};
+
+class AppDownloadNotices final : public bp::DownloadNotices {
+ public:
+  void saved(const std::string& path) override { showDownloadNotice(path); }
+};
+
+// The desktop's default browser.
+class DesktopOpener final : public bp::ExternalOpener {
+ public:
+  void open(const std::string& url) override {
+#ifdef QV_DEMO
+    // The demo's tests read what would have been opened instead of starting a browser.
+    if (const char* log = std::getenv("QV_DEMO_OPENED_LOG")) {
+      std::ofstream(log, std::ios::app) << url << "\n";
+      return;
+    }
+#endif
+    if (!desktop::openInDefaultBrowser(url)) {
+      std::cerr << "quorvane: the default browser did not take " << url << "\n";
+    }
+  }
+};
+
+// A chooser answered by the window driver, for tests: an answer waits for the next request,
+// a request for the next answer.
+class DrivenFileChooser final : public bp::FileChooser {
+ public:
+  using Files = std::optional<std::vector<std::string>>;
+  void choose(const bp::FileChooserRequest&, std::function<void(Files)> chosen) override {
+    asked_ = std::move(chosen);
+    settle();
+  }
+  void answer(Files files) {
+    answer_ = std::move(files);
+    settle();
+  }
+
+ private:
+  void settle() {
+    if (!asked_ || !answer_) return;
+    auto asked = std::exchange(asked_, nullptr);
+    auto files = std::move(*answer_);
+    answer_.reset();
+    asked(std::move(files));
+  }
+  std::function<void(Files)> asked_;
+  std::optional<Files> answer_;
+};
+
+// The desktop portal's chooser as the plugin's, found at the first file input so that the
+// session bus costs nothing at start-up. Without a portal every choice is a cancel, which is
+// what the engine alone would answer.
+class PortalFiles final : public bp::FileChooser {
+ public:
+  void choose(const bp::FileChooserRequest& request,
+              std::function<void(std::optional<std::vector<std::string>>)> chosen) override {
+    if (!looked_) {
+      looked_ = true;
+      portal_ = desktop::PortalFileChooser::connect();
+      if (!portal_) std::cerr << "quorvane: no desktop portal to choose files with\n";
+    }
+    if (!portal_) return chosen(std::nullopt);
+    desktop::FileChoice choice{desktop::FileChoiceMode::openOne, request.accept};
+    if (request.mode == bp::ChooserMode::openMany) choice.mode = desktop::FileChoiceMode::openMany;
+    if (request.mode == bp::ChooserMode::folder) choice.mode = desktop::FileChoiceMode::folder;
+    portal_->choose(choice, std::move(chosen));
+  }
+
+ private:
+  bool looked_ = false;
+  std::unique_ptr<desktop::PortalFileChooser> portal_;
+};
+
+// The driver's list of paths: separated by "|".
+std::vector<std::string> pathList(std::string_view words) {
+  std::vector<std::string> paths;
+  while (!words.empty()) {
+    auto bar = words.find('|');
+    std::string_view path = words.substr(0, bar);
+    if (!path.empty()) paths.emplace_back(path);
+    words = bar == std::string_view::npos ? std::string_view{} : words.substr(bar + 1);
+  }
+  if (paths.empty()) throw Error("name the files, separated by |");
+  return paths;
+}
+
+bp::PluginOptions pluginOptions(bp::PagePrompts prompts) {
   bp::PluginOptions options;
+  options.prompts = prompts;
+  options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
 #ifdef QV_DEMO
   // The demo flavour sends the service's names to the local stand-in and trusts only its
   // certificate: one engine argument per line of the file `scripts/standin flags` wrote.
@@ -92,11 +229,36 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window)
       : frames_(window.textures()),
         keyboard_(window),
-        plugin_(native, frames_, keyboard_, pluginOptions()) {}
+        plugin_(native, frames_, keyboard_,
+                pluginOptions({&dialogs_, &notices_, &opener_, chooser()})) {}
+
+  // The desktop portal's chooser, or in a driven demo the driver.
+  bp::FileChooser* chooser() {
+#ifdef QV_DEMO
+    if (std::getenv("QV_DRIVE_FIFO")) return &files_;
+#endif
+    return &portal_;
+  }
+
+  void driveFileChooser(desktop::WindowDriver& driver) override {
+    driver.addCommand("choose-files", [this](std::string_view words) {
+      files_.answer(pathList(words));
+      return std::string();
+    });
+    driver.addCommand("choose-cancel", [this](std::string_view) {
+      files_.answer(std::nullopt);
+      return std::string();
+    });
+  }
 
  private:
   WindowFrames frames_;
   WindowKeyboard keyboard_;
+  AppDialogs dialogs_;
+  AppDownloadNotices notices_;
+  DesktopOpener opener_;
+  DrivenFileChooser files_;
+  PortalFiles portal_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 

@@ -6,7 +6,8 @@
 
 namespace qv::desktop {
 class QtWindowHost;
-}
+class WindowDriver;
+}  // namespace qv::desktop
 
 namespace qv::shell {
 
@@ -14,6 +15,9 @@ namespace qv::shell {
 class BrowserPluginHandle {
  public:
   virtual ~BrowserPluginHandle() = default;
+  // The demo's driver answers the pages' file choosers ("choose-files PATH|PATH...",
+  // "choose-cancel") from now on.
+  virtual void driveFileChooser(desktop::WindowDriver& driver) = 0;
 };
 
 // Registers the browser plugin on the native side of the messenger, drawing into the window.

@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   // Input from a test or soak script; only the demo flavour listens for it.
   auto driver = desktop::WindowDriver::fromEnvironment(window, screenshots.get());
   if (driver) {
+    browserPlugin->driveFileChooser(*driver);
     driver->addCommand("connectivity", [&connectivity](std::string_view words) {
       return driveConnectivity(connectivity, words);
     });

@@ -93,7 +93,9 @@ function homePage() {
   <li><a href="/slow">Slow answer</a></li>
   <li><a href="/status">Request counts</a></li>
 </ul>
-</div>`, {
+</div>
+<a id="ask-link" class="at" style="left:420px;top:0;width:200px;height:100px;background:#8E24AA"
+   href="/ask">Pages that ask</a>`, {
     style: '#heading { margin: 12px 0 4px; }',
     // A sign-in stand-in: a lasting cookie and a stored value, reported as found, then set.
     script: `${reportScript}
@@ -106,6 +108,60 @@ if (cookie === 'none' || stored === 'none') {
   localStorage.setItem('qv-session', value);
   reportToStandin('session-set', value);
 }`,
+  });
+}
+
+// What pages ask of the user: dialogs, new windows, a download. Each control is a block of
+// its own colour at a fixed place; what the page got is reported to the stand-in.
+function askPage(hosts) {
+  const outside = `https://${hosts.outside}/`;
+  const block = (id, top, colour, label, attrs = '') =>
+    `<a id="${id}" class="block at" style="left:0;top:${top}px;width:400px;height:60px;` +
+    `background:${colour}" ${attrs}>${escapeHtml(label)}</a>`;
+  return page('Pages that ask', `
+${block('confirm', 0, '#FFB300', 'confirm()', 'href="#"')}
+${block('prompt', 80, '#43A047', 'prompt()', 'href="#"')}
+${block('own-blank', 160, '#00ACC1', 'New window here', 'href="/opened" target="_blank"')}
+${block('foreign-blank', 240, '#F4511E', 'New window outside', `href="${outside}blank" target="_blank"`)}
+${block('download', 320, '#6D4C41', 'Download', 'href="/download/report.txt"')}
+${block('timer', 400, '#757575', 'Opens a window by itself', 'href="/timer-open"')}
+<input id="files" type="file" multiple class="at"
+       style="left:0;top:480px;width:400px;height:60px;background:#C0CA33">`, {
+    script: `${reportScript}
+document.getElementById('confirm').addEventListener('click', (e) => {
+  e.preventDefault();
+  reportToStandin('confirm', String(confirm('Sure?')));
+});
+document.getElementById('prompt').addEventListener('click', (e) => {
+  e.preventDefault();
+  const answer = prompt('Name?', 'An');
+  reportToStandin('prompt', answer === null ? 'null' : answer);
+});
+const files = document.getElementById('files');
+files.addEventListener('change', () => {
+  reportToStandin('files', Array.from(files.files, (f) => f.name + ':' + f.size).join(','));
+});
+files.addEventListener('cancel', () => reportToStandin('files', 'cancel'));
+reportToStandin('ask-shown', String(performance.now()));`,
+  });
+}
+
+// Opens a window on a foreign host from a timer, with no click.
+function timerOpenPage(hosts) {
+  return page('Timer', '<h1 style="margin:16px">Timer</h1>', {
+    script: `${reportScript}
+setTimeout(() => {
+  const opened = window.open('https://${hosts.outside}/from-timer', '_blank');
+  reportToStandin('timer-open', opened ? 'window' : 'none');
+}, 300);`,
+  });
+}
+
+function openedPage() {
+  return page('Opened', `
+<div class="at" style="left:0;top:0;width:400px;height:200px;background:#5E35B1"></div>`, {
+    script: `${reportScript}
+reportToStandin('opened', location.pathname);`,
   });
 }
 
@@ -378,6 +434,12 @@ function main() {
       case '/frame': return send(200, framePage(hosts, host.port));
       case '/text': return send(200, textPage());
       case '/reading': return send(200, readingPage());
+      case '/ask': return send(200, askPage(hosts));
+      case '/opened': return send(200, openedPage());
+      case '/timer-open': return send(200, timerOpenPage(hosts));
+      case '/download/report.txt':
+        return send(200, 'quorvane download\n', 'text/plain',
+          { 'Content-Disposition': 'attachment; filename="report.txt"' });
       case '/title': return send(200, titlePage());
       case '/animated': return send(200, animatedPage());
       case '/slow': {

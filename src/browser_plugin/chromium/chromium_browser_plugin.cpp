@@ -13,16 +13,6 @@ namespace qv::browser_plugin {
 
 using channels::Value;
 
-namespace {
-
-std::string baseName(const std::string& name) {
-  auto slash = name.find_last_of('/');
-  std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
-  return base.empty() || base == "." || base == ".." ? "download" : base;
-}
-
-}  // namespace
-
 ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSink& frames,
                                              KeyboardRoute& keyboard, PluginOptions options)
     : native_(native), frames_(frames), keyboard_(keyboard), options_(std::move(options)) {
@@ -35,6 +25,17 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
   // Asked at once: the answer is ready by the time the shell asks.
   version_ = std::make_unique<EngineVersionProbe>(options_.launch.binary);
   decoder_ = std::make_unique<FrameDecoder>(frames_);
+  downloads_ = std::make_unique<Downloads>(
+      options_.downloadDirectory, options_.prompts.downloads,
+      Downloads::Hooks{[this](std::int64_t textureId, const Value& event) {
+                         if (auto it = instances_.find(textureId); it != instances_.end()) {
+                           it->second->emit(event);
+                         }
+                       },
+                       [this](const std::string& guid) {
+                         if (engine_)
+                           engine_->client().post("Browser.cancelDownload", {{"guid", guid}});
+                       }});
   channels::MethodChannel(native_, kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
@@ -82,7 +83,10 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   if (!*alive) throw StateError("The browser plugin was closed");
   std::int64_t textureId = frames_.registerTexture();
   auto instance = std::make_shared<PageInstance>(
-      textureId, *decoder_, PageInstance::Hooks{[this](PageInstance& p) { pressed(p); }});
+      textureId, *decoder_,
+      PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
+                          [this](PageInstance& p, bool shown) { dialogShown(p, shown); }},
+      PageInstance::Asking{options_.prompts, options_.ownAddress});
   instances_[textureId] = instance;
   try {
     auto attached = instance->attach(engine_);
@@ -119,9 +123,7 @@ void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
   unserveInstance(textureId);
   instance->close();
   frames_.unregisterTexture(textureId);
-  for (auto d = downloads_.begin(); d != downloads_.end();) {
-    d = d->second.textureId == textureId ? downloads_.erase(d) : std::next(d);
-  }
+  downloads_->forget(textureId);
 }
 
 // ---- Instance channels ----
@@ -224,6 +226,16 @@ void ChromiumBrowserPlugin::engineGone() {
 
 // ---- Pages the engine reports ----
 
+void ChromiumBrowserPlugin::dialogShown(PageInstance& instance, bool shown) {
+  // The page keeps its focus, but the keyboard answers the dialog while it is up.
+  if (focused_ != &instance) return;
+  if (shown) {
+    keyboard_.release();
+  } else {
+    keyboard_.claim(instance);
+  }
+}
+
 void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
   if (focused_ == &instance) return;
   if (focused_) focused_->emit(events::focus(Focus::lost));
@@ -250,46 +262,20 @@ void ChromiumBrowserPlugin::newWindow(const std::string& openerTargetId,
   }
   if (!opener && instances_.size() == 1) opener = instances_.begin()->second;
   if (opener) return opener->newWindow(targetId, sessionId, url);
-  if (engine_) engine_->client().post("Target.closeTarget", {{"targetId", targetId}});
+  if (engine_) engine_->discardHeldPage(targetId, sessionId);
 }
 
 void ChromiumBrowserPlugin::browserEvent(const std::string& method, const json& params) {
-  if (method == "Browser.downloadWillBegin" || method == "Browser.downloadProgress") {
-    download(method, params);
-  }
-}
-
-void ChromiumBrowserPlugin::download(const std::string& method, const json& params) {
-  auto guid = stringField(params, "guid");
-  if (!guid) return;
   if (method == "Browser.downloadWillBegin") {
     auto instance = instanceOfFrame(stringField(params, "frameId").value_or(""));
-    if (!instance) return;
-    DownloadInProgress d{instance->textureId(), stringField(params, "url").value_or(""),
-                         options_.downloadDirectory + "/" +
-                             baseName(stringField(params, "suggestedFilename").value_or(""))};
-    downloads_[*guid] = d;
-    instance->emit(events::downloadEvent({DownloadKind::started, d.url, d.path, 0, 0}));
-    return;
+    if (instance) {
+      downloads_->willBegin(instance->textureId(), params);
+    } else if (auto guid = stringField(params, "guid"); guid && engine_) {
+      engine_->client().post("Browser.cancelDownload", {{"guid", *guid}});
+    }
+  } else if (method == "Browser.downloadProgress") {
+    downloads_->progress(params);
   }
-  auto it = downloads_.find(*guid);
-  if (it == downloads_.end()) return;
-  DownloadInProgress d = it->second;
-  auto instance = instances_.find(d.textureId);
-  std::string state = stringField(params, "state").value_or("");
-  DownloadKind kind = DownloadKind::progress;
-  if (state == "completed" || state == "canceled") {
-    kind = DownloadKind::completed;
-    if (state == "canceled") d.path.clear();
-    if (auto path = stringField(params, "filePath"); path && state == "completed") d.path = *path;
-    downloads_.erase(it);
-  }
-  if (instance == instances_.end()) return;
-  auto bytes = [&](const char* key) {
-    return static_cast<std::int64_t>(numberField(params, key).value_or(0));
-  };
-  instance->second->emit(
-      events::downloadEvent({kind, d.url, d.path, bytes("receivedBytes"), bytes("totalBytes")}));
 }
 
 }  // namespace qv::browser_plugin

@@ -11,15 +11,31 @@
 // - Engine: one Chromium per plugin, started with the first instance (or the first command
 //   after it died), in its own process group, with a private profile that persists; it ends
 //   with the plugin. Every wait on it ends after EngineOptions::timeout as a failure.
-// - Popup window policy ("setPopupWindowPolicy"): 0 lets the new window open, off screen (it
-//   runs but is never shown); 1 denies it (closed before it loads anything; the default);
-//   2 closes it and loads its address in this instance instead. Other numbers deny.
+// - Popup window policy ("setPopupWindowPolicy"). The engine's own window for the request is
+//   always closed, except under 0, before any request of it leaves (it is let run with its
+//   requests stopped, since holding it can hold its opener too). What the address does:
+//   0: the new window opens, off screen (it runs but is never shown).
+//   1: a desktop app's rule. An http(s) address of the service's own hosts
+//      (PluginOptions::ownAddress) loads in this instance. Any other http(s) address goes to
+//      the desktop's default browser (PagePrompts::opener), but only when the request
+//      follows a click, touch or key press that this plugin passed to the page less than 5 s
+//      before and the engine reports it as made with a user gesture; each such activation
+//      lets one address out, so a script that opens several windows from one click gets
+//      only the first. Everything else is dropped: requests from scripts alone (timers,
+//      page load), other schemes (about:blank, javascript:, data:, file:), and addresses
+//      that do not parse or carry user information.
+//   2: the address (http(s) only) loads in this instance.
+//   Other numbers, and the default before the shell sets one: dropped.
 // - Permissions: every request is denied, by the engine's settings for all origins. The
 //   engine tells nobody about a request, so "permissionRequested" is never called.
 // - Context menus: the engine draws none, so "setDefaultContextMenusEnabled" only records
 //   the wish; pages still receive their contextmenu events.
-// - Dialogs (alert, confirm, prompt) are dismissed at once: alerts accepted, questions
-//   answered no, leaving a page allowed.
+// - JavaScript dialogs (alert, confirm, prompt, leaving a page) are shown to the user by
+//   PagePrompts::dialogs and answered with the user's choice; the page waits meanwhile, and
+//   the keyboard goes to the dialog while it is up. A dialog the engine closes itself (the
+//   page navigated or crashed) leaves the screen; disposing the instance answers it no, and
+//   any dialog its page opens after that.
+//   Without a presenter: alerts accepted, questions answered no, leaving a page allowed.
 // - Crashes: a page whose renderer crashes reports "onLoadError" unexpectedError (16); its
 //   next "loadUrl" loads again. An engine that dies reports the same on every instance; the
 //   next command of any instance starts a new engine and rebuilds every instance, with its
@@ -34,9 +50,18 @@
 //   plugin in a world of its own in every frame reports them through a binding.
 // - Web messages: the page's frames that share its process get window.qvHost.postMessage(m);
 //   m goes to the shell as JSON text (undefined as null). Cross-site frames do not get it.
-// - Downloads are saved in the user's download folder under the name the server suggests.
-//   "downloadEvent" kinds: 0 started, 1 completed (a canceled one completes with an empty
+// - Downloads are saved in the desktop's download folder (desktopDownloadFolder(), as
+//   `xdg-user-dir DOWNLOAD` names it) under the plain file name the server suggests (path
+//   components, control characters and leading dots removed), numbered "name (1).ext" when
+//   that name is taken: an existing file is never overwritten. PagePrompts::downloads tells
+//   the user where a finished file went. "downloadEvent" kinds: 0 started (with the file's
+//   final path), 1 completed (a canceled or failed one completes with an empty
 //   "resultFilePath"), 2 progress.
+// - File inputs: with PagePrompts::files the engine's chooser is intercepted and that chooser
+//   asked instead (one file, several, or a folder for inputs with webkitdirectory; the
+//   input's accept list passed on); chosen files are set on the input, a cancel reaches it
+//   as a "cancel" event; an answer after the page moved to another document is dropped.
+//   Without one, the engine answers every file input with a cancel.
 // - Keyboard: a press on the page (mouse or touch) gives it keyboard focus ("focus" true) and
 //   claims the keyboard route; "reclaimFocus" blurs the page, releases the route and sends
 //   "focus" false.
@@ -49,6 +74,8 @@
 #include <string>
 
 #include "browser_plugin/chromium/devtools_transport.h"
+#include "browser_plugin/chromium/download_folder.h"
+#include "browser_plugin/chromium/downloads.h"
 #include "browser_plugin/chromium/engine_flags.h"
 #include "browser_plugin/chromium/engine_session.h"
 #include "browser_plugin/chromium/engine_version.h"
@@ -64,7 +91,11 @@ namespace qv::browser_plugin {
 struct PluginOptions {
   // How the engine is started; launch.profileDirectory defaults to defaultProfileDirectory().
   EngineLaunchOptions launch;
-  std::string downloadDirectory = defaultDownloadDirectory();
+  std::string downloadDirectory = desktopDownloadFolder();
+  // Where pages' questions to the user go; see page_prompts.h.
+  PagePrompts prompts;
+  // True for the service's own addresses: new windows for them open in the same view.
+  std::function<bool(const std::string& url)> ownAddress;
   runtime::Duration timeout = std::chrono::seconds(10);
   // Starts an engine and connects to it; empty starts `launch`. Tests connect to fakes.
   std::function<std::unique_ptr<DevToolsTransport>()> connect;
@@ -86,12 +117,6 @@ class ChromiumBrowserPlugin final : private PageTargets {
   static std::string eventsChannel(std::int64_t textureId) { return eventsChannelName(textureId); }
 
  private:
-  struct DownloadInProgress {
-    std::int64_t textureId;
-    std::string url;
-    std::string path;
-  };
-
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
   runtime::Pending<channels::Value> initialize();
   void reclaimFocus();
@@ -107,7 +132,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void unserveInstance(std::int64_t textureId);
   void pressed(PageInstance& instance);
   std::shared_ptr<PageInstance> instanceOfFrame(const std::string& frameId) const;
-  void download(const std::string& method, const json& params);
+  void dialogShown(PageInstance& instance, bool shown);
 
   // PageTargets
   void newWindow(const std::string& openerTargetId, const std::string& targetId,
@@ -126,7 +151,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   std::optional<runtime::Pending<void>> starting_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;
   PageInstance* focused_ = nullptr;
-  std::map<std::string, DownloadInProgress> downloads_;
+  std::unique_ptr<Downloads> downloads_;
 };
 
 }  // namespace qv::browser_plugin

@@ -75,9 +75,4 @@ std::string defaultProfileDirectory() {
   return data + "/quorvane/engine-profile";
 }
 
-std::string defaultDownloadDirectory() {
-  std::string downloads = environment("XDG_DOWNLOAD_DIR");
-  return downloads.empty() ? homeDirectory() + "/Downloads" : downloads;
-}
-
 }  // namespace qv::browser_plugin

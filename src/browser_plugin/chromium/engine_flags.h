@@ -30,7 +30,5 @@ std::vector<std::string> engineArguments(const EngineLaunchOptions& options, Pri
 // The folder for the engine profile: $XDG_DATA_HOME/quorvane/engine-profile, or
 // ~/.local/share/quorvane/engine-profile.
 std::string defaultProfileDirectory();
-// The user's download folder: $XDG_DOWNLOAD_DIR, or ~/Downloads.
-std::string defaultDownloadDirectory();
 
 }  // namespace qv::browser_plugin

@@ -71,7 +71,7 @@ runtime::Pending<void> EngineSession::configure(const EngineSettings& settings) 
   auto& c = *client_;
   std::vector<runtime::Pending<json>> required;
   required.push_back(
-      c.send("Browser.setDownloadBehavior", {{"behavior", "allow"},
+      c.send("Browser.setDownloadBehavior", {{"behavior", "allowAndName"},
                                              {"downloadPath", settings.downloadDirectory},
                                              {"eventsEnabled", true}}));
   // Every new page is held at birth: ours until set up, new windows until the policy decides.
@@ -168,6 +168,16 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
   } catch (const std::exception& e) {
     std::cerr << "browser plugin: scale not changed: " << e.what() << "\n";
   }
+}
+
+void EngineSession::discardHeldPage(const std::string& targetId, const std::string& sessionId) {
+  // A held page can hold its opener's renderer with it, so it is let run first, with every
+  // request it makes stopped before it leaves.
+  if (!sessionId.empty()) {
+    client_->post("Fetch.enable", {{"patterns", {{{"urlPattern", "*"}}}}}, sessionId);
+    client_->post("Runtime.runIfWaitingForDebugger", {}, sessionId);
+  }
+  client_->post("Target.closeTarget", {{"targetId", targetId}});
 }
 
 void EngineSession::handleBrowserEvent(const std::string& method, const json& params) {

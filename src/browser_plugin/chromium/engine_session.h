@@ -56,6 +56,9 @@ class EngineSession {
   // leaves the frames at the old scale.
   runtime::Pending<void> setScale(double scale, const std::string& sessionId);
 
+  // Closes a page the engine opened by itself, held at birth, without it loading anything.
+  void discardHeldPage(const std::string& targetId, const std::string& sessionId);
+
   DevToolsClient& client() { return *client_; }
   bool isAlive() const { return client_->isOpen(); }
 

@@ -45,8 +45,31 @@ json screencastParameters() {
   return {{"format", "jpeg"}, {"quality", kJpegQuality}};
 }
 
-PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks)
-    : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {}
+PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks,
+                           Asking asking)
+    : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {
+  // The page owns these; their hooks never outlive it.
+  dialogs_ = std::make_unique<JsDialogs>(
+      asking.prompts.dialogs, JsDialogs::Hooks{[this](const std::string& session, json params) {
+                                                 if (engine_ && engine_->isAlive()) {
+                                                   engine_->client().post(
+                                                       "Page.handleJavaScriptDialog",
+                                                       std::move(params), session);
+                                                 }
+                                               },
+                                               [this](bool shown) {
+                                                 if (hooks_.dialogShown)
+                                                   hooks_.dialogShown(*this, shown);
+                                               }});
+  newWindows_ = std::make_unique<NewWindows>(
+      asking.prompts.opener, NewWindows::Hooks{[this](const std::string& url) {
+                                                 send("Page.navigate", {{"url", url}});
+                                               },
+                                               std::move(asking.ownAddress)});
+  files_ = std::make_unique<FileChoosing>(
+      asking.prompts.files,
+      [this](const std::string& method, json params) { return call(method, std::move(params)); });
+}
 
 PageInstance::~PageInstance() {
   decoder_.forget(textureId_);
@@ -77,6 +100,7 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   loading_ = false;
   failure_.reset();
   quiet_ = true;
+  dialogs_->closed();
   int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : kDefaultWidth;
   int height = height_ >= 1 ? static_cast<int>(std::lround(height_)) : kDefaultHeight;
   auto creating = engine->createPage(width, height);
@@ -130,6 +154,9 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
     steps.push_back(c.send("Network.enable", {}, sessionId));
     steps.push_back(c.send("Security.enable", {}, sessionId));
     steps.push_back(c.send("Inspector.enable", {}, sessionId));
+    if (files_->intercepts()) {
+      steps.push_back(c.send("Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId));
+    }
   }
   steps.push_back(c.send("Runtime.addBinding",
                          {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
@@ -167,6 +194,7 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
 }
 
 void PageInstance::engineGone() {
+  dialogs_->closed();
   if (!engine_) return;
   engine_.reset();
   sessionId_.clear();
@@ -178,10 +206,20 @@ void PageInstance::engineGone() {
 
 void PageInstance::close() {
   decoder_.forget(textureId_);
+  dialogs_->dismiss();
   if (!engine_) return;
   auto& c = engine_->client();
   c.removeEventHandler(sessionId_);
   for (const auto& child : childSessions_) c.removeEventHandler(child);
+  // A dialog the going page still opens is answered no, so that nothing waits on it; the
+  // handler lives with the connection.
+  DevToolsClient* client = &c;
+  c.setEventHandler(
+      sessionId_, [client, session = sessionId_](const std::string& method, const json&) {
+        if (method == "Page.javascriptDialogOpening") {
+          client->post("Page.handleJavaScriptDialog", JsDialogs::answerParams({}), session);
+        }
+      });
   if (engine_->isAlive()) c.post("Target.closeTarget", {{"targetId", targetId_}});
   engine_.reset();
 }
@@ -193,6 +231,9 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   if (method == "Page.screencastFrame") return handleScreencastFrame(sessionId, params);
   if (method == "Runtime.bindingCalled") return handleBinding(params);
   if (method == "Target.attachedToTarget") return childAttached(params);
+  // A cross-site frame may ask on its own session; the answer goes back there.
+  if (method == "Page.javascriptDialogOpening") return dialogs_->opening(sessionId, params);
+  if (method == "Page.javascriptDialogClosed") return dialogs_->closed();
   if (method == "Target.detachedFromTarget") {
     if (auto child = stringField(params, "sessionId")) {
       childSessions_.erase(*child);
@@ -246,18 +287,9 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     if (state) emit(events::securityStateChanged(*state));
     return;
   }
-  if (method == "Page.javascriptDialogOpening") {
-    // Nobody can answer a dialog of an invisible window: alerts are dismissed, questions
-    // answered no, and leaving a page allowed.
-    auto type = stringField(params, "type").value_or("");
-    send("Page.handleJavaScriptDialog", {{"accept", type == "alert" || type == "beforeunload"}});
-    return;
-  }
+  if (method == "Page.fileChooserOpened") return files_->opened(params);
   if (method == "Page.windowOpen") {
-    auto url = stringField(params, "url").value_or("");
-    if (popupPolicy_ == PopupPolicy::sameView && !url.empty() && url != "about:blank") {
-      send("Page.navigate", {{"url", url}});
-    }
+    newWindows_->windowOpen(params, runtime::EventLoop::current().now());
     return;
   }
 }
@@ -269,6 +301,8 @@ void PageInstance::frameNavigated(const json& params) {
   frames_.insert(*id);
   if (field(frame, "parentId")) return;
   mainFrameId_ = *id;
+  newWindows_->documentChanged();
+  files_->documentChanged();
   if (quiet_) return;
   // A failed load shows the engine's error page; the address that failed is the one to tell.
   auto url = stringField(frame, "unreachableUrl");
@@ -461,13 +495,13 @@ void PageInstance::newWindow(const std::string& targetId, const std::string& ses
                              const std::string&) {
   if (!engine_) return;
   auto& c = engine_->client();
-  if (popupPolicy_ == PopupPolicy::allow) {
+  if (newWindows_->keepsWindows()) {
     c.post("Runtime.runIfWaitingForDebugger", {}, sessionId);
     c.post("Target.detachFromTarget", {{"sessionId", sessionId}});
     return;
   }
-  // Same view: the opener's own window-open report brings the address here.
-  c.post("Target.closeTarget", {{"targetId", targetId}});
+  // The opener's own window-open report says where the address goes.
+  engine_->discardHeldPage(targetId, sessionId);
 }
 
 runtime::Pending<void> PageInstance::goBack() {
@@ -544,6 +578,7 @@ void PageInstance::setPointerButton(PointerButton button, ButtonState state) {
     pressedButton_ = button;
     int count = clicks_.press(button, cursorX_, cursorY_, runtime::EventLoop::current().now());
     dispatchMouse("mousePressed", button, count);
+    newWindows_->userActivated(runtime::EventLoop::current().now());
     if (hooks_.pressed) hooks_.pressed(*this);
   } else {
     buttons_ &= ~mouseButtonBit(button);
@@ -565,6 +600,7 @@ void PageInstance::setPointerUpdate(const command::SetPointerUpdate& update) {
     case TouchPhase::down:
       touches_[pointer] = point;
       type = "touchStart";
+      newWindows_->userActivated(runtime::EventLoop::current().now());
       if (hooks_.pressed) hooks_.pressed(*this);
       break;
     case TouchPhase::update:
@@ -602,6 +638,9 @@ void PageInstance::blurPage() {
 // ---- Keyboard ----
 
 void PageInstance::key(const ui::KeyEvent& event) {
+  if (event.type == ui::KeyEventType::down) {
+    newWindows_->userActivated(runtime::EventLoop::current().now());
+  }
   send("Input.dispatchKeyEvent", keyEventParams(event));
 }
 

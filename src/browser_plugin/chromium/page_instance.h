@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "browser_plugin/chromium/engine_session.h"
+#include "browser_plugin/chromium/file_choosing.h"
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/input_mapping.h"
+#include "browser_plugin/chromium/js_dialogs.h"
+#include "browser_plugin/chromium/new_windows.h"
+#include "browser_plugin/chromium/page_prompts.h"
 #include "browser_plugin/common/click_counter.h"
 #include "browser_plugin/common/command_arguments.h"
 #include "browser_plugin/common/popup_policy.h"
@@ -33,9 +37,18 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   struct Hooks {
     // A press on the page: it wants the keyboard.
     std::function<void(PageInstance&)> pressed;
+    // One of its JavaScript dialogs came on screen (true) or went (false).
+    std::function<void(PageInstance&, bool shown)> dialogShown;
   };
 
-  PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks);
+  // What the page's requests of the user go to.
+  struct Asking {
+    PagePrompts prompts;
+    // True for the service's own addresses.
+    std::function<bool(const std::string& url)> ownAddress;
+  };
+
+  PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks, Asking asking = {});
   ~PageInstance() override;
 
   std::int64_t textureId() const { return textureId_; }
@@ -59,8 +72,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   runtime::Pending<std::string> addScript(const std::string& source);
   runtime::Pending<void> setBackgroundColor(std::uint32_t argb);
   void setContextMenus(ContextMenus menus) { contextMenus_ = menus; }
-  void setPopupPolicy(PopupPolicy policy) { popupPolicy_ = policy; }
-  PopupPolicy popupPolicy() const { return popupPolicy_; }
+  void setPopupPolicy(PopupPolicy policy) { newWindows_->setPolicy(policy); }
+  PopupPolicy popupPolicy() const { return newWindows_->policy(); }
   runtime::Pending<void> goBack();
   runtime::Pending<void> setSize(double width, double height, double scale);
   void setCursorPos(double x, double y);
@@ -113,7 +126,6 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::optional<std::uint32_t> background_;
   std::vector<Script> scripts_;
   ContextMenus contextMenus_ = ContextMenus::shown;
-  PopupPolicy popupPolicy_ = kDefaultPopupPolicy;
 
   // The page on the current engine.
   std::shared_ptr<EngineSession> engine_;
@@ -130,7 +142,9 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::optional<WebErrorStatus> failure_;  // the web error status of the load in progress
   std::string lastTitle_;
   std::string lastCursor_;
-  std::string windowOpenUrl_;
+  std::unique_ptr<JsDialogs> dialogs_;
+  std::unique_ptr<NewWindows> newWindows_;
+  std::unique_ptr<FileChoosing> files_;
 
   // Input.
   double cursorX_ = 0;

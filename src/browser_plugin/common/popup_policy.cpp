@@ -6,6 +6,8 @@ PopupPolicy popupPolicyFromNumber(std::int64_t number) {
   switch (number) {
     case 0:
       return PopupPolicy::allow;
+    case 1:
+      return PopupPolicy::desktop;
     case 2:
       return PopupPolicy::sameView;
     default:

@@ -1,10 +1,59 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "toolkit/ui/element.h"
 
 namespace qv::shell {
 
 // The global key of the application's navigator: made on first use, kept for the process.
 const ui::GlobalKey& appNavigatorKey();
+
+// What a page asks of the user with a JavaScript dialog.
+enum class PageDialogKind { alert, confirm, prompt, leavePage };
+
+struct PageDialog {
+  PageDialogKind kind = PageDialogKind::alert;
+  std::string origin;  // who asks; empty when unknown
+  std::string message;
+  std::string defaultText;  // prompt only
+};
+
+enum class PageDialogChoice { accepted, cancelled };
+
+struct PageDialogAnswer {
+  PageDialogChoice choice = PageDialogChoice::cancelled;
+  std::string text;  // prompt only
+};
+
+// A page's dialog on screen. Destroying it takes it away without an answer.
+class ShownPageDialog {
+ public:
+  ShownPageDialog(const ShownPageDialog&) = delete;
+  ShownPageDialog& operator=(const ShownPageDialog&) = delete;
+  ~ShownPageDialog();
+  struct Session;
+  explicit ShownPageDialog(std::shared_ptr<Session> session) : session_(std::move(session)) {}
+
+ private:
+  std::shared_ptr<Session> session_;
+};
+
+// Shows the dialog over the app through the navigator of appNavigatorKey(), modal, in the
+// app's Material look; `onAnswer` gets the user's answer once (Escape and a back request
+// cancel). Null when there is no navigator to show it in.
+std::unique_ptr<ShownPageDialog> showPageDialog(
+    const PageDialog& dialog, std::function<void(const PageDialogAnswer&)> onAnswer);
+
+// The texts a dialog shows.
+struct PageDialogTexts {
+  std::string title;
+  std::string message;
+  std::string accept;
+  std::string cancel;  // empty: no cancel action
+};
+PageDialogTexts pageDialogTexts(const PageDialog& dialog);
 
 }  // namespace qv::shell

@@ -48,6 +48,64 @@ FilledButtonStyle filledButtonStyle(const ThemeData& theme) {
   };
 }
 
+FilledButtonStyle textButtonStyle(const ThemeData& theme) {
+  FilledButtonStyle style = filledButtonStyle(theme);
+  style.container = withOpacity(theme.colors.primary, 0);
+  style.content = theme.colors.primary;
+  style.label.color = theme.colors.primary;
+  style.leadingIconPaddingStart = 12;
+  style.paddingStart = 12;
+  style.paddingEnd = 12;
+  style.minWidth = 48;
+  style.disabledContainer = withOpacity(theme.colors.onSurface, 0);
+  return style;
+}
+
+DialogStyle dialogStyle(const ThemeData& theme) {
+  const ColorScheme& c = theme.colors;
+  graphics::TextStyle title = theme.text.headlineSmall;
+  title.color = c.onSurface;
+  graphics::TextStyle message = theme.text.bodyMedium;
+  message.color = c.onSurfaceVariant;
+  return DialogStyle{
+      .scrim = withOpacity(c.scrim, 0.32),
+      .container = c.surfaceContainerHigh,
+      .cornerRadius = 28,
+      .padding = 24,
+      .minWidth = 280,
+      .maxWidth = 560,
+      .margin = 24,
+      .titleGap = 16,
+      .actionsGap = 24,
+      .actionsSpacing = 8,
+      .title = title,
+      .message = message,
+      .fieldContainer = c.surfaceContainerHighest,
+      .fieldIndicator = c.onSurfaceVariant,
+      .fieldFocusedIndicator = c.primary,
+      .fieldHeight = 56,
+      .fieldPadding = 16,
+  };
+}
+
+NoticeStyle noticeStyle(const ThemeData& theme) {
+  const ColorScheme& c = theme.colors;
+  graphics::TextStyle text = theme.text.bodyMedium;
+  text.color = c.inverseOnSurface;
+  return NoticeStyle{
+      .container = c.inverseSurface,
+      .text = text,
+      .closeIcon = c.inverseOnSurface,
+      .cornerRadius = 4,
+      .minHeight = 48,
+      .paddingStart = 16,
+      .margin = 16,
+      .maxWidth = 600,
+      .iconSize = 24,
+      .iconBox = 48,
+  };
+}
+
 graphics::Color stateLayerColor(const FilledButtonStyle& style, InteractionState state) {
   switch (state) {
     case InteractionState::hovered:

@@ -27,6 +27,35 @@ struct FilledButtonStyle {
 };
 
 FilledButtonStyle filledButtonStyle(const ThemeData& theme);
+// Material 3 text button, in the same terms: no container, the label in primary.
+FilledButtonStyle textButtonStyle(const ThemeData& theme);
+
+// Material 3 basic dialog.
+struct DialogStyle {
+  graphics::Color scrim;      // over everything below the dialog
+  graphics::Color container;  // surface container high
+  double cornerRadius;
+  double padding;
+  double minWidth, maxWidth;
+  double margin;      // kept free around the dialog in a small window
+  double titleGap;    // below the title
+  double actionsGap;  // above the actions
+  double actionsSpacing;
+  graphics::TextStyle title;    // headline small in on-surface
+  graphics::TextStyle message;  // body medium in on-surface-variant
+  graphics::Color fieldContainer, fieldIndicator, fieldFocusedIndicator;
+  double fieldHeight, fieldPadding;
+};
+DialogStyle dialogStyle(const ThemeData& theme);
+
+// Material 3 snackbar, used for short notices at the bottom of the window.
+struct NoticeStyle {
+  graphics::Color container;  // inverse surface
+  graphics::TextStyle text;   // body medium in inverse on-surface
+  graphics::Color closeIcon;  // inverse on-surface
+  double cornerRadius, minHeight, paddingStart, margin, maxWidth, iconSize, iconBox;
+};
+NoticeStyle noticeStyle(const ThemeData& theme);
 
 enum class InteractionState { none, hovered, focused, pressed };
 // The translucent layer over the container for that state (fully transparent for none).

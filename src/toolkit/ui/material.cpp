@@ -62,12 +62,13 @@ std::shared_ptr<Node> ButtonSurface::createNode(const ElementPtr& self) const {
   return std::make_shared<ButtonSurfaceNode>(self);
 }
 
-class FilledButtonState final : public StateOf<FilledButton> {
+}  // namespace
+
+class ButtonState final : public StateOf<Button> {
  public:
   ElementPtr build(BuildContext& context) override {
-    const auto style = theme::filledButtonStyle(context.theme());
-    std::weak_ptr<FilledButtonState> weak =
-        std::static_pointer_cast<FilledButtonState>(shared_from_this());
+    const auto style = configuration().style(context.theme());
+    std::weak_ptr<ButtonState> weak = std::static_pointer_cast<ButtonState>(shared_from_this());
     auto change = [weak](auto apply) {
       if (auto s = weak.lock()) s->rebuild([&] { apply(*s); });
     };
@@ -75,37 +76,40 @@ class FilledButtonState final : public StateOf<FilledButton> {
     PointerHandlers handlers;
     handlers.onDown = [change](const PointerEvent& e) {
       if (e.buttons & ~kPrimaryButton) return;
-      change([](FilledButtonState& s) { s.pressed_ = true; });
+      change([](ButtonState& s) { s.pressed_ = true; });
     };
     handlers.onUp = [weak, change](const PointerEvent& e) {
       auto s = weak.lock();
       if (!s || !s->pressed_) return;
-      change([](FilledButtonState& st) { st.pressed_ = false; });
+      change([](ButtonState& st) { st.pressed_ = false; });
       auto box = s->isAttached() ? s->context().box() : std::nullopt;
       if (box && Rect::fromOffsetSize({}, box->size).contains(e.localPosition)) s->press();
     };
     handlers.onCancel = [change](const PointerEvent&) {
-      change([](FilledButtonState& s) { s.pressed_ = false; });
+      change([](ButtonState& s) { s.pressed_ = false; });
     };
 
+    const auto& c = configuration();
+    auto label =
+        make<TextBlock>(c.label, style.label, graphics::TextAlign::start, TextWrap::singleLine);
     auto content =
-        make<Padded>(graphics::Insets{style.leadingIconPaddingStart, 0, style.paddingEnd, 0},
-                     make<HorizontalGroup>(std::vector<ElementPtr>{
-                         make<IconGlyph>(configuration().icon, style.iconSize, style.content),
-                         Box::gap(style.gap, 0),
-                         make<TextBlock>(configuration().label, style.label,
-                                         graphics::TextAlign::start, TextWrap::singleLine)}));
+        c.icon == 0
+            ? make<Padded>(graphics::Insets{style.paddingStart, 0, style.paddingEnd, 0}, label)
+            : make<Padded>(graphics::Insets{style.leadingIconPaddingStart, 0, style.paddingEnd, 0},
+                           make<HorizontalGroup>(std::vector<ElementPtr>{
+                               make<IconGlyph>(c.icon, style.iconSize, style.content),
+                               Box::gap(style.gap, 0), label}));
 
     return make<Focusable>(
-        focus_,
+        c.focus ? c.focus : focus_,
         make<CursorRegion>(
             graphics::MouseCursor::click,
             make<PointerListener>(
                 std::move(handlers),
                 make<ButtonSurface>(style, theme::stateLayerColor(style, interaction()),
                                     std::move(content))),
-            [change] { change([](FilledButtonState& s) { s.hovered_ = true; }); },
-            [change] { change([](FilledButtonState& s) { s.hovered_ = false; }); }),
+            [change] { change([](ButtonState& s) { s.hovered_ = true; }); },
+            [change] { change([](ButtonState& s) { s.hovered_ = false; }); }),
         [weak](const KeyEvent& e) {
           auto s = weak.lock();
           if (!s || e.type != KeyEventType::down) return KeyResult::ignored;
@@ -113,9 +117,7 @@ class FilledButtonState final : public StateOf<FilledButton> {
           s->press();
           return KeyResult::handled;
         },
-        [change](bool hasFocus) {
-          change([hasFocus](FilledButtonState& s) { s.focused_ = hasFocus; });
-        });
+        [change](bool hasFocus) { change([hasFocus](ButtonState& s) { s.focused_ = hasFocus; }); });
   }
 
  private:
@@ -132,6 +134,8 @@ class FilledButtonState final : public StateOf<FilledButton> {
   std::shared_ptr<FocusNode> focus_ = std::make_shared<FocusNode>();
   bool pressed_ = false, focused_ = false, hovered_ = false;
 };
+
+namespace {
 
 // One frame of the spinner's arc, inside the box (36 by 36 when unbounded).
 class SpinnerArc final : public LayoutElement {
@@ -190,8 +194,16 @@ std::shared_ptr<Node> ThemeScope::createNode(const ElementPtr& self) const {
   return std::make_shared<ThemeScopeNode>(self);
 }
 
-std::shared_ptr<State> FilledButton::createState() const {
-  return std::make_shared<FilledButtonState>();
+std::shared_ptr<State> Button::createState() const {
+  return std::make_shared<ButtonState>();
+}
+
+theme::FilledButtonStyle FilledButton::style(const theme::ThemeData& theme) const {
+  return theme::filledButtonStyle(theme);
+}
+
+theme::FilledButtonStyle TextButton::style(const theme::ThemeData& theme) const {
+  return theme::textButtonStyle(theme);
 }
 
 std::shared_ptr<State> ProgressSpinner::createState() const {

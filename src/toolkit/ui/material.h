@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "toolkit/theme/components.h"
 #include "toolkit/ui/element.h"
 #include "toolkit/ui/layout.h"
 
@@ -21,21 +22,54 @@ class ThemeScope final : public LayoutElement {
   const ElementPtr child;
 };
 
-// A filled button with a leading icon and a label; always enabled. A press is a pointer
-// down and up on it, or Enter or Space while it holds focus. Hover, focus and press show
-// as state layers.
-class FilledButton final : public StatefulElement {
+class FocusNode;
+class ButtonState;
+
+// A Material button with an optional leading icon (0 for none) and a label; always enabled.
+// A press is a pointer down and up on it, or Enter or Space while it holds focus. Hover,
+// focus and press show as state layers. `focus` is its focus node when the owner wants to
+// move focus to it; otherwise it has one of its own.
+class Button : public StatefulElement {
  public:
-  FilledButton(char32_t icon, std::string label, std::function<void()> onPressed,
-               ElementKey key = {})
-      : StatefulElement(std::move(key)),
-        icon(icon),
-        label(std::move(label)),
-        onPressed(std::move(onPressed)) {}
-  std::shared_ptr<State> createState() const override;
+  std::shared_ptr<State> createState() const final;
   const char32_t icon;
   const std::string label;
   const std::function<void()> onPressed;
+  const std::shared_ptr<FocusNode> focus;
+
+ protected:
+  Button(char32_t icon, std::string label, std::function<void()> onPressed,
+         std::shared_ptr<FocusNode> focus, ElementKey key)
+      : StatefulElement(std::move(key)),
+        icon(icon),
+        label(std::move(label)),
+        onPressed(std::move(onPressed)),
+        focus(std::move(focus)) {}
+
+ private:
+  friend class ButtonState;
+  virtual theme::FilledButtonStyle style(const theme::ThemeData& theme) const = 0;
+};
+
+class FilledButton final : public Button {
+ public:
+  FilledButton(char32_t icon, std::string label, std::function<void()> onPressed,
+               ElementKey key = {}, std::shared_ptr<FocusNode> focus = nullptr)
+      : Button(icon, std::move(label), std::move(onPressed), std::move(focus), std::move(key)) {}
+
+ private:
+  theme::FilledButtonStyle style(const theme::ThemeData& theme) const override;
+};
+
+// A button drawn as its label alone (dialog actions).
+class TextButton final : public Button {
+ public:
+  TextButton(std::string label, std::function<void()> onPressed,
+             std::shared_ptr<FocusNode> focus = nullptr, ElementKey key = {})
+      : Button(0, std::move(label), std::move(onPressed), std::move(focus), std::move(key)) {}
+
+ private:
+  theme::FilledButtonStyle style(const theme::ThemeData& theme) const override;
 };
 
 // An indeterminate circular progress indicator filling its box (36 by 36 when the parent

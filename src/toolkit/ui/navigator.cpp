@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/theme/theme.h"
 #include "toolkit/ui/material.h"
 #include "toolkit/ui/runtime_impl.h"
 
@@ -24,8 +25,35 @@ std::shared_ptr<State> Navigator::createState() const {
   return std::make_shared<NavigatorState>();
 }
 
-ElementPtr NavigatorState::build(BuildContext&) {
-  return configuration().home;
+ElementPtr NavigatorState::build(BuildContext& context) {
+  // Always layered, so that the route keeps its state when overlays come and go.
+  std::vector<ElementPtr> layers = {configuration().home};
+  for (const auto& overlay : overlays_) {
+    ElementKey key("overlay-" + std::to_string(overlay.id));
+    if (overlay.kind == OverlayKind::passive) {
+      layers.push_back(make<Fill>(overlay.content, key));
+      continue;
+    }
+    const auto scrim = theme::dialogStyle(context.theme()).scrim;
+    layers.push_back(make<ColorBox>(scrim, make<Centered>(overlay.content), key));
+  }
+  return make<Layers>(std::move(layers));
+}
+
+OverlayId NavigatorState::showOverlay(ElementPtr content, OverlayKind kind,
+                                      std::function<void()> onBack) {
+  OverlayId id = nextOverlay_++;
+  rebuild([&] { overlays_.push_back({id, std::move(content), kind, std::move(onBack)}); });
+  return id;
+}
+
+void NavigatorState::removeOverlay(OverlayId id) {
+  rebuild([&] { std::erase_if(overlays_, [id](const Overlay& o) { return o.id == id; }); });
+}
+
+bool NavigatorState::hasModalOverlay() const {
+  return std::any_of(overlays_.begin(), overlays_.end(),
+                     [](const Overlay& o) { return o.kind == OverlayKind::modal; });
 }
 
 void NavigatorState::onAttach() {
@@ -37,6 +65,11 @@ void NavigatorState::onRemove() {
 }
 
 void NavigatorState::handleBack() {
+  for (auto it = overlays_.rbegin(); it != overlays_.rend(); ++it) {
+    if (it->kind != OverlayKind::modal) continue;
+    if (auto onBack = it->onBack) runReporting([&] { onBack(); });
+    return;
+  }
   auto interceptors = interceptors_;
   bool refused = std::any_of(interceptors.begin(), interceptors.end(), [](auto* i) {
     return i->configuration().policy == PopPolicy::refuse;

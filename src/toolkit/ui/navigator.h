@@ -3,6 +3,7 @@
 // The navigator with its one route, back interception, the application frame, and the
 // requests the application makes of the platform.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,10 +34,26 @@ class Navigator final : public StatefulElement {
 
 class BackInterceptorState;
 
+enum class OverlayKind {
+  // Over a scrim that takes every pointer below it; it gets the back requests.
+  modal,
+  // Takes only the pointers on its own content.
+  passive,
+};
+using OverlayId = std::uint64_t;
+
 class NavigatorState : public StateOf<Navigator> {
  public:
-  // Handles a back request as described on Navigator.
+  // Handles a back request as described on Navigator; while a modal overlay is shown, its
+  // onBack takes the request instead.
   void handleBack();
+
+  // Shows `content` over the route, above the overlays shown before, until removeOverlay.
+  // A modal overlay's content is centred; a passive one is given the whole area.
+  OverlayId showOverlay(ElementPtr content, OverlayKind kind, std::function<void()> onBack = {});
+  // Takes the overlay away; an id that is not shown is ignored.
+  void removeOverlay(OverlayId id);
+  bool hasModalOverlay() const;
 
   ElementPtr build(BuildContext& context) override;
   void onAttach() override;
@@ -44,7 +61,15 @@ class NavigatorState : public StateOf<Navigator> {
 
  private:
   friend class BackInterceptorState;
+  struct Overlay {
+    OverlayId id;
+    ElementPtr content;
+    OverlayKind kind;
+    std::function<void()> onBack;
+  };
   std::vector<BackInterceptorState*> interceptors_;
+  std::vector<Overlay> overlays_;
+  OverlayId nextOverlay_ = 1;
 };
 
 enum class PopPolicy { allow, refuse };

@@ -2,6 +2,7 @@
 
 // Everything of the UI toolkit in one include.
 
+#include "toolkit/ui/dialogs.h"
 #include "toolkit/ui/element.h"
 #include "toolkit/ui/focus.h"
 #include "toolkit/ui/input.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/chromium/page_prompts.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
@@ -74,6 +75,59 @@ class RecordingRoute final : public KeyboardRoute {
 
  private:
   KeyboardSink* sink_ = nullptr;
+};
+
+// Keeps every dialog it is asked to show; a test answers them.
+class RecordingDialogs final : public DialogPresenter {
+ public:
+  struct Dialog {
+    JsDialogRequest request;
+    std::function<void(const JsDialogAnswer&)> answer;
+    bool onScreen = true;
+  };
+  std::unique_ptr<ShownDialog> show(const JsDialogRequest& request,
+                                    std::function<void(const JsDialogAnswer&)> answer) override {
+    auto dialog = std::make_shared<Dialog>(Dialog{request, std::move(answer)});
+    shown.push_back(dialog);
+    return std::make_unique<Handle>(dialog);
+  }
+  std::vector<std::shared_ptr<Dialog>> shown;
+
+ private:
+  class Handle final : public ShownDialog {
+   public:
+    explicit Handle(std::shared_ptr<Dialog> dialog) : dialog_(std::move(dialog)) {}
+    ~Handle() override { dialog_->onScreen = false; }
+
+   private:
+    std::shared_ptr<Dialog> dialog_;
+  };
+};
+
+class RecordingOpener final : public ExternalOpener {
+ public:
+  void open(const std::string& url) override { opened.push_back(url); }
+  std::vector<std::string> opened;
+};
+
+class RecordingNotices final : public DownloadNotices {
+ public:
+  void saved(const std::string& path) override { paths.push_back(path); }
+  std::vector<std::string> paths;
+};
+
+// Keeps each request; a test answers it.
+class RecordingChooser final : public FileChooser {
+ public:
+  struct Asked {
+    FileChooserRequest request;
+    std::function<void(std::optional<std::vector<std::string>>)> chosen;
+  };
+  void choose(const FileChooserRequest& request,
+              std::function<void(std::optional<std::vector<std::string>>)> chosen) override {
+    asked.push_back({request, std::move(chosen)});
+  }
+  std::vector<Asked> asked;
 };
 
 // Runs the loop until `done` holds or `limit` of real time passed; the fake clock follows.

@@ -32,7 +32,7 @@ TEST(InstanceCommands, DecodeEveryCommandOfTheChannel) {
       {"setDefaultContextMenusEnabled", false, command::SetContextMenus{ContextMenus::hidden}},
       {"setDefaultContextMenusEnabled", true, command::SetContextMenus{ContextMenus::shown}},
       {"setPopupWindowPolicy", 0, command::SetPopupPolicy{PopupPolicy::allow}},
-      {"setPopupWindowPolicy", 1, command::SetPopupPolicy{PopupPolicy::deny}},
+      {"setPopupWindowPolicy", 1, command::SetPopupPolicy{PopupPolicy::desktop}},
       {"setPopupWindowPolicy", 2, command::SetPopupPolicy{PopupPolicy::sameView}},
       {"setPopupWindowPolicy", 7, command::SetPopupPolicy{PopupPolicy::deny}},
       {"setPopupWindowPolicy", -3, command::SetPopupPolicy{PopupPolicy::deny}},

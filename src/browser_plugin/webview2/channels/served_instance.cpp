@@ -215,6 +215,7 @@ NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
         }
       }
       break;
+    case PopupPolicy::desktop:
     case PopupPolicy::deny:
       break;
   }

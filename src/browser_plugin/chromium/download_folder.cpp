@@ -1,0 +1,150 @@
+#include "browser_plugin/chromium/download_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "toolkit/runtime/errors.h"
+
+namespace qv::browser_plugin {
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 200;
+constexpr int kMaxNumbered = 9999;
+
+// Cuts at a UTF-8 boundary at or below `limit` bytes.
+std::string cutUtf8(std::string text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> userDirsValue(const std::string& text, const std::string& key,
+                                         const std::string& home) {
+  std::optional<std::string> found;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line.erase(0, start);
+    if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+    std::string raw = line.substr(key.size() + 1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r')) {
+      raw.pop_back();
+    }
+    if (raw.size() < 2 || raw.front() != '"' || raw.back() != '"') continue;
+    raw = raw.substr(1, raw.size() - 2);
+    std::string value;
+    bool fromHome = raw.rfind("$HOME", 0) == 0 && (raw.size() == 5 || raw[5] == '/');
+    std::size_t i = fromHome ? 5 : 0;
+    if (!fromHome && (raw.empty() || raw.front() != '/')) continue;
+    bool bad = false;
+    for (; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '\\') {
+        if (++i == raw.size()) {
+          bad = true;
+          break;
+        }
+        value += raw[i];
+      } else if (c == '"' || c == '$' || c == '`') {
+        bad = true;  // unescaped shell syntax: not a plain path
+        break;
+      } else {
+        value += c;
+      }
+    }
+    if (bad) continue;
+    // The last valid assignment wins, as when the shell sources the file.
+    found = fromHome ? home + value : value;
+  }
+  if (found) {
+    while (found->size() > 1 && found->back() == '/') found->pop_back();
+  }
+  return found;
+}
+
+std::string desktopDownloadFolder(
+    const std::function<std::optional<std::string>(const char*)>& getenv) {
+  auto nonEmpty = [&](const char* name) -> std::optional<std::string> {
+    auto value = getenv(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+  };
+  std::string home = nonEmpty("HOME").value_or("/tmp");
+  std::string config = nonEmpty("XDG_CONFIG_HOME").value_or(home + "/.config");
+  std::ifstream file(config + "/user-dirs.dirs");
+  if (file) {
+    std::stringstream text;
+    text << file.rdbuf();
+    if (auto value = userDirsValue(text.str(), "XDG_DOWNLOAD_DIR", home)) return *value;
+  }
+  if (auto value = nonEmpty("XDG_DOWNLOAD_DIR")) return *value;
+  return home;
+}
+
+std::string desktopDownloadFolder() {
+  return desktopDownloadFolder([](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+  });
+}
+
+std::string plainFileName(const std::string& suggested) {
+  auto cut = suggested.find_last_of("/\\");
+  std::string name = cut == std::string::npos ? suggested : suggested.substr(cut + 1);
+  std::string clean;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) continue;
+    clean += c;
+  }
+  // Leading dots would hide the file or climb out of the folder.
+  auto first = clean.find_first_not_of(". ");
+  clean = first == std::string::npos ? "" : clean.substr(first);
+  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+  clean = cutUtf8(clean, kMaxNameBytes);
+  return clean.empty() ? "download" : clean;
+}
+
+std::string reserveFileName(const std::string& folder, const std::string& name) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::string plain = plainFileName(name);
+  auto dot = plain.rfind('.');
+  // "archive.tar.gz" numbers as "archive (1).tar.gz".
+  if (dot != std::string::npos && dot > 4 && plain.compare(dot - 4, 4, ".tar") == 0) dot -= 4;
+  std::string stem = dot == std::string::npos || dot == 0 ? plain : plain.substr(0, dot);
+  std::string extension = dot == std::string::npos || dot == 0 ? "" : plain.substr(dot);
+  for (int n = 0; n <= kMaxNumbered; ++n) {
+    std::string path = folder;
+    path += '/';
+    if (n == 0) {
+      path += plain;
+    } else {
+      path.append(stem).append(" (").append(std::to_string(n)).append(")").append(extension);
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      throw Error("Cannot create " + path + ": " + std::strerror(errno));
+    }
+  }
+  throw Error("Every numbered name of " + plain + " is taken in " + folder);
+}
+
+}  // namespace qv::browser_plugin

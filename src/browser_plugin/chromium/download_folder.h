@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace qv::browser_plugin {
+
+// The desktop's download folder as `xdg-user-dir DOWNLOAD` names it: XDG_DOWNLOAD_DIR of
+// ${XDG_CONFIG_HOME:-$HOME/.config}/user-dirs.dirs, else the variable of that name in the
+// environment, else the home folder. `getenv` reads the environment (tests pass their own).
+std::string desktopDownloadFolder(
+    const std::function<std::optional<std::string>(const char*)>& getenv);
+std::string desktopDownloadFolder();
+
+// The value of `key` in the text of a user-dirs.dirs file: a quoted path, absolute or
+// starting with $HOME (given as `home`), backslash escapes undone. Absent when the key is
+// missing or its value is not of that form.
+std::optional<std::string> userDirsValue(const std::string& text, const std::string& key,
+                                         const std::string& home);
+
+// The name a server or page suggests reduced to a plain file name: the last path component,
+// without control characters, never empty, "." or ".." ("download" then), at most 200 bytes.
+std::string plainFileName(const std::string& suggested);
+
+// Creates an empty file `name` in `folder`, or "stem (1).ext", "stem (2).ext", ... when it
+// exists, and returns its path; never opens an existing file. The folder is made when it is
+// missing. Throws Error when no name can be had.
+std::string reserveFileName(const std::string& folder, const std::string& name);
+
+}  // namespace qv::browser_plugin

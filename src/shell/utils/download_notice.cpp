@@ -1,0 +1,51 @@
+#include "shell/utils/download_notice.h"
+
+#include <memory>
+
+#include "shell/utils/app_js_dialogs.h"
+#include "toolkit/ui/dialogs.h"
+#include "toolkit/ui/navigator.h"
+
+namespace qv::shell {
+namespace {
+
+struct ShownNotice {
+  std::weak_ptr<ui::NavigatorState> navigator;
+  ui::OverlayId overlay = 0;
+};
+
+// The one notice on screen.
+ShownNotice& shown() {
+  static ShownNotice notice;
+  return notice;
+}
+
+void closeNotice(ui::OverlayId overlay) {
+  auto& current = shown();
+  if (current.overlay != overlay) return;
+  if (auto n = current.navigator.lock()) n->removeOverlay(overlay);
+  current = {};
+}
+
+}  // namespace
+
+std::string downloadNoticeText(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return "\u201C" + path + "\u201D saved";
+  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  return "\u201C" + path.substr(slash + 1) + "\u201D saved in " + folder;
+}
+
+void showDownloadNotice(const std::string& path) {
+  auto navigator = appNavigatorKey().stateAs<ui::NavigatorState>();
+  if (!navigator || !navigator->isAttached()) return;
+  closeNotice(shown().overlay);
+  auto overlay = std::make_shared<ui::OverlayId>(0);
+  auto close = [overlay] { closeNotice(*overlay); };
+  *overlay = navigator->showOverlay(ui::make<ui::Notice>(downloadNoticeText(path), close),
+                                    ui::OverlayKind::passive);
+  shown() = {navigator, *overlay};
+  runtime::EventLoop::current().postDelayed(kDownloadNoticeLifetime, close);
+}
+
+}  // namespace qv::shell
