@@ -48,6 +48,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   // KeyboardRoute
   void claim(KeyboardSink& sink) override;
   void release() override;
+  int heldModifiers() const override { return modifiers_; }
 
   TextureRegistry& textures() { return textures_; }
   AssetImages& images() { return images_; }
@@ -58,6 +59,10 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::optional<QRgb> pixelAt(int x, int y) const;
   // Frames presented so far.
   std::uint64_t presentedFrames() const { return presented_; }
+  // Called when the mouse leaves the window; one listener, none to remove it.
+  void setPointerLeaveListener(std::function<void()> listener) {
+    pointerLeft_ = std::move(listener);
+  }
   // Called after each presented frame with what it showed; one observer, none to remove it.
   void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
     presentObserver_ = std::move(observer);
@@ -75,6 +80,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   // Tells the client the window's size and pixel ratio when they changed; true then.
   bool syncMetrics();
   void leave();
+  void updateSinkView(const graphics::DisplayList& frame);
 
   TextureRegistry textures_;
   AssetImages images_;
@@ -83,6 +89,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::unique_ptr<Window> window_;
   ui::WindowClient* client_ = nullptr;
   KeyboardDispatch keys_;
+  int modifiers_ = 0;
   FramePacer pacer_;
   bool needsFrame_ = true;  // the backing store holds nothing current
   std::optional<graphics::MouseCursor> cursor_;
@@ -90,6 +97,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::uint64_t presented_ = 0;
   std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
+  std::function<void()> pointerLeft_;
 };
 
 }  // namespace qv::desktop

@@ -56,6 +56,7 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
     sink_ = nullptr;
     route_.release();
   }
+  int heldModifiers() const override { return route_.heldModifiers(); }
 
  private:
   void key(const ui::KeyEvent& event) override {
@@ -90,11 +91,16 @@ bp::PluginOptions pluginOptions() {
 class ChromiumPluginHandle final : public BrowserPluginHandle {
  public:
   ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window)
-      : frames_(window.textures()),
+      : window_(window),
+        frames_(window.textures()),
         keyboard_(window),
-        plugin_(native, frames_, keyboard_, pluginOptions()) {}
+        plugin_(native, frames_, keyboard_, pluginOptions()) {
+    window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
+  }
+  ~ChromiumPluginHandle() override { window_.setPointerLeaveListener(nullptr); }
 
  private:
+  desktop::QtWindowHost& window_;
   WindowFrames frames_;
   WindowKeyboard keyboard_;
   bp::ChromiumBrowserPlugin plugin_;

@@ -82,7 +82,9 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   if (!*alive) throw StateError("The browser plugin was closed");
   std::int64_t textureId = frames_.registerTexture();
   auto instance = std::make_shared<PageInstance>(
-      textureId, *decoder_, PageInstance::Hooks{[this](PageInstance& p) { pressed(p); }});
+      textureId, *decoder_,
+      PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
+                          [this] { return keyboard_.heldModifiers(); }});
   instances_[textureId] = instance;
   try {
     auto attached = instance->attach(engine_);
@@ -96,6 +98,9 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   }
   if (!*alive || !instances_.count(textureId)) throw StateError("The instance was disposed");
   serveInstance(instance);
+  // A new page has the keyboard, as a window's only page would: a field it focuses by itself
+  // takes typing at once.
+  if (!focused_) pressed(*instance);
   co_return Value::map({{"textureId", textureId}});
 }
 
@@ -105,6 +110,10 @@ void ChromiumBrowserPlugin::reclaimFocus() {
   keyboard_.release();
   page->blurPage();
   page->emit(events::focus(Focus::lost));
+}
+
+void ChromiumBrowserPlugin::pointerLeft() {
+  for (auto& [id, instance] : instances_) instance->pointerLeft();
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
@@ -132,14 +141,20 @@ void ChromiumBrowserPlugin::serveInstance(const std::shared_ptr<PageInstance>& i
       .setMethodCallHandler(
           [this, id](const channels::MethodCall& call) { return handleInstance(id, call); });
   std::weak_ptr<PageInstance> weak = instance;
-  channels::EventChannelHandler::install(native_, eventsChannel(id),
-                                         {[weak](const Value&, const channels::EventSink& sink) {
-                                            if (auto page = weak.lock()) page->setSink(sink);
-                                          },
-                                          [weak](const Value&) {
-                                            if (auto page = weak.lock())
-                                              page->setSink(std::nullopt);
-                                          }});
+  channels::EventChannelHandler::install(
+      native_, eventsChannel(id),
+      {[this, weak](const Value&, const channels::EventSink& sink) {
+         auto page = weak.lock();
+         if (!page) return;
+         page->setSink(sink);
+         // Focus it took before anyone listened.
+         if (focused_ == page.get()) {
+           page->emit(events::focus(Focus::gained));
+         }
+       },
+       [weak](const Value&) {
+         if (auto page = weak.lock()) page->setSink(std::nullopt);
+       }});
 }
 
 void ChromiumBrowserPlugin::unserveInstance(std::int64_t textureId) {

@@ -85,6 +85,9 @@ class ChromiumBrowserPlugin final : private PageTargets {
   }
   static std::string eventsChannel(std::int64_t textureId) { return eventsChannelName(textureId); }
 
+  // The mouse left the window: what it hovered in the pages is left too.
+  void pointerLeft();
+
  private:
   struct DownloadInProgress {
     std::int64_t textureId;

@@ -59,6 +59,8 @@ class KeyboardRoute {
   // The sink replaces any earlier one and is borrowed until release().
   virtual void claim(KeyboardSink& sink) = 0;
   virtual void release() = 0;
+  // The modifier keys (ui::k*Modifier bits) held with the window's latest input.
+  virtual int heldModifiers() const = 0;
 };
 
 }  // namespace qv::browser_plugin

@@ -521,7 +521,7 @@ runtime::Pending<void> PageInstance::setSize(double width, double height, double
 void PageInstance::dispatchMouse(const std::string& type, PointerButton button, int clickCount) {
   json p = {{"type", type},        {"x", cursorX_},
             {"y", cursorY_},       {"button", mouseButtonName(button)},
-            {"buttons", buttons_}, {"modifiers", 0}};
+            {"buttons", buttons_}, {"modifiers", heldModifiers()}};
   if (clickCount > 0) p["clickCount"] = clickCount;
   send("Input.dispatchMouseEvent", std::move(p));
 }
@@ -575,7 +575,8 @@ void PageInstance::setPointerUpdate(const command::SetPointerUpdate& update) {
   }
   json points = json::array();
   for (const auto& [id, p] : touches_) points.push_back(p);
-  send("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}, {"modifiers", 0}});
+  send("Input.dispatchTouchEvent",
+       {{"type", type}, {"touchPoints", points}, {"modifiers", heldModifiers()}});
 }
 
 void PageInstance::setScrollDelta(double dx, double dy) {
@@ -586,7 +587,16 @@ void PageInstance::setScrollDelta(double dx, double dy) {
                                     {"y", cursorY_},
                                     {"deltaX", -dx},
                                     {"deltaY", -dy},
-                                    {"modifiers", 0}});
+                                    {"modifiers", heldModifiers()}});
+}
+
+void PageInstance::pointerLeft() {
+  // A move to a point outside the page is what makes the engine leave what was hovered; a
+  // drag keeps its hold on the page.
+  if (buttons_ != 0) return;
+  cursorX_ = -1;
+  cursorY_ = -1;
+  dispatchMouse("mouseMoved", PointerButton::none, 0);
 }
 
 void PageInstance::blurPage() {

@@ -33,6 +33,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   struct Hooks {
     // A press on the page: it wants the keyboard.
     std::function<void(PageInstance&)> pressed;
+    // The ui::k*Modifier bits held with the window's latest input.
+    std::function<int()> modifiers;
   };
 
   PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks);
@@ -67,6 +69,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void setPointerButton(PointerButton button, ButtonState state);
   void setPointerUpdate(const command::SetPointerUpdate& update);
   void setScrollDelta(double dx, double dy);
+  // The mouse went off the page's view.
+  void pointerLeft();
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
@@ -99,6 +103,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void expectFrame();
   void dispatchMouse(const std::string& type, PointerButton button, int clickCount);
   void send(const std::string& method, json params);
+  int heldModifiers() const { return hooks_.modifiers ? engineModifiers(hooks_.modifiers()) : 0; }
   runtime::Pending<json> call(const std::string& method, json params);
 
   const std::int64_t textureId_;

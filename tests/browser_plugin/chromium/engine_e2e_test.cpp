@@ -203,6 +203,70 @@ TEST_F(EngineTest, TypedTextReachesTheFocusedField) {
   EXPECT_EQ(route_.sink(), nullptr);
 }
 
+// A key as the desktop gives it: the physical key and the character along with the text.
+ui::KeyEvent keyOf(ui::KeyEventType type, ui::Key key, int modifiers, std::string text,
+                   std::string character, std::string code) {
+  ui::KeyEvent k{type, key, modifiers, std::move(text)};
+  k.character = std::move(character);
+  k.code = std::move(code);
+  return k;
+}
+
+void press(KeyboardSink& sink, const ui::KeyEvent& down) {
+  sink.key(down);
+  ui::KeyEvent up = down;
+  up.type = ui::KeyEventType::up;
+  sink.key(up);
+}
+
+TEST_F(EngineTest, CtrlAThenDeleteEmptiesTheField) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({50.0, 150.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  ASSERT_TRUE(waitFor([&] { return route_.sink() != nullptr; }));
+  route_.sink()->commitText("abc");
+  ASSERT_TRUE(
+      waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"abc\"}")); }));
+  press(*route_.sink(),
+        keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "", "a", "KeyA"));
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::del, 0, "", "", "Delete"));
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
+  std::ofstream(profile_ / "autofocus.html")
+      << "<input id=field autofocus><script>field.addEventListener('input',"
+         "()=>qvHost.postMessage({typed:field.value}));</script>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "autofocus.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_NE(route_.sink(), nullptr);
+  EXPECT_TRUE(log_.has("focus", true));
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "h", "h", "KeyH"));
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"h\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, ThePointerLeavingTheWindowEndsTheHover) {
+  std::ofstream(profile_ / "hover.html")
+      << "<body style='margin:0'><div id=menu style='height:100px'>menu</div><script>"
+         "menu.onmouseenter=()=>qvHost.postMessage('in');"
+         "menu.onmouseleave=()=>qvHost.postMessage('out');</script></body>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "hover.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({20.0, 20.0}));
+  ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"in\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  plugin_->pointerLeft();
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"out\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
 TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {
   start();
   command("loadUrl", Value(page_));

@@ -69,8 +69,10 @@ class RecordingRoute final : public KeyboardRoute {
     sink_ = nullptr;
     log.push_back("release");
   }
+  int heldModifiers() const override { return modifiers; }
   KeyboardSink* sink() const { return sink_; }
   std::vector<std::string> log;
+  int modifiers = 0;
 
  private:
   KeyboardSink* sink_ = nullptr;

@@ -137,8 +137,8 @@ TEST_F(ProtocolTest, AFailedLoadCompletesThenReportsItsStatus) {
                                  {"unreachableUrl", "https://nowhere.test/"}}}});
   page("Page.frameStoppedLoading", {{"frameId", "T1"}});
   std::vector<std::string> expected = {
-      "loadingStateChanged", "urlChanged",  "historyChanged", "titleChanged",
-      "loadingStateChanged", "onLoadError", "historyChanged"};
+      "focus",        "loadingStateChanged", "urlChanged",  "historyChanged",
+      "titleChanged", "loadingStateChanged", "onLoadError", "historyChanged"};  // focus: at start
   EXPECT_EQ(log_.types(), expected);
   EXPECT_EQ(log_.valuesOf("urlChanged")[0], Value("https://nowhere.test/"));
   EXPECT_EQ(log_.valuesOf("loadingStateChanged"), std::vector<Value>({1, 2}));
@@ -342,9 +342,8 @@ TEST_F(ProtocolTest, BadArgumentsAreErrorsAndUnknownMethodsNotImplemented) {
   EXPECT_THROW(std::rethrow_exception(unknown.error()), channels::MissingHandlerError);
 }
 
-TEST_F(ProtocolTest, APressTakesTheKeyboardAndReclaimGivesItBack) {
-  start();
-  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+TEST_F(ProtocolTest, ANewPageHasTheKeyboardReclaimGivesItBackAndAPressTakesItAgain) {
+  start();  // the focus went out before the shell listened: it hears it when it does
   EXPECT_EQ(route_.log, std::vector<std::string>({"claim"}));
   EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true}));
   route_.sink()->key({ui::KeyEventType::down, ui::Key::enter, 0, ""});
@@ -362,6 +361,55 @@ TEST_F(ProtocolTest, APressTakesTheKeyboardAndReclaimGivesItBack) {
   EXPECT_EQ(route_.log, std::vector<std::string>({"claim", "release"}));
   EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true, false}));
   EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), 1u);
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));  // kept, not again
+  EXPECT_EQ(route_.log, std::vector<std::string>({"claim", "release", "claim"}));
+  EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true, false, true}));
+}
+
+TEST_F(ProtocolTest, PointerInputCarriesTheModifiersHeldInTheWindow) {
+  start();
+  struct Row {
+    int held;  // ui bits
+    const char* command;
+    Value args;
+    int want;  // the engine's bits
+  };
+  const Row rows[] = {
+      {ui::kShiftModifier, "setPointerButton", Value::map({{"button", 1}, {"isDown", true}}), 8},
+      {ui::kShiftModifier, "setCursorPos", Value::list({5.0, 6.0}), 8},
+      {0, "setPointerButton", Value::map({{"button", 1}, {"isDown", false}}), 0},
+      {ui::kControlModifier, "setScrollDelta", Value::list({0.0, 120.0}), 2},
+      {ui::kControlModifier | ui::kAltModifier | ui::kMetaModifier, "setCursorPos",
+       Value::list({1.0, 1.0}), 7},
+  };
+  for (const Row& row : rows) {
+    route_.modifiers = row.held;
+    command(row.command, row.args);
+    EXPECT_EQ(engine_.sent("Input.dispatchMouseEvent").back().params["modifiers"], row.want)
+        << row.command;
+  }
+  route_.modifiers = ui::kShiftModifier;
+  command("setPointerUpdate", Value::list({3, 1, 10.5, 20.0, 4.0, 0.5}));
+  EXPECT_EQ(engine_.sent("Input.dispatchTouchEvent").back().params["modifiers"], 8);
+}
+
+TEST_F(ProtocolTest, ThePointerLeavingTheWindowLeavesThePageUnlessItDrags) {
+  start();
+  command("setCursorPos", Value::list({5.0, 6.0}));
+  const auto movesBefore = engine_.sent("Input.dispatchMouseEvent").size();
+  plugin_->pointerLeft();
+  auto moves = engine_.sent("Input.dispatchMouseEvent");
+  ASSERT_EQ(moves.size(), movesBefore + 1);
+  EXPECT_EQ(moves.back().params["type"], "mouseMoved");
+  EXPECT_LT(moves.back().params["x"].get<double>(), 0);
+  EXPECT_LT(moves.back().params["y"].get<double>(), 0);
+
+  command("setCursorPos", Value::list({5.0, 6.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  const auto whileDragging = engine_.sent("Input.dispatchMouseEvent").size();
+  plugin_->pointerLeft();
+  EXPECT_EQ(engine_.sent("Input.dispatchMouseEvent").size(), whileDragging);
 }
 
 TEST_F(ProtocolTest, NewWindowsFollowThePolicy) {
