@@ -147,6 +147,14 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   if (font.status != IconFontStatus::loaded) {
     std::fprintf(stderr, "quorvane: %s\n", font.message.c_str());
   }
+  QObject::connect(
+      window_.get(), &QWindow::windowStateChanged, window_.get(), [this](Qt::WindowState state) {
+        const WindowShowing showing =
+            state == Qt::WindowMinimized ? WindowShowing::minimised : WindowShowing::shown;
+        if (showing == showing_) return;
+        showing_ = showing;
+        if (showingChanged_) showingChanged_(showing);
+      });
   window_->resize(static_cast<int>(kInitialWindowSize.width),
                   static_cast<int>(kInitialWindowSize.height));
 }

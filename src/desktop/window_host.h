@@ -23,6 +23,8 @@ namespace qv::desktop {
 
 inline constexpr graphics::Size kInitialWindowSize{1280, 800};
 
+enum class WindowShowing { shown, minimised };
+
 // The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
 // metrics, pointer and key input, and owns the images and external textures it draws.
 // UI thread only, except textures(), whose members are safe from any thread.
@@ -59,6 +61,10 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::optional<QRgb> pixelAt(int x, int y) const;
   // Frames presented so far.
   std::uint64_t presentedFrames() const { return presented_; }
+  // Called when the window is minimised or shown again; one listener, none to remove it.
+  void setShowingListener(std::function<void(WindowShowing)> listener) {
+    showingChanged_ = std::move(listener);
+  }
   // Called when the mouse leaves the window; one listener, none to remove it.
   void setPointerLeaveListener(std::function<void()> listener) {
     pointerLeft_ = std::move(listener);
@@ -98,6 +104,8 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
   std::function<void()> pointerLeft_;
+  std::function<void(WindowShowing)> showingChanged_;
+  WindowShowing showing_ = WindowShowing::shown;
 };
 
 }  // namespace qv::desktop

@@ -96,8 +96,16 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
         keyboard_(window),
         plugin_(native, frames_, keyboard_, pluginOptions()) {
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
+    window.setShowingListener([this](desktop::WindowShowing showing) {
+      plugin_.setWindowShown(showing == desktop::WindowShowing::minimised
+                                 ? bp::WindowShown::minimised
+                                 : bp::WindowShown::shown);
+    });
   }
-  ~ChromiumPluginHandle() override { window_.setPointerLeaveListener(nullptr); }
+  ~ChromiumPluginHandle() override {
+    window_.setPointerLeaveListener(nullptr);
+    window_.setShowingListener(nullptr);
+  }
 
  private:
   desktop::QtWindowHost& window_;

@@ -317,6 +317,17 @@ TEST_F(WindowHost, TheLatestInputSaysWhichModifiersAreHeld) {
   EXPECT_EQ(route.heldModifiers(), ui::kMetaModifier);
 }
 
+TEST_F(WindowHost, MinimisingAndShowingAgainAreToldOnce) {
+  std::vector<WindowShowing> told;
+  host_->setShowingListener([&](WindowShowing s) { told.push_back(s); });
+  showAndWaitForFirstFrame();
+  host_->window().setWindowState(Qt::WindowMinimized);
+  host_->window().setWindowState(Qt::WindowMinimized);
+  host_->window().setWindowState(Qt::WindowMaximized);
+  host_->window().setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(told, (std::vector<WindowShowing>{WindowShowing::minimised, WindowShowing::shown}));
+}
+
 TEST_F(WindowHost, TheMouseLeavingTheWindowIsTold) {
   int left = 0;
   host_->setPointerLeaveListener([&] { ++left; });

@@ -116,6 +116,10 @@ void ChromiumBrowserPlugin::pointerLeft() {
   for (auto& [id, instance] : instances_) instance->pointerLeft();
 }
 
+void ChromiumBrowserPlugin::setWindowShown(WindowShown shown) {
+  for (auto& [id, instance] : instances_) instance->setWindowShown(shown);
+}
+
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
   auto it = instances_.find(textureId);
   if (it == instances_.end()) return;

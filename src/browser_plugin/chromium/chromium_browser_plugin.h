@@ -87,6 +87,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
 
   // The mouse left the window: what it hovered in the pages is left too.
   void pointerLeft();
+  // The window was minimised or shown again: hidden pages draw nothing and hear they are hidden.
+  void setWindowShown(WindowShown shown);
 
  private:
   struct DownloadInProgress {

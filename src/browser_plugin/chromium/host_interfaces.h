@@ -26,6 +26,9 @@ struct Frame {
   runtime::TimePoint arrived{};
 };
 
+// Whether the window shows its pages at all.
+enum class WindowShown { shown, minimised };
+
 // Textures the window draws, by id.
 class FrameSink {
  public:

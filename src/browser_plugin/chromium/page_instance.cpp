@@ -599,6 +599,24 @@ void PageInstance::pointerLeft() {
   dispatchMouse("mouseMoved", PointerButton::none, 0);
 }
 
+void PageInstance::setWindowShown(WindowShown shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  if (!engine_ || windowId_ < 0 || !engine_->isAlive()) return;
+  // A minimised window is what tells the page it is hidden and stops its rendering; the
+  // screencast stops too, so not one frame crosses the pipe while nothing shows it.
+  const bool visible = shown == WindowShown::shown;
+  engine_->client().post(
+      "Browser.setWindowBounds",
+      {{"windowId", windowId_}, {"bounds", {{"windowState", visible ? "normal" : "minimized"}}}});
+  if (visible) {
+    send("Page.startScreencast", screencastParameters());
+    expectFrame();
+  } else {
+    send("Page.stopScreencast", json::object());
+  }
+}
+
 void PageInstance::blurPage() {
   send("Runtime.evaluate",
        {{"expression", "document.activeElement && document.activeElement.blur()"}});

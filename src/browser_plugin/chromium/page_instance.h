@@ -71,6 +71,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void setScrollDelta(double dx, double dy);
   // The mouse went off the page's view.
   void pointerLeft();
+  void setWindowShown(WindowShown shown);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
@@ -136,6 +137,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::string lastTitle_;
   std::string lastCursor_;
   std::string windowOpenUrl_;
+
+  WindowShown shown_ = WindowShown::shown;
 
   // Input.
   double cursorX_ = 0;

@@ -267,6 +267,26 @@ TEST_F(EngineTest, ThePointerLeavingTheWindowEndsTheHover) {
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
 }
 
+TEST_F(EngineTest, AMinimisedWindowHidesThePageAndShowingItDrawsAgain) {
+  std::ofstream(profile_ / "visibility.html")
+      << "<body style='background:rgb(0,0,255)'><script>document.addEventListener("
+         "'visibilitychange',()=>qvHost.postMessage(document.visibilityState));</script></body>";
+  start(320, 240);
+  command("setSize", Value::list({320.0, 240.0, 1.0}));
+  command("loadUrl", Value("file://" + (profile_ / "visibility.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_TRUE(waitFor([&] { return frameOf(320, 240); }));
+  plugin_->setWindowShown(WindowShown::minimised);
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"hidden\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  const auto framesWhenHidden = sink_.frames().size();
+  plugin_->setWindowShown(WindowShown::shown);
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"visible\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  EXPECT_TRUE(
+      waitFor([&] { return sink_.frames().size() > framesWhenHidden && frameOf(320, 240); }));
+}
+
 TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {
   start();
   command("loadUrl", Value(page_));

@@ -412,6 +412,23 @@ TEST_F(ProtocolTest, ThePointerLeavingTheWindowLeavesThePageUnlessItDrags) {
   EXPECT_EQ(engine_.sent("Input.dispatchMouseEvent").size(), whileDragging);
 }
 
+TEST_F(ProtocolTest, AMinimisedWindowHidesThePageAndStopsItsFrames) {
+  start();
+  auto count = [&](const char* method) { return engine_.sent(method).size(); };
+  const auto casts = count("Page.startScreencast");
+  plugin_->setWindowShown(WindowShown::minimised);
+  plugin_->setWindowShown(WindowShown::minimised);  // told once
+  ASSERT_EQ(count("Browser.setWindowBounds"), 1u);
+  EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[0].params["bounds"]["windowState"],
+            "minimized");
+  EXPECT_EQ(count("Page.stopScreencast"), 1u);
+  EXPECT_EQ(engine_.sent("Page.stopScreencast")[0].sessionId, "S1");
+  plugin_->setWindowShown(WindowShown::shown);
+  ASSERT_EQ(count("Browser.setWindowBounds"), 2u);
+  EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[1].params["bounds"]["windowState"], "normal");
+  EXPECT_EQ(count("Page.startScreencast"), casts + 1);
+}
+
 TEST_F(ProtocolTest, NewWindowsFollowThePolicy) {
   start();
   engine_.event("Target.attachedToTarget",
