@@ -7,6 +7,7 @@
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "desktop/keyboard_route.h"
+#include "desktop/qt_clipboard.h"
 #include "desktop/texture_registry.h"
 #include "desktop/window_host.h"
 
@@ -73,8 +74,17 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
   bp::KeyboardSink* sink_ = nullptr;
 };
 
-bp::PluginOptions pluginOptions() {
+// The desktop's clipboard as the plugin's.
+class DesktopClipboard final : public bp::Clipboard {
+ public:
+  void write(const bp::ClipboardContent& content) override {
+    desktop::writeClipboard(content.text, content.html);
+  }
+};
+
+bp::PluginOptions pluginOptions(bp::Clipboard& clipboard) {
   bp::PluginOptions options;
+  options.clipboard = &clipboard;
 #ifdef QV_DEMO
   // The demo flavour sends the service's names to the local stand-in and trusts only its
   // certificate: one engine argument per line of the file `scripts/standin flags` wrote.
@@ -94,7 +104,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
       : window_(window),
         frames_(window.textures()),
         keyboard_(window),
-        plugin_(native, frames_, keyboard_, pluginOptions()) {
+        plugin_(native, frames_, keyboard_, pluginOptions(clipboard_)) {
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
     window.setShowingListener([this](desktop::WindowShowing showing) {
       plugin_.setWindowShown(showing == desktop::WindowShowing::minimised
@@ -111,6 +121,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   desktop::QtWindowHost& window_;
   WindowFrames frames_;
   WindowKeyboard keyboard_;
+  DesktopClipboard clipboard_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 

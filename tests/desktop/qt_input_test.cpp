@@ -1,9 +1,13 @@
 #include "desktop/qt_input.h"
+#include "desktop/qt_clipboard.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTouchEvent>
@@ -232,6 +236,17 @@ TEST_F(QtInput, PhysicalKeysComeFromTheKeyCodeOrElseFromAUsKeyboard) {
     EXPECT_EQ(k->character, c.wantCharacter);
     EXPECT_EQ(k->nativeCode, static_cast<int>(c.scanCode));
   }
+}
+
+TEST_F(QtInput, ClipboardTakesTextAndHtmlWhenThereIsSome) {
+  writeClipboard("b\xc3\xa9", "<b>b\xc3\xa9</b>");
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), QString::fromUtf8("b\xc3\xa9"));
+  EXPECT_EQ(data->html(), QString::fromUtf8("<b>b\xc3\xa9</b>"));
+  writeClipboard("plain", "");
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "plain");
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
 }
 
 TEST_F(QtInput, AutoRepeatReleasesAreDropped) {

@@ -35,6 +35,7 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
   // Asked at once: the answer is ready by the time the shell asks.
   version_ = std::make_unique<EngineVersionProbe>(options_.launch.binary);
   decoder_ = std::make_unique<FrameDecoder>(frames_);
+  clipboard_ = std::make_unique<PageClipboard>(options_.clipboard);
   channels::MethodChannel(native_, kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
@@ -84,7 +85,8 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   auto instance = std::make_shared<PageInstance>(
       textureId, *decoder_,
       PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
-                          [this] { return keyboard_.heldModifiers(); }});
+                          [this] { return keyboard_.heldModifiers(); },
+                          [this](const json& copied) { clipboard_->copied(copied); }});
   instances_[textureId] = instance;
   try {
     auto attached = instance->attach(engine_);

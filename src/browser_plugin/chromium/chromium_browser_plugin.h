@@ -54,6 +54,7 @@
 #include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_instance.h"
 #include "browser_plugin/common/channel_names.h"
 #include "toolkit/channels/messenger.h"
@@ -68,6 +69,8 @@ struct PluginOptions {
   runtime::Duration timeout = std::chrono::seconds(10);
   // Starts an engine and connects to it; empty starts `launch`. Tests connect to fakes.
   std::function<std::unique_ptr<DevToolsTransport>()> connect;
+  // Where copies and cuts in the pages go; borrowed. None keeps them inside the engine.
+  Clipboard* clipboard = nullptr;
 };
 
 class ChromiumBrowserPlugin final : private PageTargets {
@@ -127,6 +130,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<EngineVersionProbe> version_;
   std::unique_ptr<FrameDecoder> decoder_;
+  std::unique_ptr<PageClipboard> clipboard_;
   std::shared_ptr<EngineSession> engine_;
   std::optional<runtime::Pending<void>> starting_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;

@@ -40,6 +40,18 @@ class FrameSink {
   virtual void publish(std::int64_t id, Frame frame) = 0;
 };
 
+struct ClipboardContent {
+  std::string text;
+  std::string html;  // empty when there is none
+};
+
+// The desktop's clipboard. UI thread only.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void write(const ClipboardContent& content) = 0;
+};
+
 // Text being composed by an input method, not yet committed.
 struct Composition {
   std::string text;  // UTF-8; empty when the composition ended without text

@@ -8,6 +8,7 @@
 #include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/events.h"
 
@@ -131,11 +132,12 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
   steps.push_back(c.send("Runtime.addBinding",
                          {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
                          sessionId));
-  steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
-                         {{"source", std::string(kReportScript)},
-                          {"worldName", kPluginWorld},
-                          {"runImmediately", true}},
-                         sessionId));
+  for (const char* source : {kReportScript, kClipboardScript}) {
+    steps.push_back(c.send(
+        "Page.addScriptToEvaluateOnNewDocument",
+        {{"source", std::string(source)}, {"worldName", kPluginWorld}, {"runImmediately", true}},
+        sessionId));
+  }
   if (topLevel) {
     steps.push_back(c.send("Runtime.addBinding", {{"name", kMessageBinding}}, sessionId));
     steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
@@ -347,6 +349,9 @@ void PageInstance::handleBinding(const json& params) {
     if (!title || *title == lastTitle_) return;
     lastTitle_ = *title;
     emit(events::titleChanged(*title));
+  } else if (*kind == "clipboard") {
+    auto value = report.find("value");
+    if (value != report.end() && hooks_.copied) hooks_.copied(*value);
   } else if (*kind == "fullscreen") {
     if (auto on = boolField(report, "value")) {
       emit(events::fullScreenChanged(*on ? FullScreen::entered : FullScreen::left));

@@ -35,6 +35,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
     std::function<void(PageInstance&)> pressed;
     // The ui::k*Modifier bits held with the window's latest input.
     std::function<int()> modifiers;
+    // A copy or cut in the page: the value of its "clipboard" report.
+    std::function<void(const json&)> copied;
   };
 
   PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks);

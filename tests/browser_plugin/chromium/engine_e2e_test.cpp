@@ -56,6 +56,7 @@ class EngineTest : public ::testing::Test {
     PluginOptions options;
     options.launch.profileDirectory = profile_.string();
     options.downloadDirectory = (profile_ / "downloads").string();
+    options.clipboard = &clipboard_;
     options.connect = [this, launch = options.launch] {
       auto engine = EngineProcess::launch(launch);
       pids_.push_back(engine->processId());
@@ -117,6 +118,7 @@ class EngineTest : public ::testing::Test {
   qv::testing::UnhandledErrors unhandled_;
   channels::Messenger messenger_;
   RecordingSink sink_;
+  RecordingClipboard clipboard_;
   RecordingRoute route_;
   std::filesystem::path profile_;
   std::vector<pid_t> pids_;
@@ -235,6 +237,31 @@ TEST_F(EngineTest, CtrlAThenDeleteEmptiesTheField) {
   press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::del, 0, "", "", "Delete"));
   EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }))
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, CopyingAndCuttingInAFieldFillTheDesktopClipboard) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({50.0, 150.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  ASSERT_TRUE(waitFor([&] { return route_.sink() != nullptr; }));
+  route_.sink()->commitText("copy me");
+  ASSERT_TRUE(
+      waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"copy me\"}")); }));
+  auto ctrl = [&](const char* letter, const char* code) {
+    press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier,
+                                "", letter, code));
+  };
+  ctrl("a", "KeyA");
+  ctrl("c", "KeyC");
+  ASSERT_TRUE(waitFor([&] { return !clipboard_.written.empty(); }));
+  EXPECT_EQ(clipboard_.written[0].text, "copy me");
+  ctrl("x", "KeyX");
+  ASSERT_TRUE(waitFor([&] { return clipboard_.written.size() == 2; }));
+  EXPECT_EQ(clipboard_.written[1].text, "copy me");
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }));
 }
 
 TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {

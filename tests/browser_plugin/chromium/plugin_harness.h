@@ -59,6 +59,12 @@ class RecordingSink final : public FrameSink {
   Frame last_;
 };
 
+class RecordingClipboard final : public Clipboard {
+ public:
+  void write(const ClipboardContent& content) override { written.push_back(content); }
+  std::vector<ClipboardContent> written;
+};
+
 class RecordingRoute final : public KeyboardRoute {
  public:
   void claim(KeyboardSink& sink) override {

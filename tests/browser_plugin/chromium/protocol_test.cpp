@@ -8,6 +8,7 @@
 
 #include "browser_plugin/chromium/base64.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "browser_plugin/chromium/page_scripts.h"
 #include "fake_engine.h"
 #include "plugin_harness.h"
 #include "support/unhandled_errors.h"
@@ -41,6 +42,7 @@ class ProtocolTest : public ::testing::Test {
     options.launch.profileDirectory = "/tmp/unused-profile";
     options.downloadDirectory = "/home/u/Downloads";
     options.connect = [this] { return engine_.connect(); };
+    options.clipboard = &clipboard_;
     plugin_.emplace(messenger_.native(), sink_, route_, options);
   }
 
@@ -79,6 +81,7 @@ class ProtocolTest : public ::testing::Test {
   channels::Messenger messenger_;
   RecordingSink sink_;
   RecordingRoute route_;
+  RecordingClipboard clipboard_;
   FakeEngine engine_;
   std::optional<ChromiumBrowserPlugin> plugin_;
   std::int64_t texture_ = 0;
@@ -427,6 +430,32 @@ TEST_F(ProtocolTest, AMinimisedWindowHidesThePageAndStopsItsFrames) {
   ASSERT_EQ(count("Browser.setWindowBounds"), 2u);
   EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[1].params["bounds"]["windowState"], "normal");
   EXPECT_EQ(count("Page.startScreencast"), casts + 1);
+}
+
+TEST_F(ProtocolTest, CopiesInThePageReachTheDesktopClipboardWhole) {
+  start();
+  auto copy = [&](const json& value) {
+    page("Runtime.bindingCalled",
+         {{"name", "__qvReport"},
+          {"payload", json{{"kind", "clipboard"}, {"value", value}}.dump()}});
+  };
+  copy({{"text", "hi"}, {"html", "<b>hi</b>"}});
+  copy({{"text", "plain"}});
+  copy({{"text", std::string(kClipboardLimit + 1, 'x')}});  // refused, not cut short
+  copy({{"text", 5}});
+  copy("text");
+  copy({{"text", ""}, {"html", ""}});  // nothing selected
+  ASSERT_EQ(clipboard_.written.size(), 2u);
+  EXPECT_EQ(clipboard_.written[0].text, "hi");
+  EXPECT_EQ(clipboard_.written[0].html, "<b>hi</b>");
+  EXPECT_EQ(clipboard_.written[1].text, "plain");
+  EXPECT_EQ(clipboard_.written[1].html, "");
+  // The watch is in the plugin's world of every document.
+  bool watched = false;
+  for (const auto& s : engine_.sent("Page.addScriptToEvaluateOnNewDocument")) {
+    watched |= s.params["source"] == kClipboardScript && s.params["worldName"] == kPluginWorld;
+  }
+  EXPECT_TRUE(watched);
 }
 
 TEST_F(ProtocolTest, NewWindowsFollowThePolicy) {

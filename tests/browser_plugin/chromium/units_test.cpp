@@ -15,6 +15,7 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/message_splitter.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/common/cursor_names.h"
 
 namespace qv::browser_plugin {
@@ -139,6 +140,30 @@ TEST(KeyMapping, WithoutAPhysicalKeyTheCharacterGivesTheKeyCode) {
   EXPECT_FALSE(down.contains("nativeVirtualKeyCode"));
   ui::KeyEvent euro{ui::KeyEventType::down, ui::Key::character, 0, "\xe2\x82\xac"};
   EXPECT_FALSE(keyEventParams(euro).contains("windowsVirtualKeyCode"));
+}
+
+TEST(ClipboardContent, RefusesWhatIsNotTextOrTooLargeWithAMessage) {
+  auto content = copiedContent({{"text", "a"}, {"html", "<i>a</i>"}, {"other", 1}});
+  EXPECT_EQ(content.text, "a");
+  EXPECT_EQ(content.html, "<i>a</i>");
+  EXPECT_EQ(copiedContent({{"text", std::string(kClipboardLimit, 'x')}}).text.size(),
+            kClipboardLimit);
+  const json refused[] = {
+      json::array(),
+      json("a"),
+      {{"text", 1}},
+      {{"html", nullptr}},
+      {{"text", std::string(kClipboardLimit / 2 + 1, 'x')},
+       {"html", std::string(kClipboardLimit / 2, 'x')}},
+  };
+  for (const json& value : refused) {
+    try {
+      copiedContent(value);
+      ADD_FAILURE() << "taken: " << value.dump().substr(0, 60);
+    } catch (const ClipboardRefused& e) {
+      EXPECT_GT(std::string(e.what()).size(), 10u);
+    }
+  }
 }
 
 TEST(KeyMapping, KeyLocations) {

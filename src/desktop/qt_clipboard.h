@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace qv::desktop {
+
+// Puts text, and HTML when there is some, on the desktop's clipboard. UI thread only.
+void writeClipboard(const std::string& text, const std::string& html);
+
+}  // namespace qv::desktop
