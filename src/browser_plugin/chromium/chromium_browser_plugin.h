@@ -37,9 +37,14 @@
 // - Downloads are saved in the user's download folder under the name the server suggests.
 //   "downloadEvent" kinds: 0 started, 1 completed (a canceled one completes with an empty
 //   "resultFilePath"), 2 progress.
-// - Keyboard: a press on the page (mouse or touch) gives it keyboard focus ("focus" true) and
-//   claims the keyboard route; "reclaimFocus" blurs the page, releases the route and sends
-//   "focus" false.
+// - Keyboard: a new page has keyboard focus ("focus" true, sent again when the shell starts
+//   listening) and claims the keyboard route, so a field it focuses itself takes typing; so
+//   does a press on the page (mouse or touch) after "reclaimFocus", which blurs the page,
+//   releases the route and sends "focus" false. Pointer input carries the modifiers the
+//   window says are held.
+// - Clipboard: a copy or cut in the page puts its text and HTML on the desktop's clipboard
+//   (PluginOptions::clipboard); more than kClipboardLimit is refused with a message.
+// - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
 
 #include <cstdint>
 #include <functional>
