@@ -13,4 +13,10 @@ void writeClipboard(const std::string& text, const std::string& html) {
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
+ClipboardText readClipboard() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (data == nullptr) return {};
+  return {data->text().toStdString(), data->hasHtml() ? data->html().toStdString() : ""};
+}
+
 }  // namespace qv::desktop

@@ -80,6 +80,10 @@ class DesktopClipboard final : public bp::Clipboard {
   void write(const bp::ClipboardContent& content) override {
     desktop::writeClipboard(content.text, content.html);
   }
+  bp::ClipboardContent read() override {
+    desktop::ClipboardText held = desktop::readClipboard();
+    return {std::move(held.text), std::move(held.html)};
+  }
 };
 
 bp::PluginOptions pluginOptions(bp::Clipboard& clipboard) {

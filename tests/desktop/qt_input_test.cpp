@@ -244,9 +244,12 @@ TEST_F(QtInput, ClipboardTakesTextAndHtmlWhenThereIsSome) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->text(), QString::fromUtf8("b\xc3\xa9"));
   EXPECT_EQ(data->html(), QString::fromUtf8("<b>b\xc3\xa9</b>"));
+  EXPECT_EQ(readClipboard().html, "<b>b\xc3\xa9</b>");
   writeClipboard("plain", "");
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "plain");
   EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
+  EXPECT_EQ(readClipboard().text, "plain");
+  EXPECT_EQ(readClipboard().html, "");
 }
 
 TEST_F(QtInput, AutoRepeatReleasesAreDropped) {

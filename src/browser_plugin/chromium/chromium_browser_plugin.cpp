@@ -86,7 +86,8 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
       textureId, *decoder_,
       PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
                           [this] { return keyboard_.heldModifiers(); },
-                          [this](const json& copied) { clipboard_->copied(copied); }});
+                          [this](const json& copied) { clipboard_->copied(copied); },
+                          [this] { return clipboard_->paste(); }});
   instances_[textureId] = instance;
   try {
     auto attached = instance->attach(engine_);

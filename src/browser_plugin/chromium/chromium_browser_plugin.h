@@ -43,7 +43,10 @@
 //   releases the route and sends "focus" false. Pointer input carries the modifiers the
 //   window says are held.
 // - Clipboard: a copy or cut in the page puts its text and HTML on the desktop's clipboard
-//   (PluginOptions::clipboard); more than kClipboardLimit is refused with a message.
+//   (PluginOptions::clipboard); more than kClipboardLimit is refused with a message. Ctrl+V
+//   and Shift+Insert hand the desktop's clipboard to the focused element through a paste
+//   event, inserted unless the page cancels it; the engine's own clipboard is not used. The
+//   page never reads the clipboard otherwise.
 // - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
 
 #include <cstdint>

@@ -50,6 +50,7 @@ class Clipboard {
  public:
   virtual ~Clipboard() = default;
   virtual void write(const ClipboardContent& content) = 0;
+  virtual ClipboardContent read() = 0;
 };
 
 // Text being composed by an input method, not yet committed.

@@ -50,6 +50,49 @@ ClipboardContent copiedContent(const nlohmann::json& value) {
   return content;
 }
 
+bool isPasteShortcut(const ui::KeyEvent& event) {
+  if (event.type == ui::KeyEventType::up) return false;
+  constexpr int kAll =
+      ui::kShiftModifier | ui::kControlModifier | ui::kAltModifier | ui::kMetaModifier;
+  const int held = event.modifiers & kAll;
+  if (event.key == ui::Key::insert) return held == ui::kShiftModifier;
+  return held == ui::kControlModifier && event.key == ui::Key::character &&
+         (event.character == "v" || event.character == "V");
+}
+
+std::string pasteExpression(const ClipboardContent& content) {
+  const std::string text = nlohmann::json(content.text).dump();
+  const std::string html = nlohmann::json(content.html).dump();
+  return "(() => {\n"
+         "  const text = " +
+         text + ", html = " + html +
+         ";\n"
+         R"JS(  let target = document.activeElement || document.body;
+  while (target && target.shadowRoot && target.shadowRoot.activeElement) target = target.shadowRoot.activeElement;
+  if (!target) return false;
+  const data = new DataTransfer();
+  data.setData('text/plain', text);
+  if (html) data.setData('text/html', html);
+  const event = new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true, composed: true});
+  if (!target.dispatchEvent(event)) return false;
+  if (html && target.isContentEditable) return document.execCommand('insertHTML', false, html);
+  return document.execCommand('insertText', false, text);
+})())JS";
+}
+
+std::optional<std::string> PageClipboard::paste() {
+  if (desktop_ == nullptr) return std::nullopt;
+  ClipboardContent content = desktop_->read();
+  const std::size_t size = content.text.size() + content.html.size();
+  if (size > kClipboardLimit) {
+    std::cerr << "browser plugin: not pasted: the clipboard holds " << size
+              << " bytes, more than a paste takes (" << kClipboardLimit << ")\n";
+    return std::nullopt;
+  }
+  if (content.text.empty() && content.html.empty()) return std::nullopt;
+  return pasteExpression(content);
+}
+
 void PageClipboard::copied(const nlohmann::json& value) {
   if (desktop_ == nullptr) return;
   try {

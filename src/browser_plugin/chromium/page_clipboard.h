@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "browser_plugin/chromium/host_interfaces.h"
 
@@ -27,13 +29,23 @@ extern const char kClipboardScript[];
 // or past kClipboardLimit: nothing is cut short.
 ClipboardContent copiedContent(const nlohmann::json& value);
 
-// Copies and cuts in the pages reach the desktop's clipboard.
+// Ctrl+V or Shift+Insert going down: the keyboard's paste.
+bool isPasteShortcut(const ui::KeyEvent& event);
+
+// A script for the page's world that hands `content` to the focused element through a paste
+// event and, unless the page takes the paste itself, inserts it as a paste would.
+std::string pasteExpression(const ClipboardContent& content);
+
+// Copies and cuts in the pages reach the desktop's clipboard, and pastes take from it.
 class PageClipboard {
  public:
-  // `desktop` is borrowed; without one copies stay inside the engine.
+  // `desktop` is borrowed; without one the engine keeps its own clipboard.
   explicit PageClipboard(Clipboard* desktop) : desktop_(desktop) {}
   // One "clipboard" report; a refused one is told on stderr and changes nothing.
   void copied(const nlohmann::json& value);
+  // The script that pastes what the desktop's clipboard holds; none without a desktop
+  // clipboard, and none, with a message on stderr, when what it holds is too large.
+  std::optional<std::string> paste();
 
  private:
   Clipboard* desktop_;

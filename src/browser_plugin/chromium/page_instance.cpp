@@ -630,7 +630,17 @@ void PageInstance::blurPage() {
 // ---- Keyboard ----
 
 void PageInstance::key(const ui::KeyEvent& event) {
-  send("Input.dispatchKeyEvent", keyEventParams(event));
+  json params = keyEventParams(event);
+  if (hooks_.paste && isPasteShortcut(event)) {
+    if (auto script = hooks_.paste()) {
+      // The page sees the key; the engine must not paste from its own clipboard as well.
+      params.erase("windowsVirtualKeyCode");
+      send("Input.dispatchKeyEvent", std::move(params));
+      send("Runtime.evaluate", {{"expression", *script}, {"userGesture", true}});
+      return;
+    }
+  }
+  send("Input.dispatchKeyEvent", std::move(params));
 }
 
 void PageInstance::commitText(const std::string& text) {

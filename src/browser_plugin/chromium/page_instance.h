@@ -37,6 +37,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
     std::function<int()> modifiers;
     // A copy or cut in the page: the value of its "clipboard" report.
     std::function<void(const json&)> copied;
+    // The script of a paste from the desktop's clipboard, if there is one to make.
+    std::function<std::optional<std::string>()> paste;
   };
 
   PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks);

@@ -264,6 +264,39 @@ TEST_F(EngineTest, CopyingAndCuttingInAFieldFillTheDesktopClipboard) {
   EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }));
 }
 
+TEST_F(EngineTest, APasteBringsTheDesktopClipboardThroughThePagesPasteEvent) {
+  std::ofstream(profile_ / "paste.html")
+      << "<input id=field autofocus><input id=guarded><script>"
+         "field.addEventListener('paste',e=>qvHost.postMessage({pasted:"
+         "e.clipboardData.getData('text/plain')}));"
+         "field.addEventListener('input',()=>qvHost.postMessage({typed:field.value}));"
+         "guarded.addEventListener('paste',e=>{e.preventDefault();qvHost.postMessage('kept');});"
+         "guarded.addEventListener('input',()=>qvHost.postMessage({guarded:guarded.value}));"
+         "</script>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "paste.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_NE(route_.sink(), nullptr);
+  clipboard_.held = {"from the desktop", ""};
+  auto ctrlV =
+      keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "", "v", "KeyV");
+  press(*route_.sink(), ctrlV);
+  EXPECT_TRUE(waitFor([&] {
+    return log_.has("webMessageReceived", Value("{\"pasted\":\"from the desktop\"}"));
+  })) << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  EXPECT_TRUE(waitFor([&] {
+    return log_.has("webMessageReceived", Value("{\"typed\":\"from the desktop\"}"));
+  })) << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  // A page that takes the paste itself gets nothing inserted.
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::tab, 0, "", "", "Tab"));
+  press(*route_.sink(), ctrlV);
+  ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"kept\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "z", "z", "KeyZ"));
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"guarded\":\"z\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
 TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
   std::ofstream(profile_ / "autofocus.html")
       << "<input id=field autofocus><script>field.addEventListener('input',"

@@ -62,7 +62,9 @@ class RecordingSink final : public FrameSink {
 class RecordingClipboard final : public Clipboard {
  public:
   void write(const ClipboardContent& content) override { written.push_back(content); }
+  ClipboardContent read() override { return held; }
   std::vector<ClipboardContent> written;
+  ClipboardContent held;
 };
 
 class RecordingRoute final : public KeyboardRoute {

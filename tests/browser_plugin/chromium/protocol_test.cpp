@@ -458,6 +458,32 @@ TEST_F(ProtocolTest, CopiesInThePageReachTheDesktopClipboardWhole) {
   EXPECT_TRUE(watched);
 }
 
+TEST_F(ProtocolTest, APasteTakesTheDesktopClipboardInsteadOfTheEngines) {
+  start();
+  ui::KeyEvent ctrlV{ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, ""};
+  ctrlV.character = "v";
+  ctrlV.code = "KeyV";
+  clipboard_.held = {"from the \"desktop\"", "<b>bold</b>"};
+  route_.sink()->key(ctrlV);
+  auto keys = engine_.sent("Input.dispatchKeyEvent");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].params["key"], "v");                           // the page sees the key
+  EXPECT_FALSE(keys[0].params.contains("windowsVirtualKeyCode"));  // the engine does not paste
+  auto pastes = engine_.sent("Runtime.evaluate");
+  ASSERT_EQ(pastes.size(), 1u);
+  const std::string script = pastes[0].params["expression"];
+  EXPECT_NE(script.find(R"("from the \"desktop\"")"), std::string::npos);
+  EXPECT_NE(script.find(R"("<b>bold</b>")"), std::string::npos);
+
+  for (const auto& held :
+       {ClipboardContent{}, ClipboardContent{std::string(kClipboardLimit + 1, 'x'), ""}}) {
+    clipboard_.held = held;  // nothing to paste, or too much: the key goes as it is
+    route_.sink()->key(ctrlV);
+    EXPECT_EQ(engine_.sent("Input.dispatchKeyEvent").back().params["windowsVirtualKeyCode"], 86);
+    EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), 1u);
+  }
+}
+
 TEST_F(ProtocolTest, NewWindowsFollowThePolicy) {
   start();
   engine_.event("Target.attachedToTarget",

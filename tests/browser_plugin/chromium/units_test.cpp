@@ -166,6 +166,24 @@ TEST(ClipboardContent, RefusesWhatIsNotTextOrTooLargeWithAMessage) {
   }
 }
 
+TEST(ClipboardContent, PasteShortcuts) {
+  auto key = [](ui::KeyEventType type, ui::Key k, int modifiers, const char* character) {
+    ui::KeyEvent e{type, k, modifiers, ""};
+    e.character = character;
+    return e;
+  };
+  using T = ui::KeyEventType;
+  EXPECT_TRUE(isPasteShortcut(key(T::down, ui::Key::character, ui::kControlModifier, "v")));
+  EXPECT_TRUE(isPasteShortcut(key(T::repeat, ui::Key::character, ui::kControlModifier, "v")));
+  EXPECT_TRUE(isPasteShortcut(key(T::down, ui::Key::insert, ui::kShiftModifier, "")));
+  EXPECT_FALSE(isPasteShortcut(key(T::up, ui::Key::character, ui::kControlModifier, "v")));
+  EXPECT_FALSE(isPasteShortcut(
+      key(T::down, ui::Key::character, ui::kControlModifier | ui::kShiftModifier, "V")));
+  EXPECT_FALSE(isPasteShortcut(key(T::down, ui::Key::character, 0, "v")));
+  EXPECT_FALSE(isPasteShortcut(key(T::down, ui::Key::character, ui::kControlModifier, "c")));
+  EXPECT_FALSE(isPasteShortcut(key(T::down, ui::Key::insert, 0, "")));
+}
+
 TEST(KeyMapping, KeyLocations) {
   const std::pair<const char*, KeyLocation> rows[] = {
       {"ShiftLeft", KeyLocation::left},        {"MetaRight", KeyLocation::right},
