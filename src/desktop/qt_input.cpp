@@ -1,5 +1,7 @@
 #include "desktop/qt_input.h"
 
+#include "desktop/key_codes.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointingDevice>
@@ -110,6 +112,15 @@ int toolkitButtons(Qt::MouseButtons buttons) {
   return bits;
 }
 
+int toolkitModifiers(Qt::KeyboardModifiers m) {
+  int bits = 0;
+  if (m & Qt::ShiftModifier) bits |= ui::kShiftModifier;
+  if (m & Qt::ControlModifier) bits |= ui::kControlModifier;
+  if (m & Qt::AltModifier) bits |= ui::kAltModifier;
+  if (m & Qt::MetaModifier) bits |= ui::kMetaModifier;
+  return bits;
+}
+
 std::optional<PointerInput> describePointerEvent(const QEvent& event) {
   switch (event.type()) {
     case QEvent::MouseButtonPress:
@@ -152,55 +163,35 @@ std::optional<ui::KeyEvent> toKeyEvent(const QKeyEvent& event) {
     k.type = event.isAutoRepeat() ? ui::KeyEventType::repeat : ui::KeyEventType::down;
   }
   const Qt::KeyboardModifiers m = event.modifiers();
-  if (m & Qt::ShiftModifier) k.modifiers |= ui::kShiftModifier;
-  if (m & Qt::ControlModifier) k.modifiers |= ui::kControlModifier;
-  if (m & Qt::AltModifier) k.modifiers |= ui::kAltModifier;
-  if (m & Qt::MetaModifier) k.modifiers |= ui::kMetaModifier;
-  switch (event.key()) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      k.key = ui::Key::tab;
-      break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      k.key = ui::Key::enter;
-      break;
-    case Qt::Key_Space:
-      k.key = ui::Key::space;
-      break;
-    case Qt::Key_Escape:
-      k.key = ui::Key::escape;
-      break;
-    case Qt::Key_Backspace:
-      k.key = ui::Key::backspace;
-      break;
-    case Qt::Key_Left:
-      k.key = ui::Key::left;
-      break;
-    case Qt::Key_Right:
-      k.key = ui::Key::right;
-      break;
-    case Qt::Key_Up:
-      k.key = ui::Key::up;
-      break;
-    case Qt::Key_Down:
-      k.key = ui::Key::down;
-      break;
-    case Qt::Key_Home:
-      k.key = ui::Key::home;
-      break;
-    case Qt::Key_End:
-      k.key = ui::Key::end;
-      break;
-    default:
-      break;
-  }
+  k.modifiers = toolkitModifiers(m);
+  const int qtKey = event.key();
+  k.key = namedKeyOfQtKey(qtKey);
+  // A modifier key counts itself as held while it is down, as the web expects; Qt leaves it out.
+  const int own = k.key == ui::Key::shift     ? ui::kShiftModifier
+                  : k.key == ui::Key::control ? ui::kControlModifier
+                  : k.key == ui::Key::alt     ? ui::kAltModifier
+                  : k.key == ui::Key::meta    ? ui::kMetaModifier
+                                              : 0;
+  k.modifiers = k.type == ui::KeyEventType::up ? k.modifiers & ~own : k.modifiers | own;
+  k.nativeCode = static_cast<int>(event.nativeScanCode());
+  k.code = std::string(codeOfX11Keycode(event.nativeScanCode()));
+  if (k.code.empty()) k.code = std::string(codeOfQtKey(qtKey, m & Qt::KeypadModifier));
   // Printable text only: control characters (Ctrl+A gives \x01) are not typing.
   const QString text = event.text();
   const bool printable = !text.isEmpty() && !text.front().isNull() && text.front().isPrint();
   if (printable) {
     k.text = text.toStdString();
     if (k.key == ui::Key::unknown) k.key = ui::Key::character;
+  }
+  if (k.key == ui::Key::character) {
+    if (printable) {
+      k.character = k.text;
+    } else {
+      // Qt names letters in upper case whatever the Shift key says.
+      QChar c(static_cast<char16_t>(qtKey));
+      if (!(m & Qt::ShiftModifier)) c = c.toLower();
+      k.character = QString(c).toStdString();
+    }
   }
   return k;
 }

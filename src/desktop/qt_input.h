@@ -19,5 +19,7 @@ std::optional<PointerInput> describePointerEvent(const QEvent& event);
 std::optional<ui::KeyEvent> toKeyEvent(const QKeyEvent& event);
 
 int toolkitButtons(Qt::MouseButtons buttons);
+// The toolkit's modifier bits (ui::k*Modifier).
+int toolkitModifiers(Qt::KeyboardModifiers modifiers);
 
 }  // namespace qv::desktop

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "desktop/common/texture_placements.h"
 #include "desktop/cursor_table.h"
 #include "desktop/qt_input.h"
 #include "desktop/resources.h"
@@ -39,6 +40,9 @@ class QtWindowHost::Window final : public QWindow {
 
  protected:
   bool event(QEvent* e) override {
+    if (e->isInputEvent()) {
+      host_.modifiers_ = toolkitModifiers(static_cast<QInputEvent*>(e)->modifiers());
+    }
     switch (e->type()) {
       case QEvent::UpdateRequest:
         if (host_.pacer_.pending()) host_.drawNow();
@@ -47,6 +51,9 @@ class QtWindowHost::Window final : public QWindow {
       case QEvent::KeyRelease:
         key(static_cast<QKeyEvent&>(*e));
         return true;
+      case QEvent::Leave:
+        if (host_.pointerLeft_) host_.pointerLeft_();
+        return QWindow::event(e);
       case QEvent::InputMethod:
         inputMethod(static_cast<QInputMethodEvent&>(*e));
         return true;
@@ -140,6 +147,14 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   if (font.status != IconFontStatus::loaded) {
     std::fprintf(stderr, "quorvane: %s\n", font.message.c_str());
   }
+  QObject::connect(
+      window_.get(), &QWindow::windowStateChanged, window_.get(), [this](Qt::WindowState state) {
+        const WindowShowing showing =
+            state == Qt::WindowMinimized ? WindowShowing::minimised : WindowShowing::shown;
+        if (showing == showing_) return;
+        showing_ = showing;
+        if (showingChanged_) showingChanged_(showing);
+      });
   window_->resize(static_cast<int>(kInitialWindowSize.width),
                   static_cast<int>(kInitialWindowSize.height));
 }
@@ -202,6 +217,7 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter_.paint(p, frame);
   }
+  updateSinkView(frame);
   store.endPaint();
   store.flush(all);
   pacer_.presented(runtime::Clock::now());
@@ -246,6 +262,18 @@ void QtWindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
 void QtWindowHost::leave() {
   window_->close();
   QCoreApplication::exit(0);
+}
+
+void QtWindowHost::updateSinkView(const graphics::DisplayList& frame) {
+  // Keys follow what the user sees: a browser under an overlay gets none.
+  const auto placements = texturePlacements(frame);
+  const bool shown = std::any_of(placements.begin(), placements.end(),
+                                 [](const auto& p) { return p.cover == TextureCover::uncovered; });
+  const bool before = keys_.claimed();
+  keys_.setSinkView(shown ? SinkView::shown : SinkView::covered);
+  if (keys_.claimed() != before && QGuiApplication::focusWindow() == window_.get()) {
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+  }
 }
 
 void QtWindowHost::claim(KeyboardSink& sink) {

@@ -23,6 +23,8 @@ namespace qv::desktop {
 
 inline constexpr graphics::Size kInitialWindowSize{1280, 800};
 
+enum class WindowShowing { shown, minimised };
+
 // The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
 // metrics, pointer and key input, and owns the images and external textures it draws.
 // UI thread only, except textures(), whose members are safe from any thread.
@@ -48,6 +50,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   // KeyboardRoute
   void claim(KeyboardSink& sink) override;
   void release() override;
+  int heldModifiers() const override { return modifiers_; }
 
   TextureRegistry& textures() { return textures_; }
   AssetImages& images() { return images_; }
@@ -58,6 +61,14 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::optional<QRgb> pixelAt(int x, int y) const;
   // Frames presented so far.
   std::uint64_t presentedFrames() const { return presented_; }
+  // Called when the window is minimised or shown again; one listener, none to remove it.
+  void setShowingListener(std::function<void(WindowShowing)> listener) {
+    showingChanged_ = std::move(listener);
+  }
+  // Called when the mouse leaves the window; one listener, none to remove it.
+  void setPointerLeaveListener(std::function<void()> listener) {
+    pointerLeft_ = std::move(listener);
+  }
   // Called after each presented frame with what it showed; one observer, none to remove it.
   void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
     presentObserver_ = std::move(observer);
@@ -75,6 +86,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   // Tells the client the window's size and pixel ratio when they changed; true then.
   bool syncMetrics();
   void leave();
+  void updateSinkView(const graphics::DisplayList& frame);
 
   TextureRegistry textures_;
   AssetImages images_;
@@ -83,6 +95,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::unique_ptr<Window> window_;
   ui::WindowClient* client_ = nullptr;
   KeyboardDispatch keys_;
+  int modifiers_ = 0;
   FramePacer pacer_;
   bool needsFrame_ = true;  // the backing store holds nothing current
   std::optional<graphics::MouseCursor> cursor_;
@@ -90,6 +103,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::uint64_t presented_ = 0;
   std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
+  std::function<void()> pointerLeft_;
+  std::function<void(WindowShowing)> showingChanged_;
+  WindowShowing showing_ = WindowShowing::shown;
 };
 
 }  // namespace qv::desktop

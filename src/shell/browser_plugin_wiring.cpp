@@ -12,6 +12,7 @@
 #include "desktop/default_browser.h"
 #include "desktop/keyboard_route.h"
 #include "desktop/portal_file_chooser.h"
+#include "desktop/qt_clipboard.h"
 #include "desktop/texture_registry.h"
 #include "desktop/window_driver.h"
 #include "desktop/window_host.h"
@@ -66,6 +67,7 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
     sink_ = nullptr;
     route_.release();
   }
+  int heldModifiers() const override { return route_.heldModifiers(); }
 
  private:
   void key(const ui::KeyEvent& event) override {
@@ -207,9 +209,22 @@ std::vector<std::string> pathList(std::string_view words) {
   return paths;
 }
 
-bp::PluginOptions pluginOptions(bp::PagePrompts prompts) {
+// The desktop's clipboard as the plugin's.
+class DesktopClipboard final : public bp::Clipboard {
+ public:
+  void write(const bp::ClipboardContent& content) override {
+    desktop::writeClipboard(content.text, content.html);
+  }
+  bp::ClipboardContent read() override {
+    desktop::ClipboardText held = desktop::readClipboard();
+    return {std::move(held.text), std::move(held.html)};
+  }
+};
+
+bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboard) {
   bp::PluginOptions options;
   options.prompts = prompts;
+  options.clipboard = &clipboard;
   options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
 #ifdef QV_DEMO
   // The demo flavour sends the service's names to the local stand-in and trusts only its
@@ -227,11 +242,22 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts) {
 class ChromiumPluginHandle final : public BrowserPluginHandle {
  public:
   ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window)
-      : frames_(window.textures()),
+      : window_(window),
+        frames_(window.textures()),
         keyboard_(window),
         plugin_(native, frames_, keyboard_,
-                pluginOptions({&dialogs_, &notices_, &opener_, chooser()})) {}
-
+                pluginOptions({&dialogs_, &notices_, &opener_, chooser()}, clipboard_)) {
+    window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
+    window.setShowingListener([this](desktop::WindowShowing showing) {
+      plugin_.setWindowShown(showing == desktop::WindowShowing::minimised
+                                 ? bp::WindowShown::minimised
+                                 : bp::WindowShown::shown);
+    });
+  }
+  ~ChromiumPluginHandle() override {
+    window_.setPointerLeaveListener(nullptr);
+    window_.setShowingListener(nullptr);
+  }
   // The desktop portal's chooser, or in a driven demo the driver.
   bp::FileChooser* chooser() {
 #ifdef QV_DEMO
@@ -252,6 +278,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   }
 
  private:
+  desktop::QtWindowHost& window_;
   WindowFrames frames_;
   WindowKeyboard keyboard_;
   AppDialogs dialogs_;
@@ -259,6 +286,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   DesktopOpener opener_;
   DrivenFileChooser files_;
   PortalFiles portal_;
+  DesktopClipboard clipboard_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 

@@ -1,9 +1,13 @@
 #include "desktop/qt_input.h"
+#include "desktop/qt_clipboard.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointingDevice>
 #include <QTouchEvent>
@@ -153,7 +157,7 @@ TEST_F(QtInput, KeyEventsTable) {
       {QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, "A", true, KT::repeat, K::character,
        ui::kShiftModifier, "A"},
       {QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a", false, KT::up, K::character, 0, "a"},
-      {QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01", false, KT::down, K::unknown,
+      {QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, "\x01", false, KT::down, K::character,
        ui::kControlModifier, ""},
       {QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t", false, KT::down, K::tab, 0, ""},
       {QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, "", false, KT::down, K::tab,
@@ -172,7 +176,16 @@ TEST_F(QtInput, KeyEventsTable) {
       {QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier, "", false, KT::down, K::home, 0, ""},
       {QEvent::KeyPress, Qt::Key_End, Qt::AltModifier, "", false, KT::down, K::end,
        ui::kAltModifier, ""},
-      {QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, "", false, KT::down, K::unknown, 0, ""},
+      {QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier, "", false, KT::down, K::f5, 0, ""},
+      {QEvent::KeyPress, Qt::Key_F24, Qt::NoModifier, "", false, KT::down, K::f24, 0, ""},
+      {QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, "\x7f", false, KT::down, K::del, 0, ""},
+      {QEvent::KeyPress, Qt::Key_PageDown, Qt::ShiftModifier, "", false, KT::down, K::pageDown,
+       ui::kShiftModifier, ""},
+      {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, "", false, KT::down, K::control,
+       ui::kControlModifier, ""},
+      {QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier | Qt::AltModifier, "", false, KT::up,
+       K::shift, ui::kAltModifier, ""},
+      {QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "", false, KT::down, K::unknown, 0, ""},
       {QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, "\xc3\xa9", false, KT::down, K::character,
        0, "\xc3\xa9"},
   };
@@ -186,6 +199,57 @@ TEST_F(QtInput, KeyEventsTable) {
     EXPECT_EQ(k->modifiers, c.wantModifiers);
     EXPECT_EQ(k->text, c.wantText);
   }
+}
+
+TEST_F(QtInput, PhysicalKeysComeFromTheKeyCodeOrElseFromAUsKeyboard) {
+  struct Case {
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;
+    const char* text;
+    const char* wantCode;
+    const char* wantCharacter;
+  };
+  const Case cases[] = {
+      {Qt::Key_A, Qt::NoModifier, 38, "a", "KeyA", "a"},
+      // An AZERTY keyboard's A sits where a US keyboard has Q.
+      {Qt::Key_A, Qt::NoModifier, 24, "a", "KeyQ", "a"},
+      {Qt::Key_A, Qt::ControlModifier, 38, "\x01", "KeyA", "a"},
+      {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, 0, "", "KeyA", "A"},
+      {Qt::Key_1, Qt::KeypadModifier, 87, "1", "Numpad1", "1"},
+      {Qt::Key_1, Qt::KeypadModifier, 0, "1", "Numpad1", "1"},
+      {Qt::Key_Exclam, Qt::ShiftModifier, 0, "!", "Digit1", "!"},
+      {Qt::Key_Shift, Qt::ShiftModifier, 62, "", "ShiftRight", ""},
+      {Qt::Key_Delete, Qt::NoModifier, 119, "\x7f", "Delete", ""},
+      {Qt::Key_F12, Qt::NoModifier, 0, "", "F12", ""},
+      // Key codes past the table, and below the X11 offset.
+      {Qt::Key_unknown, Qt::NoModifier, 250, "", "", ""},
+      {Qt::Key_unknown, Qt::NoModifier, 3, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent e(QEvent::KeyPress, c.qtKey, c.modifiers, c.scanCode, 0, 0,
+                QString::fromUtf8(c.text));
+    SCOPED_TRACE(c.wantCode);
+    auto k = toKeyEvent(e);
+    ASSERT_TRUE(k);
+    EXPECT_EQ(k->code, c.wantCode);
+    EXPECT_EQ(k->character, c.wantCharacter);
+    EXPECT_EQ(k->nativeCode, static_cast<int>(c.scanCode));
+  }
+}
+
+TEST_F(QtInput, ClipboardTakesTextAndHtmlWhenThereIsSome) {
+  writeClipboard("b\xc3\xa9", "<b>b\xc3\xa9</b>");
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->text(), QString::fromUtf8("b\xc3\xa9"));
+  EXPECT_EQ(data->html(), QString::fromUtf8("<b>b\xc3\xa9</b>"));
+  EXPECT_EQ(readClipboard().html, "<b>b\xc3\xa9</b>");
+  writeClipboard("plain", "");
+  EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "plain");
+  EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
+  EXPECT_EQ(readClipboard().text, "plain");
+  EXPECT_EQ(readClipboard().html, "");
 }
 
 TEST_F(QtInput, AutoRepeatReleasesAreDropped) {

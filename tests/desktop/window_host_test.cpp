@@ -8,6 +8,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <thread>
@@ -266,6 +267,76 @@ TEST_F(WindowHost, KeysGoToTheToolkitUnlessARouteClaimedThem) {
   send(a);
   EXPECT_EQ(client_->keys.size(), 2u);
   EXPECT_EQ(sink.keys.size(), 1u);
+}
+
+TEST_F(WindowHost, AClaimedRouteGetsNoKeysWhileSomethingCoversTheBrowser) {
+  const std::int64_t texture = host_->textures().registerTexture();
+  const DrawTexture view{{0, 0, 1280, 800}, texture, FilterQuality::none};
+  const FillRect overlay{{0, 0, 1280, 800}, Color{0xFFFFFFFF}};
+  RecordingSink sink;
+  KeyboardRoute& route = *host_;
+  route.claim(sink);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  auto frameShowing = [&](std::vector<PaintOp> ops) {
+    client_->ops = std::move(ops);
+    const auto before = host_->presentedFrames();
+    host_->requestFrame();
+    ASSERT_TRUE(spinUntil([&] { return host_->presentedFrames() > before; }));
+  };
+
+  showAndWaitForFirstFrame();  // no browser in it at all
+  send(enter);
+  frameShowing({view, overlay});
+  send(enter);
+  EXPECT_EQ(sink.keys.size(), 0u);
+  EXPECT_EQ(client_->keys.size(), 2u);
+  frameShowing({view});
+  send(enter);
+  EXPECT_EQ(sink.keys.size(), 1u);
+  frameShowing({view, FillRect{{10, 10, 20, 20}, Color{0xFFFFFFFF}}});  // a corner is enough
+  send(enter);
+  EXPECT_EQ(sink.keys.size(), 1u);
+  EXPECT_EQ(client_->keys.size(), 3u);
+  route.release();
+  host_->textures().unregisterTexture(texture);
+}
+
+TEST_F(WindowHost, TheLatestInputSaysWhichModifiersAreHeld) {
+  const KeyboardRoute& route = *host_;
+  EXPECT_EQ(route.heldModifiers(), 0);
+  QMouseEvent shiftClick(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                         Qt::LeftButton, Qt::ShiftModifier);
+  send(shiftClick);
+  EXPECT_EQ(route.heldModifiers(), ui::kShiftModifier);
+  QWheelEvent ctrlWheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::ControlModifier | Qt::AltModifier, Qt::NoScrollPhase, false);
+  send(ctrlWheel);
+  EXPECT_EQ(route.heldModifiers(), ui::kControlModifier | ui::kAltModifier);
+  QKeyEvent metaUp(QEvent::KeyRelease, Qt::Key_Control, Qt::MetaModifier);
+  send(metaUp);
+  EXPECT_EQ(route.heldModifiers(), ui::kMetaModifier);
+}
+
+TEST_F(WindowHost, MinimisingAndShowingAgainAreToldOnce) {
+  std::vector<WindowShowing> told;
+  host_->setShowingListener([&](WindowShowing s) { told.push_back(s); });
+  showAndWaitForFirstFrame();
+  host_->window().setWindowState(Qt::WindowMinimized);
+  host_->window().setWindowState(Qt::WindowMinimized);
+  host_->window().setWindowState(Qt::WindowMaximized);
+  host_->window().setWindowState(Qt::WindowNoState);
+  EXPECT_EQ(told, (std::vector<WindowShowing>{WindowShowing::minimised, WindowShowing::shown}));
+}
+
+TEST_F(WindowHost, TheMouseLeavingTheWindowIsTold) {
+  int left = 0;
+  host_->setPointerLeaveListener([&] { ++left; });
+  QEvent leave(QEvent::Leave);
+  send(leave);
+  EXPECT_EQ(left, 1);
+  QEvent enter(QEvent::Enter);
+  send(enter);
+  EXPECT_EQ(left, 1);
 }
 
 TEST_F(WindowHost, InputMethodsAreOnlyEnabledForAClaimedRoute) {

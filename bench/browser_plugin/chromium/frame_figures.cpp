@@ -233,6 +233,7 @@ class NoKeyboard final : public bp::KeyboardRoute {
  public:
   void claim(bp::KeyboardSink&) override {}
   void release() override {}
+  int heldModifiers() const override { return 0; }
 };
 
 // Draws the texture over the whole window and, while recording, how long after its arrival

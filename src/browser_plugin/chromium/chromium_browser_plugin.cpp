@@ -36,6 +36,7 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
                          if (engine_)
                            engine_->client().post("Browser.cancelDownload", {{"guid", guid}});
                        }});
+  clipboard_ = std::make_unique<PageClipboard>(options_.clipboard);
   channels::MethodChannel(native_, kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
@@ -85,7 +86,10 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   auto instance = std::make_shared<PageInstance>(
       textureId, *decoder_,
       PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
-                          [this](PageInstance& p, bool shown) { dialogShown(p, shown); }},
+                          [this](PageInstance& p, bool shown) { dialogShown(p, shown); },
+                          [this] { return keyboard_.heldModifiers(); },
+                          [this](const json& copied) { clipboard_->copied(copied); },
+                          [this] { return clipboard_->paste(); }},
       PageInstance::Asking{options_.prompts, options_.ownAddress});
   instances_[textureId] = instance;
   try {
@@ -100,6 +104,9 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   }
   if (!*alive || !instances_.count(textureId)) throw StateError("The instance was disposed");
   serveInstance(instance);
+  // A new page has the keyboard, as a window's only page would: a field it focuses by itself
+  // takes typing at once.
+  if (!focused_) pressed(*instance);
   co_return Value::map({{"textureId", textureId}});
 }
 
@@ -109,6 +116,14 @@ void ChromiumBrowserPlugin::reclaimFocus() {
   keyboard_.release();
   page->blurPage();
   page->emit(events::focus(Focus::lost));
+}
+
+void ChromiumBrowserPlugin::pointerLeft() {
+  for (auto& [id, instance] : instances_) instance->pointerLeft();
+}
+
+void ChromiumBrowserPlugin::setWindowShown(WindowShown shown) {
+  for (auto& [id, instance] : instances_) instance->setWindowShown(shown);
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
@@ -134,14 +149,20 @@ void ChromiumBrowserPlugin::serveInstance(const std::shared_ptr<PageInstance>& i
       .setMethodCallHandler(
           [this, id](const channels::MethodCall& call) { return handleInstance(id, call); });
   std::weak_ptr<PageInstance> weak = instance;
-  channels::EventChannelHandler::install(native_, eventsChannel(id),
-                                         {[weak](const Value&, const channels::EventSink& sink) {
-                                            if (auto page = weak.lock()) page->setSink(sink);
-                                          },
-                                          [weak](const Value&) {
-                                            if (auto page = weak.lock())
-                                              page->setSink(std::nullopt);
-                                          }});
+  channels::EventChannelHandler::install(
+      native_, eventsChannel(id),
+      {[this, weak](const Value&, const channels::EventSink& sink) {
+         auto page = weak.lock();
+         if (!page) return;
+         page->setSink(sink);
+         // Focus it took before anyone listened.
+         if (focused_ == page.get()) {
+           page->emit(events::focus(Focus::gained));
+         }
+       },
+       [weak](const Value&) {
+         if (auto page = weak.lock()) page->setSink(std::nullopt);
+       }});
 }
 
 void ChromiumBrowserPlugin::unserveInstance(std::int64_t textureId) {

@@ -62,9 +62,17 @@
 //   input's accept list passed on); chosen files are set on the input, a cancel reaches it
 //   as a "cancel" event; an answer after the page moved to another document is dropped.
 //   Without one, the engine answers every file input with a cancel.
-// - Keyboard: a press on the page (mouse or touch) gives it keyboard focus ("focus" true) and
-//   claims the keyboard route; "reclaimFocus" blurs the page, releases the route and sends
-//   "focus" false.
+// - Keyboard: a new page has keyboard focus ("focus" true, sent again when the shell starts
+//   listening) and claims the keyboard route, so a field it focuses itself takes typing; so
+//   does a press on the page (mouse or touch) after "reclaimFocus", which blurs the page,
+//   releases the route and sends "focus" false. Pointer input carries the modifiers the
+//   window says are held.
+// - Clipboard: a copy or cut in the page puts its text and HTML on the desktop's clipboard
+//   (PluginOptions::clipboard); more than kClipboardLimit is refused with a message. Ctrl+V
+//   and Shift+Insert hand the desktop's clipboard to the focused element through a paste
+//   event, inserted unless the page cancels it; the engine's own clipboard is not used. The
+//   page never reads the clipboard otherwise.
+// - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
 
 #include <cstdint>
 #include <functional>
@@ -81,6 +89,7 @@
 #include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_instance.h"
 #include "browser_plugin/common/channel_names.h"
 #include "toolkit/channels/messenger.h"
@@ -99,6 +108,8 @@ struct PluginOptions {
   runtime::Duration timeout = std::chrono::seconds(10);
   // Starts an engine and connects to it; empty starts `launch`. Tests connect to fakes.
   std::function<std::unique_ptr<DevToolsTransport>()> connect;
+  // Where copies and cuts in the pages go; borrowed. None keeps them inside the engine.
+  Clipboard* clipboard = nullptr;
 };
 
 class ChromiumBrowserPlugin final : private PageTargets {
@@ -115,6 +126,11 @@ class ChromiumBrowserPlugin final : private PageTargets {
     return instanceChannelName(textureId);
   }
   static std::string eventsChannel(std::int64_t textureId) { return eventsChannelName(textureId); }
+
+  // The mouse left the window: what it hovered in the pages is left too.
+  void pointerLeft();
+  // The window was minimised or shown again: hidden pages draw nothing and hear they are hidden.
+  void setWindowShown(WindowShown shown);
 
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
@@ -147,6 +163,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<EngineVersionProbe> version_;
   std::unique_ptr<FrameDecoder> decoder_;
+  std::unique_ptr<PageClipboard> clipboard_;
   std::shared_ptr<EngineSession> engine_;
   std::optional<runtime::Pending<void>> starting_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;

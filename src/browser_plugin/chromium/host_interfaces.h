@@ -26,6 +26,9 @@ struct Frame {
   runtime::TimePoint arrived{};
 };
 
+// Whether the window shows its pages at all.
+enum class WindowShown { shown, minimised };
+
 // Textures the window draws, by id.
 class FrameSink {
  public:
@@ -35,6 +38,19 @@ class FrameSink {
   virtual void unregisterTexture(std::int64_t id) = 0;
   // Any thread: makes the frame the texture's newest.
   virtual void publish(std::int64_t id, Frame frame) = 0;
+};
+
+struct ClipboardContent {
+  std::string text;
+  std::string html;  // empty when there is none
+};
+
+// The desktop's clipboard. UI thread only.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  virtual void write(const ClipboardContent& content) = 0;
+  virtual ClipboardContent read() = 0;
 };
 
 // Text being composed by an input method, not yet committed.
@@ -59,6 +75,8 @@ class KeyboardRoute {
   // The sink replaces any earlier one and is borrowed until release().
   virtual void claim(KeyboardSink& sink) = 0;
   virtual void release() = 0;
+  // The modifier keys (ui::k*Modifier bits) held with the window's latest input.
+  virtual int heldModifiers() const = 0;
 };
 
 }  // namespace qv::browser_plugin

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/common/pointer.h"
@@ -18,7 +19,12 @@ using json = nlohmann::json;
 // The engine's modifier bits for the window's (Alt 1, Ctrl 2, Meta 4, Shift 8).
 int engineModifiers(int uiModifiers);
 
-// Input.dispatchKeyEvent parameters for one key of the keyboard route.
+// Where a key sits on the keyboard, with the DOM's numbers.
+enum class KeyLocation { standard = 0, left = 1, right = 2, numpad = 3 };
+KeyLocation keyLocation(std::string_view code);
+
+// Input.dispatchKeyEvent parameters for one key of the keyboard route. A key the tables do
+// not know goes as "Unidentified" with its native code.
 json keyEventParams(const ui::KeyEvent& event);
 
 // The engine's name of a mouse button.

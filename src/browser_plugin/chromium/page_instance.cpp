@@ -8,6 +8,7 @@
 #include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/events.h"
 #include "browser_plugin/common/web_message.h"
@@ -161,11 +162,12 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
   steps.push_back(c.send("Runtime.addBinding",
                          {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
                          sessionId));
-  steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
-                         {{"source", std::string(kReportScript)},
-                          {"worldName", kPluginWorld},
-                          {"runImmediately", true}},
-                         sessionId));
+  for (const char* source : {kReportScript, kClipboardScript}) {
+    steps.push_back(c.send(
+        "Page.addScriptToEvaluateOnNewDocument",
+        {{"source", std::string(source)}, {"worldName", kPluginWorld}, {"runImmediately", true}},
+        sessionId));
+  }
   if (topLevel) {
     steps.push_back(c.send("Runtime.addBinding", {{"name", kMessageBinding}}, sessionId));
     steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
@@ -386,6 +388,9 @@ void PageInstance::handleBinding(const json& params) {
     if (!title || *title == lastTitle_) return;
     lastTitle_ = *title;
     emit(events::titleChanged(*title));
+  } else if (*kind == "clipboard") {
+    auto value = report.find("value");
+    if (value != report.end() && hooks_.copied) hooks_.copied(*value);
   } else if (*kind == "fullscreen") {
     if (auto on = boolField(report, "value")) {
       emit(events::fullScreenChanged(*on ? FullScreen::entered : FullScreen::left));
@@ -560,7 +565,7 @@ runtime::Pending<void> PageInstance::setSize(double width, double height, double
 void PageInstance::dispatchMouse(const std::string& type, PointerButton button, int clickCount) {
   json p = {{"type", type},        {"x", cursorX_},
             {"y", cursorY_},       {"button", mouseButtonName(button)},
-            {"buttons", buttons_}, {"modifiers", 0}};
+            {"buttons", buttons_}, {"modifiers", heldModifiers()}};
   if (clickCount > 0) p["clickCount"] = clickCount;
   send("Input.dispatchMouseEvent", std::move(p));
 }
@@ -616,7 +621,8 @@ void PageInstance::setPointerUpdate(const command::SetPointerUpdate& update) {
   }
   json points = json::array();
   for (const auto& [id, p] : touches_) points.push_back(p);
-  send("Input.dispatchTouchEvent", {{"type", type}, {"touchPoints", points}, {"modifiers", 0}});
+  send("Input.dispatchTouchEvent",
+       {{"type", type}, {"touchPoints", points}, {"modifiers", heldModifiers()}});
 }
 
 void PageInstance::setScrollDelta(double dx, double dy) {
@@ -627,7 +633,34 @@ void PageInstance::setScrollDelta(double dx, double dy) {
                                     {"y", cursorY_},
                                     {"deltaX", -dx},
                                     {"deltaY", -dy},
-                                    {"modifiers", 0}});
+                                    {"modifiers", heldModifiers()}});
+}
+
+void PageInstance::pointerLeft() {
+  // A move to a point outside the page is what makes the engine leave what was hovered; a
+  // drag keeps its hold on the page.
+  if (buttons_ != 0) return;
+  cursorX_ = -1;
+  cursorY_ = -1;
+  dispatchMouse("mouseMoved", PointerButton::none, 0);
+}
+
+void PageInstance::setWindowShown(WindowShown shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  if (!engine_ || windowId_ < 0 || !engine_->isAlive()) return;
+  // A minimised window is what tells the page it is hidden and stops its rendering; the
+  // screencast stops too, so not one frame crosses the pipe while nothing shows it.
+  const bool visible = shown == WindowShown::shown;
+  engine_->client().post(
+      "Browser.setWindowBounds",
+      {{"windowId", windowId_}, {"bounds", {{"windowState", visible ? "normal" : "minimized"}}}});
+  if (visible) {
+    send("Page.startScreencast", screencastParameters());
+    expectFrame();
+  } else {
+    send("Page.stopScreencast", json::object());
+  }
 }
 
 void PageInstance::blurPage() {
@@ -641,7 +674,17 @@ void PageInstance::key(const ui::KeyEvent& event) {
   if (event.type == ui::KeyEventType::down) {
     newWindows_->userActivated(runtime::EventLoop::current().now());
   }
-  send("Input.dispatchKeyEvent", keyEventParams(event));
+  json params = keyEventParams(event);
+  if (hooks_.paste && isPasteShortcut(event)) {
+    if (auto script = hooks_.paste()) {
+      // The page sees the key; the engine must not paste from its own clipboard as well.
+      params.erase("windowsVirtualKeyCode");
+      send("Input.dispatchKeyEvent", std::move(params));
+      send("Runtime.evaluate", {{"expression", *script}, {"userGesture", true}});
+      return;
+    }
+  }
+  send("Input.dispatchKeyEvent", std::move(params));
 }
 
 void PageInstance::commitText(const std::string& text) {

@@ -39,6 +39,12 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
     std::function<void(PageInstance&)> pressed;
     // One of its JavaScript dialogs came on screen (true) or went (false).
     std::function<void(PageInstance&, bool shown)> dialogShown;
+    // The ui::k*Modifier bits held with the window's latest input.
+    std::function<int()> modifiers;
+    // A copy or cut in the page: the value of its "clipboard" report.
+    std::function<void(const json&)> copied;
+    // The script of a paste from the desktop's clipboard, if there is one to make.
+    std::function<std::optional<std::string>()> paste;
   };
 
   // What the page's requests of the user go to.
@@ -80,6 +86,9 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void setPointerButton(PointerButton button, ButtonState state);
   void setPointerUpdate(const command::SetPointerUpdate& update);
   void setScrollDelta(double dx, double dy);
+  // The mouse went off the page's view.
+  void pointerLeft();
+  void setWindowShown(WindowShown shown);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
@@ -112,6 +121,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void expectFrame();
   void dispatchMouse(const std::string& type, PointerButton button, int clickCount);
   void send(const std::string& method, json params);
+  int heldModifiers() const { return hooks_.modifiers ? engineModifiers(hooks_.modifiers()) : 0; }
   runtime::Pending<json> call(const std::string& method, json params);
 
   const std::int64_t textureId_;
@@ -145,6 +155,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::unique_ptr<JsDialogs> dialogs_;
   std::unique_ptr<NewWindows> newWindows_;
   std::unique_ptr<FileChoosing> files_;
+
+  WindowShown shown_ = WindowShown::shown;
 
   // Input.
   double cursorX_ = 0;

@@ -15,7 +15,7 @@ void KeyboardDispatch::key(const ui::KeyEvent& event) {
     client_->requestBack();
     return;
   }
-  if (sink_ != nullptr) {
+  if (claimed()) {
     sink_->key(event);
   } else {
     client_->dispatchKey(event);
@@ -24,7 +24,7 @@ void KeyboardDispatch::key(const ui::KeyEvent& event) {
 
 void KeyboardDispatch::commitText(const std::string& text) {
   if (text.empty() || client_ == nullptr) return;
-  if (sink_ != nullptr) {
+  if (claimed()) {
     sink_->commitText(text);
     return;
   }
@@ -35,7 +35,7 @@ void KeyboardDispatch::commitText(const std::string& text) {
 }
 
 void KeyboardDispatch::composition(const Composition& composition) {
-  if (sink_ != nullptr && client_ != nullptr) sink_->composition(composition);
+  if (claimed() && client_ != nullptr) sink_->composition(composition);
 }
 
 }  // namespace qv::desktop

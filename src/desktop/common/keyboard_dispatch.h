@@ -7,6 +7,8 @@
 
 namespace qv::desktop {
 
+enum class SinkView { shown, covered };
+
 // Alt+Left going down: the keyboard's back request, whoever has the keyboard.
 bool isBackShortcut(const ui::KeyEvent& event);
 
@@ -17,7 +19,10 @@ class KeyboardDispatch {
   // Borrowed for the dispatch's life; nothing is delivered before.
   void setClient(ui::WindowClient& client) { client_ = &client; }
   void setSink(KeyboardSink* sink) { sink_ = sink; }
-  bool claimed() const { return sink_ != nullptr; }
+  // Whether the window shows the claimant's view; while something covers it (an overlay, or
+  // no view at all) the toolkit keeps the keyboard and the claim waits.
+  void setSinkView(SinkView view) { view_ = view; }
+  bool claimed() const { return sink_ != nullptr && view_ == SinkView::shown; }
 
   void key(const ui::KeyEvent& event);
   // Text the window system committed (characters, input methods, dead keys); the toolkit
@@ -29,6 +34,7 @@ class KeyboardDispatch {
  private:
   ui::WindowClient* client_ = nullptr;
   KeyboardSink* sink_ = nullptr;
+  SinkView view_ = SinkView::shown;
 };
 
 }  // namespace qv::desktop

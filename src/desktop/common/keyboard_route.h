@@ -32,6 +32,9 @@ class KeyboardRoute {
   virtual void claim(KeyboardSink& sink) = 0;
   // Gives the keyboard back to the toolkit.
   virtual void release() = 0;
+  // The modifier keys (ui::k*Modifier bits) held with the window's latest input, for the
+  // pointer events a browser makes; a host whose browser reads the keyboard itself says none.
+  virtual int heldModifiers() const { return 0; }
 };
 
 }  // namespace qv::desktop

@@ -115,9 +115,10 @@ void PointerTranslator::wheel(const PointerInput& in, Translation& out) {
     return;
   }
 
-  const graphics::Offset delta = !isZero(in.pixelDelta)
+  const graphics::Offset moved = !isZero(in.pixelDelta)
                                      ? in.pixelDelta
                                      : scaled(in.angleDelta, kWheelNotchPixels / kWheelNotchUnits);
+  const graphics::Offset delta{-moved.x, moved.y};
   auto event = [&](PointerEventType type) {
     PointerEvent e;
     e.type = type;

@@ -80,12 +80,15 @@ inline constexpr std::int64_t kFirstTouchPointer = 3;
 // shows content above (to the left); the toolkit's scroll delta is positive when the content
 // scrolls down (right), hence the minus. A high-resolution wheel's fractions scale the same.
 //
-// Touchpad: a pan-zoom start, updates and an end. panDelta is Qt's pixelDelta unchanged: the
+// Touchpad: a pan-zoom start, updates and an end. panDelta.y is Qt's pixelDelta.y: the
 // distance the content should move, which Qt delivers already turned by the user's system
 // setting. With natural scrolling that is the fingers' movement (fingers down: panDelta.y
-// > 0); with traditional scrolling it is the reverse of it. A touchpad event that carries only
-// an angle delta uses the wheel's conversion without its minus. Events without phases (X11)
-// start a pan at the first and end it at scrollIdle.
+// > 0); with traditional scrolling it is the reverse of it. panDelta.x is pixelDelta.x
+// negated: the browser view passes a pan's vertical delta on as it is but negates the
+// horizontal one, so only a horizontal delta with the wheel's sign scrolls the way the fingers
+// go. A touchpad event that carries only an angle delta uses the wheel's conversion without
+// its minus (then the same turn of x). Events without phases (X11) start a pan at the first
+// and end it at scrollIdle.
 class PointerTranslator {
  public:
   Translation translate(const PointerInput& input);

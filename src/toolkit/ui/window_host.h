@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "toolkit/graphics/display_list.h"
@@ -48,7 +49,56 @@ enum class Key {
   down,
   home,
   end,
-  character
+  character,
+  // Named keys the toolkit itself does not use; the browser gets them.
+  del,
+  insert,
+  pageUp,
+  pageDown,
+  shift,
+  control,
+  alt,
+  meta,
+  capsLock,
+  numLock,
+  scrollLock,
+  contextMenu,
+  printScreen,
+  pause,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
+  f13,
+  f14,
+  f15,
+  f16,
+  f17,
+  f18,
+  f19,
+  f20,
+  f21,
+  f22,
+  f23,
+  f24,
+  audioVolumeMute,
+  audioVolumeDown,
+  audioVolumeUp,
+  mediaPlayPause,
+  mediaStop,
+  mediaTrackNext,
+  mediaTrackPrevious,
+  browserBack,
+  browserForward,
+  browserRefresh
 };
 inline constexpr int kShiftModifier = 1;
 inline constexpr int kControlModifier = 2;
@@ -56,10 +106,22 @@ inline constexpr int kAltModifier = 4;
 inline constexpr int kMetaModifier = 8;
 
 struct KeyEvent {
+  KeyEvent() = default;
+  KeyEvent(KeyEventType type, Key key, int modifiers = 0, std::string text = {})
+      : type(type), key(key), modifiers(modifiers), text(std::move(text)) {}
+
   KeyEventType type = KeyEventType::down;
   Key key = Key::unknown;
   int modifiers = 0;
   std::string text;  // UTF-8 text the key produces, if any
+  // The character the key stands for even when Ctrl, Alt or Meta leave `text` empty ("a" for
+  // Ctrl+A); empty for named keys.
+  std::string character;
+  // The physical key by its UI Events code name ("KeyA", "ShiftLeft", "Numpad1"); empty when
+  // the window system does not say.
+  std::string code;
+  // The window system's own number for the key (an X11 key code); 0 when unknown.
+  int nativeCode = 0;
 };
 
 class WindowHost {

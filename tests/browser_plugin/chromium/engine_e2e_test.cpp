@@ -56,6 +56,7 @@ class EngineTest : public ::testing::Test {
     PluginOptions options;
     options.launch.profileDirectory = profile_.string();
     options.downloadDirectory = (profile_ / "downloads").string();
+    options.clipboard = &clipboard_;
     options.connect = [this, launch = options.launch] {
       auto engine = EngineProcess::launch(launch);
       pids_.push_back(engine->processId());
@@ -117,6 +118,7 @@ class EngineTest : public ::testing::Test {
   qv::testing::UnhandledErrors unhandled_;
   channels::Messenger messenger_;
   RecordingSink sink_;
+  RecordingClipboard clipboard_;
   RecordingRoute route_;
   std::filesystem::path profile_;
   std::vector<pid_t> pids_;
@@ -201,6 +203,148 @@ TEST_F(EngineTest, TypedTextReachesTheFocusedField) {
   global("reclaimFocus");
   EXPECT_TRUE(waitFor([&] { return log_.has("focus", false); }));
   EXPECT_EQ(route_.sink(), nullptr);
+}
+
+// A key as the desktop gives it: the physical key and the character along with the text.
+ui::KeyEvent keyOf(ui::KeyEventType type, ui::Key key, int modifiers, std::string text,
+                   std::string character, std::string code) {
+  ui::KeyEvent k{type, key, modifiers, std::move(text)};
+  k.character = std::move(character);
+  k.code = std::move(code);
+  return k;
+}
+
+void press(KeyboardSink& sink, const ui::KeyEvent& down) {
+  sink.key(down);
+  ui::KeyEvent up = down;
+  up.type = ui::KeyEventType::up;
+  sink.key(up);
+}
+
+TEST_F(EngineTest, CtrlAThenDeleteEmptiesTheField) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({50.0, 150.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  ASSERT_TRUE(waitFor([&] { return route_.sink() != nullptr; }));
+  route_.sink()->commitText("abc");
+  ASSERT_TRUE(
+      waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"abc\"}")); }));
+  press(*route_.sink(),
+        keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "", "a", "KeyA"));
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::del, 0, "", "", "Delete"));
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, CopyingAndCuttingInAFieldFillTheDesktopClipboard) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({50.0, 150.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  ASSERT_TRUE(waitFor([&] { return route_.sink() != nullptr; }));
+  route_.sink()->commitText("copy me");
+  ASSERT_TRUE(
+      waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"copy me\"}")); }));
+  auto ctrl = [&](const char* letter, const char* code) {
+    press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier,
+                                "", letter, code));
+  };
+  ctrl("a", "KeyA");
+  ctrl("c", "KeyC");
+  ASSERT_TRUE(waitFor([&] { return !clipboard_.written.empty(); }));
+  EXPECT_EQ(clipboard_.written[0].text, "copy me");
+  ctrl("x", "KeyX");
+  ASSERT_TRUE(waitFor([&] { return clipboard_.written.size() == 2; }));
+  EXPECT_EQ(clipboard_.written[1].text, "copy me");
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }));
+}
+
+TEST_F(EngineTest, APasteBringsTheDesktopClipboardThroughThePagesPasteEvent) {
+  std::ofstream(profile_ / "paste.html")
+      << "<input id=field autofocus><input id=guarded><script>"
+         "field.addEventListener('paste',e=>qvHost.postMessage({pasted:"
+         "e.clipboardData.getData('text/plain')}));"
+         "field.addEventListener('input',()=>qvHost.postMessage({typed:field.value}));"
+         "guarded.addEventListener('paste',e=>{e.preventDefault();qvHost.postMessage('kept');});"
+         "guarded.addEventListener('input',()=>qvHost.postMessage({guarded:guarded.value}));"
+         "</script>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "paste.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_NE(route_.sink(), nullptr);
+  clipboard_.held = {"from the desktop", ""};
+  auto ctrlV =
+      keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "", "v", "KeyV");
+  press(*route_.sink(), ctrlV);
+  EXPECT_TRUE(waitFor([&] {
+    return log_.has("webMessageReceived", Value("{\"pasted\":\"from the desktop\"}"));
+  })) << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  EXPECT_TRUE(waitFor([&] {
+    return log_.has("webMessageReceived", Value("{\"typed\":\"from the desktop\"}"));
+  })) << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  // A page that takes the paste itself gets nothing inserted.
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::tab, 0, "", "", "Tab"));
+  press(*route_.sink(), ctrlV);
+  ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"kept\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "z", "z", "KeyZ"));
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"guarded\":\"z\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
+  std::ofstream(profile_ / "autofocus.html")
+      << "<input id=field autofocus><script>field.addEventListener('input',"
+         "()=>qvHost.postMessage({typed:field.value}));</script>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "autofocus.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_NE(route_.sink(), nullptr);
+  EXPECT_TRUE(log_.has("focus", true));
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "h", "h", "KeyH"));
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"h\"}")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, ThePointerLeavingTheWindowEndsTheHover) {
+  std::ofstream(profile_ / "hover.html")
+      << "<body style='margin:0'><div id=menu style='height:100px'>menu</div><script>"
+         "menu.onmouseenter=()=>qvHost.postMessage('in');"
+         "menu.onmouseleave=()=>qvHost.postMessage('out');</script></body>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "hover.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  command("setCursorPos", Value::list({20.0, 20.0}));
+  ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"in\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  plugin_->pointerLeft();
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"out\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+}
+
+TEST_F(EngineTest, AMinimisedWindowHidesThePageAndShowingItDrawsAgain) {
+  std::ofstream(profile_ / "visibility.html")
+      << "<body style='background:rgb(0,0,255)'><script>document.addEventListener("
+         "'visibilitychange',()=>qvHost.postMessage(document.visibilityState));</script></body>";
+  start(320, 240);
+  command("setSize", Value::list({320.0, 240.0, 1.0}));
+  command("loadUrl", Value("file://" + (profile_ / "visibility.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_TRUE(waitFor([&] { return frameOf(320, 240); }));
+  plugin_->setWindowShown(WindowShown::minimised);
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"hidden\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  const auto framesWhenHidden = sink_.frames().size();
+  plugin_->setWindowShown(WindowShown::shown);
+  EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"visible\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  EXPECT_TRUE(
+      waitFor([&] { return sink_.frames().size() > framesWhenHidden && frameOf(320, 240); }));
 }
 
 TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {

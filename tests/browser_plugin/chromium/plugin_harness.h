@@ -60,6 +60,14 @@ class RecordingSink final : public FrameSink {
   Frame last_;
 };
 
+class RecordingClipboard final : public Clipboard {
+ public:
+  void write(const ClipboardContent& content) override { written.push_back(content); }
+  ClipboardContent read() override { return held; }
+  std::vector<ClipboardContent> written;
+  ClipboardContent held;
+};
+
 class RecordingRoute final : public KeyboardRoute {
  public:
   void claim(KeyboardSink& sink) override {
@@ -70,8 +78,10 @@ class RecordingRoute final : public KeyboardRoute {
     sink_ = nullptr;
     log.push_back("release");
   }
+  int heldModifiers() const override { return modifiers; }
   KeyboardSink* sink() const { return sink_; }
   std::vector<std::string> log;
+  int modifiers = 0;
 
  private:
   KeyboardSink* sink_ = nullptr;

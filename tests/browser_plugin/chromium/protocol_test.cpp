@@ -12,6 +12,7 @@
 #include "browser_plugin/chromium/base64.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/new_windows.h"
+#include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/web_message.h"
 #include "fake_engine.h"
 #include "plugin_harness.h"
@@ -52,6 +53,7 @@ class ProtocolTest : public ::testing::Test {
       return address && address->host == "a.test";
     };
     options.connect = [this] { return engine_.connect(); };
+    options.clipboard = &clipboard_;
     plugin_.emplace(messenger_.native(), sink_, route_, options);
   }
 
@@ -104,6 +106,7 @@ class ProtocolTest : public ::testing::Test {
   channels::Messenger messenger_;
   RecordingSink sink_;
   RecordingRoute route_;
+  RecordingClipboard clipboard_;
   FakeEngine engine_;
   std::optional<ChromiumBrowserPlugin> plugin_;
   std::int64_t texture_ = 0;
@@ -162,8 +165,8 @@ TEST_F(ProtocolTest, AFailedLoadCompletesThenReportsItsStatus) {
                                  {"unreachableUrl", "https://nowhere.test/"}}}});
   page("Page.frameStoppedLoading", {{"frameId", "T1"}});
   std::vector<std::string> expected = {
-      "loadingStateChanged", "urlChanged",  "historyChanged", "titleChanged",
-      "loadingStateChanged", "onLoadError", "historyChanged"};
+      "focus",        "loadingStateChanged", "urlChanged",  "historyChanged",
+      "titleChanged", "loadingStateChanged", "onLoadError", "historyChanged"};  // focus: at start
   EXPECT_EQ(log_.types(), expected);
   EXPECT_EQ(log_.valuesOf("urlChanged")[0], Value("https://nowhere.test/"));
   EXPECT_EQ(log_.valuesOf("loadingStateChanged"), std::vector<Value>({1, 2}));
@@ -383,9 +386,8 @@ TEST_F(ProtocolTest, BadArgumentsAreErrorsAndUnknownMethodsNotImplemented) {
   EXPECT_THROW(std::rethrow_exception(unknown.error()), channels::MissingHandlerError);
 }
 
-TEST_F(ProtocolTest, APressTakesTheKeyboardAndReclaimGivesItBack) {
-  start();
-  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+TEST_F(ProtocolTest, ANewPageHasTheKeyboardReclaimGivesItBackAndAPressTakesItAgain) {
+  start();  // the focus went out before the shell listened: it hears it when it does
   EXPECT_EQ(route_.log, std::vector<std::string>({"claim"}));
   EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true}));
   route_.sink()->key({ui::KeyEventType::down, ui::Key::enter, 0, ""});
@@ -403,6 +405,124 @@ TEST_F(ProtocolTest, APressTakesTheKeyboardAndReclaimGivesItBack) {
   EXPECT_EQ(route_.log, std::vector<std::string>({"claim", "release"}));
   EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true, false}));
   EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), 1u);
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));  // kept, not again
+  EXPECT_EQ(route_.log, std::vector<std::string>({"claim", "release", "claim"}));
+  EXPECT_EQ(log_.valuesOf("focus"), std::vector<Value>({true, false, true}));
+}
+
+TEST_F(ProtocolTest, PointerInputCarriesTheModifiersHeldInTheWindow) {
+  start();
+  struct Row {
+    int held;  // ui bits
+    const char* command;
+    Value args;
+    int want;  // the engine's bits
+  };
+  const Row rows[] = {
+      {ui::kShiftModifier, "setPointerButton", Value::map({{"button", 1}, {"isDown", true}}), 8},
+      {ui::kShiftModifier, "setCursorPos", Value::list({5.0, 6.0}), 8},
+      {0, "setPointerButton", Value::map({{"button", 1}, {"isDown", false}}), 0},
+      {ui::kControlModifier, "setScrollDelta", Value::list({0.0, 120.0}), 2},
+      {ui::kControlModifier | ui::kAltModifier | ui::kMetaModifier, "setCursorPos",
+       Value::list({1.0, 1.0}), 7},
+  };
+  for (const Row& row : rows) {
+    route_.modifiers = row.held;
+    command(row.command, row.args);
+    EXPECT_EQ(engine_.sent("Input.dispatchMouseEvent").back().params["modifiers"], row.want)
+        << row.command;
+  }
+  route_.modifiers = ui::kShiftModifier;
+  command("setPointerUpdate", Value::list({3, 1, 10.5, 20.0, 4.0, 0.5}));
+  EXPECT_EQ(engine_.sent("Input.dispatchTouchEvent").back().params["modifiers"], 8);
+}
+
+TEST_F(ProtocolTest, ThePointerLeavingTheWindowLeavesThePageUnlessItDrags) {
+  start();
+  command("setCursorPos", Value::list({5.0, 6.0}));
+  const auto movesBefore = engine_.sent("Input.dispatchMouseEvent").size();
+  plugin_->pointerLeft();
+  auto moves = engine_.sent("Input.dispatchMouseEvent");
+  ASSERT_EQ(moves.size(), movesBefore + 1);
+  EXPECT_EQ(moves.back().params["type"], "mouseMoved");
+  EXPECT_LT(moves.back().params["x"].get<double>(), 0);
+  EXPECT_LT(moves.back().params["y"].get<double>(), 0);
+
+  command("setCursorPos", Value::list({5.0, 6.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  const auto whileDragging = engine_.sent("Input.dispatchMouseEvent").size();
+  plugin_->pointerLeft();
+  EXPECT_EQ(engine_.sent("Input.dispatchMouseEvent").size(), whileDragging);
+}
+
+TEST_F(ProtocolTest, AMinimisedWindowHidesThePageAndStopsItsFrames) {
+  start();
+  auto count = [&](const char* method) { return engine_.sent(method).size(); };
+  const auto casts = count("Page.startScreencast");
+  plugin_->setWindowShown(WindowShown::minimised);
+  plugin_->setWindowShown(WindowShown::minimised);  // told once
+  ASSERT_EQ(count("Browser.setWindowBounds"), 1u);
+  EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[0].params["bounds"]["windowState"],
+            "minimized");
+  EXPECT_EQ(count("Page.stopScreencast"), 1u);
+  EXPECT_EQ(engine_.sent("Page.stopScreencast")[0].sessionId, "S1");
+  plugin_->setWindowShown(WindowShown::shown);
+  ASSERT_EQ(count("Browser.setWindowBounds"), 2u);
+  EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[1].params["bounds"]["windowState"], "normal");
+  EXPECT_EQ(count("Page.startScreencast"), casts + 1);
+}
+
+TEST_F(ProtocolTest, CopiesInThePageReachTheDesktopClipboardWhole) {
+  start();
+  auto copy = [&](const json& value) {
+    page("Runtime.bindingCalled",
+         {{"name", "__qvReport"},
+          {"payload", json{{"kind", "clipboard"}, {"value", value}}.dump()}});
+  };
+  copy({{"text", "hi"}, {"html", "<b>hi</b>"}});
+  copy({{"text", "plain"}});
+  copy({{"text", std::string(kClipboardLimit + 1, 'x')}});  // refused, not cut short
+  copy({{"text", 5}});
+  copy("text");
+  copy({{"text", ""}, {"html", ""}});  // nothing selected
+  ASSERT_EQ(clipboard_.written.size(), 2u);
+  EXPECT_EQ(clipboard_.written[0].text, "hi");
+  EXPECT_EQ(clipboard_.written[0].html, "<b>hi</b>");
+  EXPECT_EQ(clipboard_.written[1].text, "plain");
+  EXPECT_EQ(clipboard_.written[1].html, "");
+  // The watch is in the plugin's world of every document.
+  bool watched = false;
+  for (const auto& s : engine_.sent("Page.addScriptToEvaluateOnNewDocument")) {
+    watched |= s.params["source"] == kClipboardScript && s.params["worldName"] == kPluginWorld;
+  }
+  EXPECT_TRUE(watched);
+}
+
+TEST_F(ProtocolTest, APasteTakesTheDesktopClipboardInsteadOfTheEngines) {
+  start();
+  ui::KeyEvent ctrlV{ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, ""};
+  ctrlV.character = "v";
+  ctrlV.code = "KeyV";
+  clipboard_.held = {"from the \"desktop\"", "<b>bold</b>"};
+  route_.sink()->key(ctrlV);
+  auto keys = engine_.sent("Input.dispatchKeyEvent");
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].params["key"], "v");                           // the page sees the key
+  EXPECT_FALSE(keys[0].params.contains("windowsVirtualKeyCode"));  // the engine does not paste
+  auto pastes = engine_.sent("Runtime.evaluate");
+  ASSERT_EQ(pastes.size(), 1u);
+  const std::string script = pastes[0].params["expression"];
+  EXPECT_NE(script.find(R"("from the \"desktop\"")"), std::string::npos);
+  EXPECT_NE(script.find(R"("<b>bold</b>")"), std::string::npos);
+
+  for (const auto& held :
+       {ClipboardContent{}, ClipboardContent{std::string(kClipboardLimit + 1, 'x'), ""}}) {
+    clipboard_.held = held;  // nothing to paste, or too much: the key goes as it is
+    route_.sink()->key(ctrlV);
+    EXPECT_EQ(engine_.sent("Input.dispatchKeyEvent").back().params["windowsVirtualKeyCode"], 86);
+    EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), 1u);
+  }
 }
 
 TEST_F(ProtocolTest, NewWindowsFollowThePolicy) {

@@ -16,6 +16,7 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/message_splitter.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/pipe_transport.h"
 #include "browser_plugin/common/cursor_names.h"
 #include "plugin_harness.h"
@@ -159,25 +160,92 @@ TEST(EngineFlags, PipeHeadlessPrivateProfileAndSandboxUnlessRoot) {
   EXPECT_TRUE(has(engineArguments(options, Privilege::root), "--no-sandbox"));
 }
 
-TEST(KeyMapping, KeysBecomeEngineKeyEvents) {
-  auto down = keyEventParams({ui::KeyEventType::down, ui::Key::character, ui::kShiftModifier, "A"});
+TEST(KeyMapping, WithoutAPhysicalKeyTheCharacterGivesTheKeyCode) {
+  ui::KeyEvent a{ui::KeyEventType::down, ui::Key::character, ui::kShiftModifier, "A"};
+  auto down = keyEventParams(a);
   EXPECT_EQ(down["type"], "keyDown");
   EXPECT_EQ(down["text"], "A");
-  EXPECT_EQ(down["code"], "KeyA");
   EXPECT_EQ(down["windowsVirtualKeyCode"], 65);
-  EXPECT_EQ(down["modifiers"], 8);
-  auto shortcut =
-      keyEventParams({ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "c"});
-  EXPECT_EQ(shortcut["type"], "rawKeyDown");
-  EXPECT_FALSE(shortcut.contains("text"));
-  EXPECT_EQ(shortcut["modifiers"], 2);
-  auto left = keyEventParams({ui::KeyEventType::repeat, ui::Key::left, 0, ""});
-  EXPECT_EQ(left["type"], "rawKeyDown");
-  EXPECT_EQ(left["key"], "ArrowLeft");
-  EXPECT_EQ(left["autoRepeat"], true);
-  auto up = keyEventParams({ui::KeyEventType::up, ui::Key::backspace, 0, ""});
-  EXPECT_EQ(up["type"], "keyUp");
-  EXPECT_EQ(up["windowsVirtualKeyCode"], 8);
+  EXPECT_FALSE(down.contains("code"));
+  EXPECT_FALSE(down.contains("nativeVirtualKeyCode"));
+  ui::KeyEvent euro{ui::KeyEventType::down, ui::Key::character, 0, "\xe2\x82\xac"};
+  EXPECT_FALSE(keyEventParams(euro).contains("windowsVirtualKeyCode"));
+}
+
+TEST(ClipboardContent, RefusesWhatIsNotTextOrTooLargeWithAMessage) {
+  auto content = copiedContent({{"text", "a"}, {"html", "<i>a</i>"}, {"other", 1}});
+  EXPECT_EQ(content.text, "a");
+  EXPECT_EQ(content.html, "<i>a</i>");
+  EXPECT_EQ(copiedContent({{"text", std::string(kClipboardLimit, 'x')}}).text.size(),
+            kClipboardLimit);
+  const json refused[] = {
+      json::array(),
+      json("a"),
+      {{"text", 1}},
+      {{"html", nullptr}},
+      {{"text", std::string(kClipboardLimit / 2 + 1, 'x')},
+       {"html", std::string(kClipboardLimit / 2, 'x')}},
+  };
+  for (const json& value : refused) {
+    try {
+      copiedContent(value);
+      ADD_FAILURE() << "taken: " << value.dump().substr(0, 60);
+    } catch (const ClipboardRefused& e) {
+      EXPECT_GT(std::string(e.what()).size(), 10u);
+    }
+  }
+}
+
+TEST(ClipboardContent, PasteShortcuts) {
+  auto key = [](ui::KeyEventType type, ui::Key k, int modifiers, const char* character) {
+    ui::KeyEvent e{type, k, modifiers, ""};
+    e.character = character;
+    return e;
+  };
+  using T = ui::KeyEventType;
+  EXPECT_TRUE(isPasteShortcut(key(T::down, ui::Key::character, ui::kControlModifier, "v")));
+  EXPECT_TRUE(isPasteShortcut(key(T::repeat, ui::Key::character, ui::kControlModifier, "v")));
+  EXPECT_TRUE(isPasteShortcut(key(T::down, ui::Key::insert, ui::kShiftModifier, "")));
+  EXPECT_FALSE(isPasteShortcut(key(T::up, ui::Key::character, ui::kControlModifier, "v")));
+  EXPECT_FALSE(isPasteShortcut(
+      key(T::down, ui::Key::character, ui::kControlModifier | ui::kShiftModifier, "V")));
+  EXPECT_FALSE(isPasteShortcut(key(T::down, ui::Key::character, 0, "v")));
+  EXPECT_FALSE(isPasteShortcut(key(T::down, ui::Key::character, ui::kControlModifier, "c")));
+  EXPECT_FALSE(isPasteShortcut(key(T::down, ui::Key::insert, 0, "")));
+}
+
+TEST(KeyMapping, KeyLocations) {
+  const std::pair<const char*, KeyLocation> rows[] = {
+      {"ShiftLeft", KeyLocation::left},        {"MetaRight", KeyLocation::right},
+      {"NumpadEnter", KeyLocation::numpad},    {"ArrowLeft", KeyLocation::standard},
+      {"BracketRight", KeyLocation::standard}, {"", KeyLocation::standard},
+      {"Shift", KeyLocation::standard},
+  };
+  for (const auto& [code, want] : rows) EXPECT_EQ(keyLocation(code), want) << code;
+}
+
+TEST(KeyMapping, NamedKeysWithTheirKeyCodes) {
+  struct Row {
+    ui::Key key;
+    const char* code;
+    const char* want;
+    int keyCode;
+  };
+  const Row rows[] = {
+      {ui::Key::f1, "F1", "F1", 0x70},
+      {ui::Key::f24, "", "F24", 0x87},
+      {ui::Key::meta, "MetaLeft", "Meta", 0x5B},
+      {ui::Key::meta, "MetaRight", "Meta", 0x5C},
+      {ui::Key::contextMenu, "", "ContextMenu", 0x5D},
+      {ui::Key::audioVolumeUp, "", "AudioVolumeUp", 0xAF},
+  };
+  for (const Row& row : rows) {
+    ui::KeyEvent e{ui::KeyEventType::up, row.key, 0, ""};
+    e.code = row.code;
+    auto p = keyEventParams(e);
+    EXPECT_EQ(p["key"], row.want);
+    EXPECT_EQ(p["windowsVirtualKeyCode"], row.keyCode) << row.want;
+  }
 }
 
 }  // namespace

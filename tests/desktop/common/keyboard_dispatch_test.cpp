@@ -113,6 +113,22 @@ TEST_F(Dispatch, AltLeftIsABackRequestWhoeverHasTheKeyboard) {
   EXPECT_EQ(log_.lines, (std::vector<std::string>{"back", "back", "sink key 0/6/0/"}));
 }
 
+TEST_F(Dispatch, WhileTheClaimantsViewIsCoveredTheToolkitKeepsTheKeyboard) {
+  dispatch_.setSink(&sink_);
+  dispatch_.setSinkView(SinkView::covered);
+  EXPECT_FALSE(dispatch_.claimed());
+  dispatch_.key(key(KeyEventType::down, Key::enter));
+  dispatch_.commitText("x");
+  dispatch_.composition({"ka", 2});
+  dispatch_.key(key(KeyEventType::down, Key::left, ui::kAltModifier));
+  dispatch_.setSinkView(SinkView::shown);  // the overlay went: the claim holds again
+  EXPECT_TRUE(dispatch_.claimed());
+  dispatch_.key(key(KeyEventType::down, Key::enter));
+  const std::vector<std::string> want = {"toolkit key 0/2/0/", "toolkit key 0/12/0/x",
+                                         "toolkit key 2/12/0/x", "back", "sink key 0/2/0/"};
+  EXPECT_EQ(log_.lines, want);
+}
+
 TEST_F(Dispatch, EmptyCommitsAreNothing) {
   dispatch_.commitText("");
   dispatch_.setSink(&sink_);

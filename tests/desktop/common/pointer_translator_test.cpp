@@ -180,7 +180,12 @@ const Case kCases[] = {
      {{T::panZoomStart, kPad, D::trackpad, 0, {100, 50}}}},
     {"touchpad_update_carries_pixel_delta",
      {wheel(W::touchpad, {}, {}, P::begin), wheel(W::touchpad, {0, 24}, {-8, 3}, P::update)},
-     {{T::panZoomUpdate, kPad, D::trackpad, 0, {100, 50}, {-8, 3}}}},
+     {{T::panZoomUpdate, kPad, D::trackpad, 0, {100, 50}, {8, 3}}}},
+    // Fingers moving left show what is to the right: the browser view negates the horizontal
+    // pan (and only it), so it must arrive with the wheel's sign.
+    {"horizontal_swipe_left_pans_with_the_wheels_sign",
+     {wheel(W::touchpad, {}, {}, P::begin), wheel(W::touchpad, {}, {-12, 0}, P::update)},
+     {{T::panZoomUpdate, kPad, D::trackpad, 0, {100, 50}, {12, 0}}}},
     {"touchpad_end_ends_pan",
      {wheel(W::touchpad, {}, {}, P::begin), wheel(W::touchpad, {}, {2, -5}, P::update),
       wheel(W::touchpad, {}, {}, P::end)},
@@ -188,7 +193,7 @@ const Case kCases[] = {
     {"touchpad_update_without_begin_starts_one",
      {wheel(W::touchpad, {}, {4, 4}, P::update)},
      {{T::panZoomStart, kPad, D::trackpad, 0, {100, 50}},
-      {T::panZoomUpdate, kPad, D::trackpad, 0, {100, 50}, {4, 4}}}},
+      {T::panZoomUpdate, kPad, D::trackpad, 0, {100, 50}, {-4, 4}}}},
     {"momentum_continues_pan",
      {wheel(W::touchpad, {}, {}, P::begin), wheel(W::touchpad, {}, {0, 6}, P::momentum)},
      {{T::panZoomUpdate, kPad, D::trackpad, 0, {100, 50}, {0, 6}}}},
@@ -251,7 +256,7 @@ TEST(PointerTranslator, PanTotalsTheDeltasSinceItsStart) {
   translator.translate(wheel(W::touchpad, {}, {3, 1}, P::update));
   Translation t = translator.translate(wheel(W::touchpad, {}, {2, -4}, P::update));
   ASSERT_EQ(t.events.size(), 1u);
-  EXPECT_EQ(t.events[0].pan, (graphics::Offset{5, -3}));
+  EXPECT_EQ(t.events[0].pan, (graphics::Offset{-5, -3}));
   t = translator.translate(wheel(W::touchpad, {}, {}, P::begin));  // a new gesture
   ASSERT_EQ(t.events.size(), 2u);
   EXPECT_EQ(t.events[0].type, T::panZoomEnd);

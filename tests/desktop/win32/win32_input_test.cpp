@@ -136,7 +136,7 @@ TEST(Win32MouseMessages, BecomeToolkitPointerEvents) {
        {{T::panZoomStart, pad, D::trackpad},
         {T::panZoomUpdate, pad, D::trackpad, 0, {0, 0}, {0, 10}},
         {T::panZoomUpdate, pad, D::trackpad, 0, {0, 0}, {0, -20}},
-        {T::panZoomUpdate, pad, D::trackpad, 0, {0, 0}, {-5, 0}},
+        {T::panZoomUpdate, pad, D::trackpad, 0, {0, 0}, {5, 0}},  // with the wheel's sign
         {T::panZoomEnd, pad, D::trackpad}}},
   };
   for (const Case& c : cases) check(c);
