@@ -1,16 +1,20 @@
 #!/usr/bin/env python3
-"""Writes a Windows icon (ICO holding PNG images) from the logo.
+"""Writes the program's icons from the logo: a Windows icon (ICO holding PNG images), or the
+PNG files of a freedesktop hicolor icon theme (DIR/<n>x<n>/apps/NAME.png).
 
     make_icon.py LOGO.png OUT.ico
+    make_icon.py LOGO.png --hicolor DIR NAME
 
 The logo is the mark followed by the name; only the mark, the square at the left as tall as
 the picture, is legible at icon sizes. Standard library only: PNG is decoded and encoded here.
 """
+import os
 import struct
 import sys
 import zlib
 
 SIZES = (16, 24, 32, 48, 64, 128, 256)
+HICOLOR_SIZES = (16, 24, 32, 48, 64, 128, 256)  # the mark is 240 pixels tall
 
 
 def read_png(path):
@@ -122,12 +126,27 @@ def png_bytes(pixels):
             + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: make_icon.py LOGO.png OUT.ico")
-    width, height, pixels = read_png(sys.argv[1])
+def read_mark(path):
+    width, height, pixels = read_png(path)
     side = min(width, height)
-    mark = [line[:side] for line in pixels[:side]]
+    return [line[:side] for line in pixels[:side]]
+
+
+def write_hicolor(mark, folder, name):
+    for size in HICOLOR_SIZES:
+        apps = os.path.join(folder, f"{size}x{size}", "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, name + ".png"), "wb") as f:
+            f.write(png_bytes(resample(mark, size)))
+
+
+def main():
+    if len(sys.argv) == 5 and sys.argv[2] == "--hicolor":
+        write_hicolor(read_mark(sys.argv[1]), sys.argv[3], sys.argv[4])
+        return
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_icon.py LOGO.png OUT.ico | make_icon.py LOGO.png --hicolor DIR NAME")
+    mark = read_mark(sys.argv[1])
     images = [png_bytes(resample(mark, size)) for size in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)

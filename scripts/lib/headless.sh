@@ -2,8 +2,8 @@
 # Runs a window program on a virtual X display (Xvfb) so that a person on a machine without a
 # display can see what it shows. Source it and call qv_run_headless, or run it directly:
 #   scripts/lib/headless.sh PROGRAM [ARGS...]
-# The program itself saves PNG pictures of its window into $QV_SCREENSHOT_DIR (the desktop's
-# WindowScreenshots): one $QV_SCREENSHOT_AFTER seconds after its start (3 by default), then
+# The program itself (a demo or test flavour; a release build has no such hook) saves PNG
+# pictures of its window into $QV_SCREENSHOT_DIR (the desktop's WindowScreenshots): one $QV_SCREENSHOT_AFTER seconds after its start (3 by default), then
 # one whenever the file "take" appears in that folder or the process gets SIGUSR1; it prints
 # each file's path. This script prints where they go and returns the program's exit status.
 

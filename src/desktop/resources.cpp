@@ -14,9 +14,11 @@ namespace {
 
 std::vector<fs::path> searchRoots() {
   std::vector<fs::path> roots;
+#ifdef QV_HOOKS
   if (const char* env = std::getenv("QV_RESOURCE_ROOT"); env != nullptr && *env != '\0') {
     roots.emplace_back(env);
   }
+#endif
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
@@ -25,24 +27,33 @@ std::vector<fs::path> searchRoots() {
       if (dir == dir.root_path()) break;
     }
   }
-#ifdef QV_SOURCE_DIR
+#if defined(QV_HOOKS) && defined(QV_SOURCE_DIR)
+  // A test program runs from its build folder, which need not lie inside the tree.
   roots.emplace_back(QV_SOURCE_DIR);
 #endif
   return roots;
 }
 
-IconFontLoad registerIconFont() {
-  fs::path file;
+std::optional<fs::path> findIconFont() {
+#ifdef QV_HOOKS
   if (const char* env = std::getenv("QV_ICON_FONT"); env != nullptr && *env != '\0') {
-    file = env;
-  } else if (auto found = findResource(kIconFontPath)) {
-    file = *found;
-  } else {
-    return {IconFontStatus::missing,
-            std::string("icon font not found: no ") + kIconFontPath +
-                " beside the program or in its source tree; run scripts/setup to fetch it "
-                "(or point QV_ICON_FONT at the file). Icons will not be drawn."};
+    return fs::path(env);
   }
+#endif
+  if (auto installed = findResource(kInstalledIconFontPath)) return installed;
+  return findResource(kIconFontPath);
+}
+
+IconFontLoad registerIconFont() {
+  const std::optional<fs::path> found = findIconFont();
+  if (!found) {
+    return {IconFontStatus::missing,
+            std::string("icon font not found: no ") + kInstalledIconFontPath +
+                " beside the program and no " + kIconFontPath +
+                " in its tree; reinstall the package, or in a checkout run scripts/setup. Icons "
+                "will not be drawn."};
+  }
+  const fs::path& file = *found;
   int id = QFontDatabase::addApplicationFont(QString::fromStdString(file.string()));
   if (id < 0 || !QFontDatabase::applicationFontFamilies(id).contains(kIconFontFamily)) {
     return {IconFontStatus::unreadable, "icon font " + file.string() + " could not be loaded as " +

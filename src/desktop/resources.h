@@ -7,15 +7,17 @@
 namespace qv::desktop {
 
 // Finds a file of the program's tree (an asset or the icon font) given by its path relative to
-// the top of the tree. Looks, in order: under the folder named by the environment variable
-// QV_RESOURCE_ROOT, under the executable's folder and each of its parents, and under the
-// source tree the program was built from.
+// the top of the tree. Looks under the executable's folder and each of its parents; the test
+// and demo flavours look first under the folder named by QV_RESOURCE_ROOT and last under the
+// source tree they were built from.
 std::optional<std::filesystem::path> findResource(const std::filesystem::path& relative);
 // The file at root/relative, when relative stays inside root and the file exists.
 std::optional<std::filesystem::path> findUnder(const std::filesystem::path& root,
                                                const std::filesystem::path& relative);
 
-// Where setup puts the rounded Material icon font, relative to the top of the tree.
+// The rounded Material icon font, relative to the installed program's folder and to the top
+// of a checkout (where setup puts it); the installed place is tried first.
+inline constexpr const char* kInstalledIconFontPath = "fonts/material-icons-round.woff2";
 inline constexpr const char* kIconFontPath = ".cache/fonts/material-icons-round.woff2";
 // The family name the icon font registers under.
 inline constexpr const char* kIconFontFamily = "Material Icons Round";
@@ -28,7 +30,8 @@ struct IconFontLoad {
 };
 
 // Registers the icon font with Qt's font database once per process; later calls return the
-// first outcome. QV_ICON_FONT may name the font file directly. Needs a QGuiApplication.
+// first outcome. In the test and demo flavours QV_ICON_FONT may name the font file directly.
+// Needs a QGuiApplication.
 const IconFontLoad& loadIconFont();
 
 }  // namespace qv::desktop

@@ -15,9 +15,11 @@
 #include "desktop/qt_event_loop.h"
 #include "desktop/quit_signals.h"
 #include "desktop/resources.h"
-#include "desktop/window_driver.h"
 #include "desktop/window_host.h"
+#ifdef QV_HOOKS
+#include "desktop/window_driver.h"
 #include "desktop/window_screenshots.h"
+#endif
 #include "platform/connectivity_override.h"
 #include "platform/linux/connectivity_linux.h"
 #include "platform/linux/registrations.h"
@@ -99,7 +101,11 @@ int main(int argc, char** argv) {
   ui.setRoot(ui::make<shell::VelmoraApp>());
   shell::reportFirstFrameIfAsked(ui);
   window.show();
+#ifdef QV_HOOKS
+  // Pictures of the window for tests and the demo; never in a release build, for they hold
+  // the page's content.
   auto screenshots = desktop::WindowScreenshots::fromEnvironment(window);
+#endif
 #ifdef QV_DEMO
   // Input from a test or soak script; only the demo flavour listens for it.
   auto driver = desktop::WindowDriver::fromEnvironment(window, screenshots.get());

@@ -10,6 +10,16 @@
 #include "toolkit/ui/ui_runtime.h"
 
 namespace qv::shell {
+
+void requestSystemAppearance() {
+  ui::sendPlatformRequest(ui::SetSystemUiMode{ui::SystemUiMode::edgeToEdge}).ignore();
+  ui::sendPlatformRequest(ui::SetOverlayStyle{graphics::Color{0x00000000}, ui::Brightness::dark,
+                                              graphics::Color{0x00000000}, ui::Brightness::dark})
+      .ignore();
+}
+
+#ifdef QV_HOOKS
+
 namespace {
 
 void printFirstFrameLine() {
@@ -20,13 +30,6 @@ void printFirstFrameLine() {
 }
 
 }  // namespace
-
-void requestSystemAppearance() {
-  ui::sendPlatformRequest(ui::SetSystemUiMode{ui::SystemUiMode::edgeToEdge}).ignore();
-  ui::sendPlatformRequest(ui::SetOverlayStyle{graphics::Color{0x00000000}, ui::Brightness::dark,
-                                              graphics::Color{0x00000000}, ui::Brightness::dark})
-      .ignore();
-}
 
 void reportFirstFrameIfAsked(ui::UiRuntime& ui) {
   if (std::getenv("QV_EXIT_AFTER_FIRST_FRAME") != nullptr) {
@@ -56,5 +59,18 @@ void ShownTextsReport::framePresented(const graphics::DisplayList& frame) {
   printed_ = true;
   last_ = std::move(texts);
 }
+
+#else
+
+// A release build reads no environment and prints nothing beyond the registration line.
+void reportFirstFrameIfAsked(ui::UiRuntime& /*ui*/) {}
+
+bool ShownTextsReport::asked() {
+  return false;
+}
+
+void ShownTextsReport::framePresented(const graphics::DisplayList& /*frame*/) {}
+
+#endif
 
 }  // namespace qv::shell

@@ -17,6 +17,7 @@ namespace qv::shell {
 // Sent and not awaited; a desktop has no system bars, so the outcome changes nothing.
 void requestSystemAppearance();
 
+// The reports exist in the test and demo flavours only; a release build does nothing here.
 // With QV_EXIT_AFTER_FIRST_FRAME set: prints "first-frame-realtime-ns: N" (wall clock) once
 // the first frame has been presented, then leaves. With QV_PRINT_FIRST_FRAME set: prints the
 // same line and stays.
