@@ -42,7 +42,7 @@ class Screen final : public StatefulElement {
 
 class ScreenState final : public StateOf<Screen> {
  public:
-  ElementPtr build(BuildContext& context) override {
+  ElementPtr build(BuildScope& context) override {
     const auto& theme = context.theme();
     PointerHandlers handlers;
     handlers.onDown = [](const PointerEvent&) {};

@@ -146,6 +146,7 @@ class DesktopOpener final : public bp::ExternalOpener {
   }
 };
 
+#ifdef QV_DEMO
 // A chooser answered by the window driver, for tests: an answer waits for the next request,
 // a request for the next answer.
 class DrivenFileChooser final : public bp::FileChooser {
@@ -172,6 +173,8 @@ class DrivenFileChooser final : public bp::FileChooser {
   std::optional<Files> answer_;
 };
 
+#endif
+
 // The desktop portal's chooser as the plugin's, found at the first file input so that the
 // session bus costs nothing at start-up. Without a portal every choice is a cancel, which is
 // what the engine alone would answer.
@@ -196,6 +199,7 @@ class PortalFiles final : public bp::FileChooser {
   std::unique_ptr<desktop::PortalFileChooser> portal_;
 };
 
+#ifdef QV_DEMO
 // The driver's list of paths: separated by "|".
 std::vector<std::string> pathList(std::string_view words) {
   std::vector<std::string> paths;
@@ -208,6 +212,7 @@ std::vector<std::string> pathList(std::string_view words) {
   if (paths.empty()) throw Error("name the files, separated by |");
   return paths;
 }
+#endif
 
 // The desktop's clipboard as the plugin's.
 class DesktopClipboard final : public bp::Clipboard {
@@ -266,6 +271,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
     return &portal_;
   }
 
+#ifdef QV_DEMO
   void driveFileChooser(desktop::WindowDriver& driver) override {
     driver.addCommand("choose-files", [this](std::string_view words) {
       files_.answer(pathList(words));
@@ -276,6 +282,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
       return std::string();
     });
   }
+#endif
 
  private:
   desktop::QtWindowHost& window_;
@@ -284,7 +291,9 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   AppDialogs dialogs_;
   AppDownloadNotices notices_;
   DesktopOpener opener_;
+#ifdef QV_DEMO
   DrivenFileChooser files_;
+#endif
   PortalFiles portal_;
   DesktopClipboard clipboard_;
   bp::ChromiumBrowserPlugin plugin_;

@@ -15,9 +15,11 @@ namespace qv::shell {
 class BrowserPluginHandle {
  public:
   virtual ~BrowserPluginHandle() = default;
+#ifdef QV_DEMO
   // The demo's driver answers the pages' file choosers ("choose-files PATH|PATH...",
-  // "choose-cancel") from now on.
+  // "choose-cancel") from now on. Only the demo has a driver.
   virtual void driveFileChooser(desktop::WindowDriver& driver) = 0;
+#endif
 };
 
 // Registers the browser plugin on the native side of the messenger, drawing into the window.

@@ -7,7 +7,7 @@
 
 namespace qv::shell {
 
-ui::ElementPtr VelmoraApp::build(ui::BuildContext&) const {
+ui::ElementPtr VelmoraApp::build(ui::BuildScope&) const {
   // Light whatever the system's appearance; it never changes while the process runs.
   static const auto theme = std::make_shared<const theme::ThemeData>(theme::lightTheme(kThemeSeed));
   static const ui::ElementPtr home = ui::make<WebAppScreen>();

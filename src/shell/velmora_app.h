@@ -11,7 +11,7 @@ inline constexpr std::uint32_t kThemeSeed = 0xFF465FFF;
 class VelmoraApp final : public ui::StatelessElement {
  public:
   VelmoraApp() = default;
-  ui::ElementPtr build(ui::BuildContext& context) const override;
+  ui::ElementPtr build(ui::BuildScope& context) const override;
 };
 
 }  // namespace qv::shell

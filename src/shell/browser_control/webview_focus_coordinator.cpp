@@ -86,7 +86,7 @@ bool WebviewFocusCoordinator::_uiTextInputHasPrimaryFocus() {
   if (!ui::UiRuntime::hasInstance()) return false;
   const ui::FocusNode* holder = ui::UiRuntime::instance().focus().primaryFocus();
   if (holder == nullptr) return false;
-  const ui::BuildContext* context = holder->context();
+  const ui::BuildScope* context = holder->context();
   if (context == nullptr || !context->isAttached()) return false;
   // The holder itself is not looked at: an editable field keeps its focus node below it.
   return context->findAncestorState<ui::EditableTextFieldState>() != nullptr;

@@ -45,7 +45,7 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
     if (_cursorSubscription) std::exchange(_cursorSubscription, std::nullopt)->cancel().ignore();
   }
 
-  ui::ElementPtr build(ui::BuildContext&) override {
+  ui::ElementPtr build(ui::BuildScope&) override {
     auto onSizeChanged = [weak = weakSelf()](graphics::Size) {
       if (auto self = weak.lock()) self->_reportSurfaceSize();
     };

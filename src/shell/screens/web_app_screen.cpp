@@ -27,7 +27,7 @@ using ui::make;
 // Black, with the logo and a spinner in the middle.
 class LoadingOverlay final : public ui::StatelessElement {
  public:
-  ElementPtr build(ui::BuildContext&) const override {
+  ElementPtr build(ui::BuildScope&) const override {
     return make<ui::ColorBox>(
         Color{0xFF000000},
         make<ui::Centered>(make<ui::VerticalGroup>(std::vector<ElementPtr>{
@@ -50,7 +50,7 @@ class ErrorOverlay final : public ui::StatelessElement {
   ErrorOverlay(std::string message, std::function<void()> onRetry)
       : message(std::move(message)), onRetry(std::move(onRetry)) {}
 
-  ElementPtr build(ui::BuildContext& context) const override {
+  ElementPtr build(ui::BuildScope& context) const override {
     const theme::ThemeData& theme = context.theme();
     return make<ui::ColorBox>(
         Color{0xFFFFFFFF},
@@ -81,7 +81,7 @@ class WebAppScreenState final : public ui::StateOf<WebAppScreen> {
     if (_connectivitySubscription) _connectivitySubscription->cancel();
   }
 
-  ElementPtr build(ui::BuildContext&) override {
+  ElementPtr build(ui::BuildScope&) override {
     std::vector<ElementPtr> layers{_webView};
     if (_isLoading && !_hasError) layers.push_back(loadingOverlay());
     if (_hasError) {

@@ -34,7 +34,7 @@ class WindowsWebViewHostState final : public ui::StateOf<WindowsWebViewHost>,
     });
   }
 
-  ui::ElementPtr build(ui::BuildContext&) override {
+  ui::ElementPtr build(ui::BuildScope&) override {
     if (!_isReady) return ui::Box::unbounded();
     return ui::make<Webview>(_webviewController, graphics::FilterQuality::none);
   }

@@ -11,7 +11,7 @@ namespace qv::testing {
 namespace {
 
 void collect(const ui::detail::Node& node, const Finder& finder,
-             std::vector<ui::BuildContext*>& out) {
+             std::vector<ui::BuildScope*>& out) {
   if (node.element() && finder.matches(node)) out.push_back(const_cast<ui::detail::Node*>(&node));
   for (const auto& child : node.children()) collect(*child, finder, out);
 }
@@ -19,11 +19,11 @@ void collect(const ui::detail::Node& node, const Finder& finder,
 }  // namespace
 
 Finder byKey(const ui::ElementKey& key) {
-  return {[key](const ui::BuildContext& c) { return c.element()->key() == key; }, "key"};
+  return {[key](const ui::BuildScope& c) { return c.element()->key() == key; }, "key"};
 }
 
 Finder byText(const std::string& text) {
-  return {[text](const ui::BuildContext& c) {
+  return {[text](const ui::BuildScope& c) {
             auto* t = dynamic_cast<const ui::TextBlock*>(c.element().get());
             return t && t->text == text;
           },
@@ -146,13 +146,13 @@ void Tester::back() {
   loop_->runUntilIdle();
 }
 
-std::vector<ui::BuildContext*> Tester::findAll(const Finder& finder) const {
-  std::vector<ui::BuildContext*> out;
+std::vector<ui::BuildScope*> Tester::findAll(const Finder& finder) const {
+  std::vector<ui::BuildScope*> out;
   collect(*runtime_->impl().root, finder, out);
   return out;
 }
 
-ui::BuildContext& Tester::findOne(const Finder& finder) const {
+ui::BuildScope& Tester::findOne(const Finder& finder) const {
   auto all = findAll(finder);
   if (all.size() != 1) {
     throw std::logic_error("expected one element by " + finder.description + ", found " +

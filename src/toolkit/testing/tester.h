@@ -24,13 +24,13 @@ namespace qv::testing {
 
 // Picks elements of the tree.
 struct Finder {
-  std::function<bool(const ui::BuildContext&)> matches;
+  std::function<bool(const ui::BuildScope&)> matches;
   std::string description;
 };
 
 template <class E>
 Finder byType() {
-  return {[](const ui::BuildContext& c) { return dynamic_cast<const E*>(c.element().get()); },
+  return {[](const ui::BuildScope& c) { return dynamic_cast<const E*>(c.element().get()); },
           std::string("type ") + typeid(E).name()};
 }
 Finder byKey(const ui::ElementKey& key);
@@ -77,9 +77,9 @@ class Tester {
   void back();
 
   // Looking into the tree (attached elements, in tree order).
-  std::vector<ui::BuildContext*> findAll(const Finder& finder) const;
+  std::vector<ui::BuildScope*> findAll(const Finder& finder) const;
   // The one element found; throws when there is none or more than one.
-  ui::BuildContext& findOne(const Finder& finder) const;
+  ui::BuildScope& findOne(const Finder& finder) const;
   std::size_t count(const Finder& finder) const { return findAll(finder).size(); }
   bool exists(const Finder& finder) const { return !findAll(finder).empty(); }
   template <class S>

@@ -169,7 +169,7 @@ class AlertDialogState final : public StateOf<AlertDialog> {
     for (auto& node : focusOrder()) node->unfocus();
   }
 
-  ElementPtr build(BuildContext& context) override {
+  ElementPtr build(BuildScope& context) override {
     const auto& c = configuration();
     const auto style = theme::dialogStyle(context.theme());
     std::vector<ElementPtr> column;
@@ -351,7 +351,7 @@ std::shared_ptr<State> AlertDialog::createState() const {
   return std::make_shared<AlertDialogState>();
 }
 
-ElementPtr Notice::build(BuildContext& context) const {
+ElementPtr Notice::build(BuildScope& context) const {
   const auto style = theme::noticeStyle(context.theme());
   PointerHandlers handlers;
   handlers.onUp = [onClose = onClose](const PointerEvent&) {

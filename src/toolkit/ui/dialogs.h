@@ -55,7 +55,7 @@ class Notice final : public StatelessElement {
  public:
   Notice(std::string text, std::function<void()> onClose, ElementKey key = {})
       : StatelessElement(std::move(key)), text(std::move(text)), onClose(std::move(onClose)) {}
-  ElementPtr build(BuildContext& context) const override;
+  ElementPtr build(BuildScope& context) const override;
   const std::string text;
   const std::function<void()> onClose;
 };

@@ -17,7 +17,7 @@ GlobalKey::GlobalKey() {
   global_ = std::make_shared<detail::GlobalKeyData>();
 }
 
-BuildContext* GlobalKey::context() const {
+BuildScope* GlobalKey::context() const {
   return global_->node;
 }
 
@@ -37,13 +37,13 @@ void State::rebuild(std::function<void()> change) {
   if (node_) node_->markDirty();
 }
 
-BuildContext& State::context() const {
+BuildScope& State::context() const {
   if (!node_) throw StateError("The element of this state is not attached");
   return *node_;
 }
 
-const theme::ThemeData& BuildContext::theme() const {
-  for (const BuildContext* c = this; c; c = c->parent()) {
+const theme::ThemeData& BuildScope::theme() const {
+  for (const BuildScope* c = this; c; c = c->parent()) {
     if (auto* scope = dynamic_cast<const ThemeScope*>(c->element().get())) {
       if (scope->theme) return *scope->theme;
     }

@@ -21,7 +21,7 @@ namespace qv::ui {
 
 class Element;
 class State;
-class BuildContext;
+class BuildScope;
 using ElementPtr = std::shared_ptr<const Element>;
 
 namespace detail {
@@ -66,7 +66,7 @@ class GlobalKey : public ElementKey {
  public:
   GlobalKey();
   // The attached element that carries the key, or null.
-  BuildContext* context() const;
+  BuildScope* context() const;
   // The state of that element if it is stateful, or null.
   std::shared_ptr<State> state() const;
   template <class S>
@@ -96,17 +96,17 @@ class Element {
 class StatelessElement : public Element {
  public:
   using Element::Element;
-  virtual ElementPtr build(BuildContext& context) const = 0;
+  virtual ElementPtr build(BuildScope& context) const = 0;
   std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const final;
 };
 
 // A stateless element built by a function; handy for small compositions and tests.
 class BuildFunction final : public StatelessElement {
  public:
-  explicit BuildFunction(std::function<ElementPtr(BuildContext&)> builder, ElementKey key = {})
+  explicit BuildFunction(std::function<ElementPtr(BuildScope&)> builder, ElementKey key = {})
       : StatelessElement(std::move(key)), builder(std::move(builder)) {}
-  ElementPtr build(BuildContext& context) const override { return builder(context); }
-  const std::function<ElementPtr(BuildContext&)> builder;
+  ElementPtr build(BuildScope& context) const override { return builder(context); }
+  const std::function<ElementPtr(BuildScope&)> builder;
 };
 
 class StatefulElement : public Element {
@@ -128,7 +128,7 @@ class State : public std::enable_shared_from_this<State> {
 
   // First attach, before the first build.
   virtual void onAttach() {}
-  virtual ElementPtr build(BuildContext& context) = 0;
+  virtual ElementPtr build(BuildScope& context) = 0;
   // The parent placed a new configuration of the same type and key; a rebuild follows.
   virtual void onConfigurationChanged(const Element& old) { (void)old; }
   // The element left the tree for good; isAttached() is already false.
@@ -141,7 +141,7 @@ class State : public std::enable_shared_from_this<State> {
   // The current configuration.
   const ElementPtr& configurationPtr() const { return configuration_; }
   // The element's place in the tree; throws StateError when not attached.
-  BuildContext& context() const;
+  BuildScope& context() const;
 
  private:
   friend class detail::StatefulNode;
@@ -157,10 +157,10 @@ class StateOf : public State {
 };
 
 // An element's place in the tree, as build code and callers see it.
-class BuildContext {
+class BuildScope {
  public:
   virtual const ElementPtr& element() const = 0;
-  virtual BuildContext* parent() const = 0;
+  virtual BuildScope* parent() const = 0;
   // The state of a stateful element, otherwise null.
   virtual State* state() const = 0;
   virtual bool isAttached() const = 0;
@@ -187,8 +187,8 @@ class BuildContext {
   const theme::ThemeData& theme() const;
 
  protected:
-  BuildContext() = default;
-  ~BuildContext() = default;
+  BuildScope() = default;
+  ~BuildScope() = default;
 };
 
 }  // namespace qv::ui

@@ -14,7 +14,7 @@ FocusManager* manager() {
   return UiRuntime::hasInstance() ? &UiRuntime::instance().focus() : nullptr;
 }
 
-const Focusable* focusableOf(const BuildContext* context) {
+const Focusable* focusableOf(const BuildScope* context) {
   return context ? dynamic_cast<const Focusable*>(context->element().get()) : nullptr;
 }
 
@@ -54,7 +54,7 @@ class FocusableState final : public StateOf<Focusable> {
     attach(configuration().node.get());
   }
   void onRemove() override { detach(configuration().node.get()); }
-  ElementPtr build(BuildContext&) override { return configuration().child; }
+  ElementPtr build(BuildScope&) override { return configuration().child; }
 
  private:
   void attach(FocusNode* node) {
@@ -63,7 +63,7 @@ class FocusableState final : public StateOf<Focusable> {
   void detach(FocusNode* node) {
     if (node && node->context() == context_) UiRuntime::instance().focus().detach(*node);
   }
-  BuildContext* context_ = nullptr;
+  BuildScope* context_ = nullptr;
 };
 
 }  // namespace
@@ -112,7 +112,7 @@ void FocusManager::removeListener(HandlerId id) {
   listeners_.remove(id);
 }
 
-void FocusManager::attach(FocusNode& node, BuildContext& context) {
+void FocusManager::attach(FocusNode& node, BuildScope& context) {
   node.context_ = &context;
 }
 
@@ -142,7 +142,7 @@ void FocusManager::notify() {
 
 KeyResult FocusManager::dispatchKey(const KeyEvent& event) {
   if (!primary_) return KeyResult::ignored;
-  for (BuildContext* c = primary_->context(); c; c = c->parent()) {
+  for (BuildScope* c = primary_->context(); c; c = c->parent()) {
     auto* f = focusableOf(c);
     if (f && f->onKey && f->onKey(event) == KeyResult::handled) return KeyResult::handled;
   }
@@ -172,7 +172,7 @@ void EditableTextFieldState::setText(std::string text) {
   changed();
 }
 
-ElementPtr EditableTextFieldState::build(BuildContext& context) {
+ElementPtr EditableTextFieldState::build(BuildScope& context) {
   auto weak = std::weak_ptr<FocusNode>(focus_);
   PointerHandlers handlers;
   handlers.onDown = [weak](const PointerEvent&) {

@@ -36,11 +36,11 @@ class FocusNode {
   // Gives up primary focus if it holds it.
   void unfocus();
   // The Focusable element that places the node, or null while it is not in the tree.
-  BuildContext* context() const { return context_; }
+  BuildScope* context() const { return context_; }
 
  private:
   friend class FocusManager;
-  BuildContext* context_ = nullptr;
+  BuildScope* context_ = nullptr;
 };
 
 enum class FocusDirection { next, previous };
@@ -57,7 +57,7 @@ class FocusManager {
   void removeListener(HandlerId id);
 
   // The toolkit's side: Focusable elements entering and leaving the tree, key delivery.
-  void attach(FocusNode& node, BuildContext& context);
+  void attach(FocusNode& node, BuildScope& context);
   void detach(FocusNode& node);
   void setPrimary(FocusNode* node);
   KeyResult dispatchKey(const KeyEvent& event);
@@ -110,7 +110,7 @@ class EditableTextFieldState : public StateOf<EditableTextField> {
   void setText(std::string text);
 
   void onAttach() override;
-  ElementPtr build(BuildContext& context) override;
+  ElementPtr build(BuildScope& context) override;
   void onRemove() override;
 
  private:

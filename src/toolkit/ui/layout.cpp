@@ -229,7 +229,7 @@ class TextureViewNode final : public NodeOf<TextureView> {
 
 }  // namespace
 
-ElementPtr PageFrame::build(BuildContext& context) const {
+ElementPtr PageFrame::build(BuildScope& context) const {
   return make<ColorBox>(background.value_or(context.theme().colors.surface), body);
 }
 

@@ -135,7 +135,7 @@ class PageFrame final : public StatelessElement {
   explicit PageFrame(ElementPtr body, std::optional<graphics::Color> background = std::nullopt,
                      ElementKey key = {})
       : StatelessElement(std::move(key)), body(std::move(body)), background(background) {}
-  ElementPtr build(BuildContext& context) const override;
+  ElementPtr build(BuildScope& context) const override;
   const ElementPtr body;
   const std::optional<graphics::Color> background;
 };

@@ -66,7 +66,7 @@ std::shared_ptr<Node> ButtonSurface::createNode(const ElementPtr& self) const {
 
 class ButtonState final : public StateOf<Button> {
  public:
-  ElementPtr build(BuildContext& context) override {
+  ElementPtr build(BuildScope& context) override {
     const auto style = configuration().style(context.theme());
     std::weak_ptr<ButtonState> weak = std::static_pointer_cast<ButtonState>(shared_from_this());
     auto change = [weak](auto apply) {
@@ -178,7 +178,7 @@ class ProgressSpinnerState final : public StateOf<ProgressSpinner> {
  public:
   void onAttach() override { ticker_.start(); }
   void onRemove() override { ticker_.stop(); }
-  ElementPtr build(BuildContext&) override {
+  ElementPtr build(BuildScope&) override {
     return make<SpinnerArc>(configuration().color, configuration().strokeWidth,
                             theme::indeterminateCircularProgressAt(elapsed_));
   }

@@ -12,7 +12,7 @@
 
 namespace qv::ui {
 
-// Makes `theme` the theme of everything below it (BuildContext::theme()).
+// Makes `theme` the theme of everything below it (BuildScope::theme()).
 class ThemeScope final : public LayoutElement {
  public:
   ThemeScope(std::shared_ptr<const theme::ThemeData> theme, ElementPtr child, ElementKey key = {})

@@ -25,7 +25,7 @@ std::shared_ptr<State> Navigator::createState() const {
   return std::make_shared<NavigatorState>();
 }
 
-ElementPtr NavigatorState::build(BuildContext& context) {
+ElementPtr NavigatorState::build(BuildScope& context) {
   // Always layered, so that the route keeps its state when overlays come and go.
   std::vector<ElementPtr> layers = {configuration().home};
   for (const auto& overlay : overlays_) {
@@ -91,7 +91,7 @@ std::shared_ptr<State> BackInterceptor::createState() const {
   return std::make_shared<BackInterceptorState>();
 }
 
-ElementPtr BackInterceptorState::build(BuildContext&) {
+ElementPtr BackInterceptorState::build(BuildScope&) {
   return configuration().child;
 }
 
@@ -112,7 +112,7 @@ class ApplicationFrameState final : public StateOf<ApplicationFrame> {
   void onConfigurationChanged(const Element& old) override {
     if (static_cast<const ApplicationFrame&>(old).title != configuration().title) reportTitle();
   }
-  ElementPtr build(BuildContext&) override {
+  ElementPtr build(BuildScope&) override {
     const auto& c = configuration();
     ElementPtr navigator = make<Navigator>(c.navigatorKey, c.home);
     return c.theme ? make<ThemeScope>(c.theme, navigator) : navigator;

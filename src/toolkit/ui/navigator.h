@@ -55,7 +55,7 @@ class NavigatorState : public StateOf<Navigator> {
   void removeOverlay(OverlayId id);
   bool hasModalOverlay() const;
 
-  ElementPtr build(BuildContext& context) override;
+  ElementPtr build(BuildScope& context) override;
   void onAttach() override;
   void onRemove() override;
 
@@ -92,7 +92,7 @@ class BackInterceptor final : public StatefulElement {
 
 class BackInterceptorState : public StateOf<BackInterceptor> {
  public:
-  ElementPtr build(BuildContext& context) override;
+  ElementPtr build(BuildScope& context) override;
   void onAttach() override;
   void onRemove() override;
 

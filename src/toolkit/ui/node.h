@@ -54,14 +54,14 @@ struct GlobalKeyData {
   Node* node = nullptr;
 };
 
-class Node : public BuildContext, public std::enable_shared_from_this<Node> {
+class Node : public BuildScope, public std::enable_shared_from_this<Node> {
  public:
   explicit Node(ElementPtr element) : element_(std::move(element)) {}
   virtual ~Node() = default;
 
-  // BuildContext
+  // BuildScope
   const ElementPtr& element() const override { return element_; }
-  BuildContext* parent() const override { return parent_; }
+  BuildScope* parent() const override { return parent_; }
   State* state() const override { return nullptr; }
   bool isAttached() const override { return attached_; }
   std::optional<LayoutBox> box() const override;

@@ -161,7 +161,7 @@ graphics::Insets UiRuntime::safeArea() const {
   return impl_->safeArea;
 }
 
-BuildContext* UiRuntime::rootContext() const {
+BuildScope* UiRuntime::rootContext() const {
   const auto& children = impl_->root->children();
   return children.empty() ? nullptr : children.front().get();
 }

@@ -53,7 +53,7 @@ class UiRuntime final : public WindowClient {
   double devicePixelRatio() const;
   graphics::Insets safeArea() const;
   // The root element's place in the tree, or null before the first frame.
-  BuildContext* rootContext() const;
+  BuildScope* rootContext() const;
 
   // WindowClient
   void drawFrame() override;

@@ -300,10 +300,13 @@ TEST_F(EngineTest, APasteBringsTheDesktopClipboardThroughThePagesPasteEvent) {
 TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
   std::ofstream(profile_ / "autofocus.html")
       << "<input id=field autofocus><script>field.addEventListener('input',"
-         "()=>qvHost.postMessage({typed:field.value}));</script>";
+         "()=>qvHost.postMessage({typed:field.value}));"
+         "field.addEventListener('focus',()=>qvHost.postMessage('focused'));</script>";
   start();
   command("loadUrl", Value("file://" + (profile_ / "autofocus.html").string()));
-  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  // The field's focus event comes only once the page itself holds the focus.
+  ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"focused\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
   ASSERT_NE(route_.sink(), nullptr);
   EXPECT_TRUE(log_.has("focus", true));
   press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "h", "h", "KeyH"));

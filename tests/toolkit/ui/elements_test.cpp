@@ -26,7 +26,7 @@ class Animated final : public StatefulElement {
 class AnimatedState final : public StateOf<Animated> {
  public:
   void onAttach() override { ticker_.start(); }
-  ElementPtr build(BuildContext&) override {
+  ElementPtr build(BuildScope&) override {
     configuration().log->push_back("build at " + std::to_string(elapsed_.count() / 1000000));
     return make<SizeWatcher>([](graphics::Size) {}, make<ColorBox>(graphics::Color{0xFF112233}));
   }
@@ -240,7 +240,7 @@ TEST(Elements, AFailingBuildIsReportedAndTheFrameGoesOn) {
   t.pumpFrame();
   const int presented = t.host().presentedFrames;
   t.state<SlotState>(byType<Slot>())
-      .put(make<Padded>(graphics::Insets{}, make<BuildFunction>([](BuildContext&) -> ElementPtr {
+      .put(make<Padded>(graphics::Insets{}, make<BuildFunction>([](BuildScope&) -> ElementPtr {
                           throw Error("bad build");
                         })));
   t.pumpFrame();

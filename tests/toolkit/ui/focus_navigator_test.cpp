@@ -160,7 +160,7 @@ TEST(ApplicationFrame, ReportsTheTitleProvidesTheThemeAndShowsHome) {
   auto theme = std::make_shared<const theme::ThemeData>(theme::lightTheme(0xFF465FFF));
   GlobalKey navigatorKey;
   const theme::ThemeData* seen = nullptr;
-  auto home = make<BuildFunction>([&](BuildContext& c) {
+  auto home = make<BuildFunction>([&](BuildScope& c) {
     seen = &c.theme();
     return make<PageFrame>(nullptr);
   });

@@ -72,7 +72,7 @@ ElementPtr errorOverlay(std::string message, std::function<void()> onRetry) {
       Color{0xFFFFFFFF},
       make<Centered>(make<Padded>(
           graphics::Insets::all(32),
-          make<BuildFunction>([message, onRetry](BuildContext& c) -> ElementPtr {
+          make<BuildFunction>([message, onRetry](BuildScope& c) -> ElementPtr {
             return make<VerticalGroup>(std::vector<ElementPtr>{
                 make<IconGlyph>(icons::wifiOff, 48, c.theme().colors.error), Box::gap(0, 16),
                 make<TextBlock>(message, c.theme().text.titleMedium, graphics::TextAlign::center),

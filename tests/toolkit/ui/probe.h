@@ -28,7 +28,7 @@ class Probe final : public StatefulElement {
 class ProbeState final : public StateOf<Probe> {
  public:
   void onAttach() override { write("attach"); }
-  ElementPtr build(BuildContext&) override {
+  ElementPtr build(BuildScope&) override {
     ++builds;
     write("build");
     return configuration().child;
@@ -62,7 +62,7 @@ class Slot final : public StatefulElement {
 class SlotState final : public StateOf<Slot> {
  public:
   void onAttach() override { child_ = configuration().initial; }
-  ElementPtr build(BuildContext&) override { return child_; }
+  ElementPtr build(BuildScope&) override { return child_; }
   void put(ElementPtr child) {
     rebuild([&] { child_ = std::move(child); });
   }
