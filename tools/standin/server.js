@@ -42,13 +42,14 @@ const baseStyle = `
             text-decoration: none; }
 `;
 
-function page(title, body, { style = '', script = '' } = {}) {
+function page(title, body, { style = '', script = '', headScript = '' } = {}) {
   return `<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>${escapeHtml(title)}</title>
+${headScript ? `<script>\n${headScript}\n</script>` : ''}
 <style>${baseStyle}${style}</style>
 </head>
 <body>
@@ -202,8 +203,9 @@ function outsidePage() {
   return page('Outside', `
 <div class="at" style="left:0;top:0;width:400px;height:200px;background:#E53935"></div>
 <h1 id="heading" class="at" style="left:16px;top:220px">Outside the allowed hosts</h1>`, {
-    // Shown only a moment before the shell leaves it: a beacon outlives the document.
-    script: `${readBridgeScript}
+    // Shown only a moment before the shell leaves it, if at all: the first thing the document
+    // runs, and a beacon, which outlives the document.
+    headScript: `${readBridgeScript}
 navigator.sendBeacon('/report?' + new URLSearchParams({ kind: 'outside-bridge',
   value: readBridge(), at: String(performance.timeOrigin + performance.now()) }));`,
   });

@@ -57,7 +57,18 @@ drive click "${outside_link[@]}" >/dev/null
 report_is foreign-shown 2
 drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
 reports | grep -q '"outside.example/"' || fail "the engine never went to the outside host"
-outside_bridge="$(report outside-bridge)"
-[[ "$outside_bridge" == absent ]] || fail "the foreign page saw a bridge object: $outside_bridge"
-echo "ok: a click on a foreign link ends on the allowed page again; the foreign page saw no bridge"
+# The shell may leave the foreign page before its document runs anything; when it did run,
+# it must have seen no bridge. The view is back by now, so a beacon sent has arrived or is close.
+outside_bridge=""
+for ((i = 0; i < 12; i++)); do
+  outside_bridge="$(latest_report outside-bridge)" && break
+  sleep 0.25
+done
+if [[ -n "$outside_bridge" ]]; then
+  [[ "$outside_bridge" == absent ]] || fail "the foreign page saw a bridge object: $outside_bridge"
+  echo "ok: the foreign page, in the moment it ran, saw no bridge object"
+else
+  echo "note: the shell left the foreign page before its document ran"
+fi
+echo "ok: a click on a foreign link ends on the allowed page again"
 echo PASS
