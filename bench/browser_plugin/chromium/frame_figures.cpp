@@ -387,17 +387,36 @@ json windowParams(const std::string& targetId) {
   return {{"targetId", targetId}};
 }
 
-Rate runBare(const Options& options, PageSize size, const std::string& profile) {
-  BareTargets targets;
+// A fresh engine with one page of the given size, waiting to run: the caller listens to the
+// page's session, then lets it run and navigates it.
+struct BarePage {
+  std::shared_ptr<bp::EngineSession> engine;
+  std::string session;
+};
+
+BarePage openBarePage(const Options& options, PageSize size, const std::string& profile,
+                      BareTargets& targets) {
   auto launch = launchOptions(options, profile);
   auto engine = std::make_shared<bp::EngineSession>(bp::EngineProcess::launch(launch), 20s,
                                                     launch.deviceScaleFactor, targets);
   auto& client = engine->client();
   await(engine->configure({(options.work / profile / "downloads").string()}), "configure");
   auto page = await(engine->createPage(size.width, size.height), "createPage");
+  json window = await(client.send("Browser.getWindowForTarget", windowParams(page.targetId)),
+                      "Browser.getWindowForTarget");
+  json contents = {{"windowId", bp::intField(window, "windowId").value_or(-1)},
+                   {"width", size.width},
+                   {"height", size.height}};
+  await(client.send("Browser.setContentsSize", contents), "Browser.setContentsSize");
+  return {engine, page.sessionId};
+}
+
+Rate runBare(const Options& options, PageSize size, const std::string& profile) {
+  BareTargets targets;
+  auto [engine, session] = openBarePage(options, size, profile, targets);
+  auto& client = engine->client();
   std::uint64_t frames = 0;
   double frameWidth = 0;
-  std::string session = page.sessionId;
   client.setEventHandler(session, [&](const std::string& method, const json& params) {
     if (method != "Page.screencastFrame") return;
     if (auto ack = bp::intField(params, "sessionId")) {
@@ -406,12 +425,6 @@ Rate runBare(const Options& options, PageSize size, const std::string& profile) 
     frameWidth = bp::numberField(bp::objectField(params, "metadata"), "deviceWidth").value_or(0);
     ++frames;
   });
-  json window = await(client.send("Browser.getWindowForTarget", windowParams(page.targetId)),
-                      "Browser.getWindowForTarget");
-  json contents = {{"windowId", bp::intField(window, "windowId").value_or(-1)},
-                   {"width", size.width},
-                   {"height", size.height}};
-  await(client.send("Browser.setContentsSize", contents), "Browser.setContentsSize");
   await(client.send("Page.startScreencast", bp::screencastParameters(), session),
         "Page.startScreencast");
   await(client.send("Runtime.runIfWaitingForDebugger", json::object(), session),
@@ -505,24 +518,12 @@ std::pair<double, double> difference(const QImage& reference, const QImage& imag
 // to decode. Frame rates at a quality are what the plain run of this program measures.
 void measureSharpness(const Options& options, PageSize size) {
   BareTargets targets;
-  auto launch = launchOptions(options, "sharpness-" + size.name());
-  auto engine = std::make_shared<bp::EngineSession>(bp::EngineProcess::launch(launch), 20s,
-                                                    launch.deviceScaleFactor, targets);
+  auto [engine, session] = openBarePage(options, size, "sharpness-" + size.name(), targets);
   auto& client = engine->client();
-  await(engine->configure({(options.work / "sharpness-downloads").string()}), "configure");
-  auto page = await(engine->createPage(size.width, size.height), "createPage");
-  std::string session = page.sessionId;
   bool loaded = false;
   client.setEventHandler(session, [&](const std::string& method, const json&) {
     if (method == "Page.loadEventFired") loaded = true;
   });
-  json window = await(client.send("Browser.getWindowForTarget", windowParams(page.targetId)),
-                      "Browser.getWindowForTarget");
-  await(client.send("Browser.setContentsSize",
-                    {{"windowId", bp::intField(window, "windowId").value_or(-1)},
-                     {"width", size.width},
-                     {"height", size.height}}),
-        "Browser.setContentsSize");
   await(client.send("Page.enable", json::object(), session), "Page.enable");
   await(client.send("Runtime.runIfWaitingForDebugger", json::object(), session),
         "Runtime.runIfWaitingForDebugger");

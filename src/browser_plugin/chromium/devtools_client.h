@@ -67,9 +67,6 @@ class DevToolsClient {
   // One message from the engine, as the transport delivers it, read off the connection at
   // `arrived`.
   void handleMessage(EngineMessage message, runtime::TimePoint arrived = {});
-  void handleMessage(std::string_view text, runtime::TimePoint arrived = {}) {
-    handleMessage(readEngineMessage(text), arrived);
-  }
   // While an event handler runs: when its message was read off the connection.
   runtime::TimePoint messageArrival() const { return arrived_; }
 

@@ -4,7 +4,8 @@
 #   standin_up / standin_down      start / stop the stand-in on the port
 #   program_up                     start the program with a driver pipe and a fresh profile
 #                                  (its start time in $started_ns, wall-clock nanoseconds)
-#   program_down                   end it (the profile stays for the next program_up)
+#   program_down [SIGNAL]          end it, with SIGTERM unless told (the profile stays for the
+#                                  next program_up)
 #   drive COMMAND...               send one driver command, wait for its answer (60 s at most),
 #                                  print its detail; fails the script when the command failed
 #   report KIND [SECONDS]          wait for the page's report of KIND to the stand-in; print it
@@ -55,7 +56,7 @@ program_up() {
 
 program_down() {
   [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || true
+  kill "-${1:-TERM}" "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   pid=""
   exec 7>&-

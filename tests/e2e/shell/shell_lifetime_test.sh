@@ -21,15 +21,6 @@ engine_gone() {
   fail "engine processes outlived the shell: $(pgrep -g "$group" -a || true)"
 }
 
-# Ends the program with a signal it does not handle, as a crash would.
-program_dies() {
-  kill "-$1" "$pid"
-  wait "$pid" 2>/dev/null || true
-  pid=""
-  exec 7>&-
-  rm -f "$work/drive" "$work/sent"
-}
-
 standin_up
 program_up
 drive wait-pixel 40 "${home_block[@]}" >/dev/null
@@ -56,7 +47,7 @@ for signal in KILL SEGV; do
   drive wait-pixel 40 "${home_block[@]}" >/dev/null
   group="$(engine_pids)"
   [[ -n "$group" ]] || fail "no engine process found"
-  program_dies "$signal"
+  program_down "$signal"  # a signal it does not handle, as a crash would be
   engine_gone "$group"
   echo "ok: no engine process outlives a shell ended by SIG$signal"
 done
