@@ -98,6 +98,14 @@ function homePage() {
 <a id="ask-link" class="at" style="left:420px;top:0;width:200px;height:100px;background:#8E24AA"
    href="/ask">Pages that ask</a>`, {
     style: '#heading { margin: 12px 0 4px; }',
+    // What the page's first document found before anything of its own ran: the shell's
+    // bridge object and the engine's permission answers.
+    headScript: `${readBridgeScript}${reportScript}
+const firstBridge = readBridge() === 'absent' ? 'absent' : 'present';
+Promise.all(['geolocation', 'notifications', 'camera'].map((name) =>
+  navigator.permissions.query({ name }).then((s) => name + '=' + s.state, () => name + '=error')))
+  .then((states) => reportToStandin('first-document',
+    'bridge=' + firstBridge + ' ' + states.join(' ')));`,
     // A sign-in stand-in: a lasting cookie and a stored value, reported as found, then set.
     script: `${reportScript}
 const cookie = (/(?:^|; )qv_session=([^;]*)/.exec(document.cookie) || [])[1] || 'none';
