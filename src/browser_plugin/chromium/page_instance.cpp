@@ -129,9 +129,6 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   heldSetUp_ = setUpSession(sessionId, /*topLevel=*/true);
   heldSteps_.clear();
   held_ = true;
-  // The denials are the browser's, not the session's: every page waits for them.
-  auto denied = engine->permissionsDenied();
-  co_await std::move(denied);
 }
 
 void PageInstance::findWindow(const std::shared_ptr<EngineSession>& engine) {
@@ -169,6 +166,11 @@ runtime::Pending<void> PageInstance::release() {
       heldSetUp_.reset();
       co_await std::move(setUp);
     }
+    // The denials are the browser's, not the session's: no page runs before they are in.
+    if (engine) {
+      auto denied = engine->permissionsDenied();
+      co_await std::move(denied);
+    }
     // Steps the shell adds meanwhile are waited for too.
     while (!heldSteps_.empty()) {
       auto steps = std::exchange(heldSteps_, {});
@@ -186,7 +188,6 @@ runtime::Pending<void> PageInstance::release() {
   releasing_ = false;
   if (engine_ != engine || !engine || sessionId_ != sessionId) co_return;
   engine->client().post("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
-  expectFrame();
   navigate(std::exchange(nextUrl_, {}));
 }
 
@@ -383,6 +384,7 @@ void PageInstance::loadingStopped() {
   // After the completion, so that the error stays on screen.
   if (failure_) emit(events::loadError(*std::exchange(failure_, std::nullopt)));
   refreshHistory();
+  expectFrame();
 }
 
 void PageInstance::refreshHistory() {
@@ -496,6 +498,9 @@ void PageInstance::expectFrame() {
   runtime::EventLoop::current().postDelayed(kFrameWait, [weak, seen, sessionId] {
     auto self = weak.lock();
     if (!self || self->sessionId_ != sessionId || !self->engine_) return;
+    // A held page has nothing to draw, and a load draws when it is ready and checks then: a
+    // capture meanwhile would only hold up its first frame.
+    if (self->held_ || self->releasing_ || self->loading_) return;
     bool sized = self->width_ < 1 || (std::abs(self->frameWidth_ - self->width_) <= 1 &&
                                       std::abs(self->frameHeight_ - self->height_) <= 1);
     if (self->framesSeen_ != seen && sized) return;

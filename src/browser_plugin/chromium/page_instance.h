@@ -69,10 +69,10 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   const std::string& targetId() const { return targetId_; }
   bool isAttached() const { return engine_ != nullptr; }
 
-  // Makes the page on the engine, held at birth, once the engine took the permission denials;
-  // it does not wait for the page's renderer. The page stays held until the next loadUrl(),
-  // which lets it run once the engine confirmed its set-up and every script and setting the
-  // shell gave it: so even its first document has them all.
+  // Makes the page on the engine, held at birth; it waits for neither the page's renderer nor
+  // the permission denials. The page stays held until the next loadUrl(), which lets it run
+  // once the engine took the denials and confirmed its set-up and every script and setting
+  // the shell gave it: so even its first document has them all.
   runtime::Pending<void> attach(std::shared_ptr<EngineSession> engine);
   // The engine went away: the page is gone with it, which the shell sees as a load error.
   void engineGone();

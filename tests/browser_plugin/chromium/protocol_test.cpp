@@ -147,18 +147,15 @@ TEST_F(ProtocolTest, InitializeMakesAHeldPageInItsOwnWindowAndRunsIt) {
   EXPECT_EQ(engine_.sent("Page.navigate")[0].params["url"], "https://a.test/");
 }
 
-// The order a start depends on: "initialize" waits for the engine's permission denials but not
-// for the page's renderer, whose answers come last; the shell's scripts and settings complete
-// at once; and the page runs, then navigates, only once the engine confirmed every one of them.
+// The order a start depends on: "initialize" waits neither for the page's renderer nor for the
+// permission denials, the shell's scripts and settings complete at once, and the page runs,
+// then navigates, only once the engine took the denials and confirmed every one of them.
 TEST_F(ProtocolTest, AHeldPageRunsAtItsFirstNavigationOnceTheEngineConfirmedEverything) {
   engine_.silent = {"Browser.setPermission", "Page.enable", "Runtime.enable",
                     "Page.addScriptToEvaluateOnNewDocument",
                     "Emulation.setDefaultBackgroundColorOverride"};
   auto reply = global("initialize");
   ASSERT_EQ(engine_.sent("Target.createTarget").size(), 1u);
-  EXPECT_FALSE(reply.isComplete());
-  for (const auto& denial : engine_.sent("Browser.setPermission")) engine_.reply(denial);
-  loop_.runUntilIdle();
   ASSERT_TRUE(reply.isComplete());
   ASSERT_FALSE(reply.failed()) << textForm(reply.error());
   texture_ = reply.peek().find("textureId")->asInt();
@@ -182,8 +179,9 @@ TEST_F(ProtocolTest, AHeldPageRunsAtItsFirstNavigationOnceTheEngineConfirmedEver
        {"Page.enable", "Runtime.enable", "Emulation.setDefaultBackgroundColorOverride"}) {
     answer(method);
   }
-  EXPECT_TRUE(engine_.sent("Page.navigate").empty());
   answer("Page.addScriptToEvaluateOnNewDocument");
+  EXPECT_TRUE(engine_.sent("Page.navigate").empty());
+  answer("Browser.setPermission");
   ASSERT_EQ(engine_.sent("Runtime.runIfWaitingForDebugger").size(), 1u);
   ASSERT_EQ(engine_.sent("Page.navigate").size(), 1u);
   EXPECT_EQ(engine_.sent("Page.navigate")[0].params["url"], "https://a.test/");
@@ -193,8 +191,6 @@ TEST_F(ProtocolTest, AHeldPageRunsAtItsFirstNavigationOnceTheEngineConfirmedEver
 
   // A set-up the engine refuses leaves the page unusable, which the shell hears at its load.
   auto second = global("initialize");
-  for (const auto& denial : engine_.sent("Browser.setPermission")) engine_.reply(denial);
-  loop_.runUntilIdle();
   ASSERT_TRUE(second.isComplete());
   texture_ = second.peek().find("textureId")->asInt();
   subscription_ =
