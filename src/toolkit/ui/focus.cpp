@@ -180,13 +180,14 @@ ElementPtr EditableTextFieldState::build(BuildScope& context) {
   };
   std::weak_ptr<EditableTextFieldState> weakSelf =
       std::static_pointer_cast<EditableTextFieldState>(shared_from_this());
+  const auto& style = context.theme().text.bodyLarge;
+  ElementPtr text =
+      focused_ ? make<TextCaret>(text_, style, caret_, context.theme().colors.primary)
+               : make<TextBlock>(text_, style, graphics::TextAlign::start, TextWrap::singleLine);
   return make<Focusable>(
       focus_,
-      make<PointerListener>(
-          std::move(handlers),
-          make<CursorRegion>(graphics::MouseCursor::text,
-                             make<TextBlock>(text_, context.theme().text.bodyLarge,
-                                             graphics::TextAlign::start, TextWrap::singleLine))),
+      make<PointerListener>(std::move(handlers),
+                            make<CursorRegion>(graphics::MouseCursor::text, std::move(text))),
       [weakSelf](const KeyEvent& e) {
         auto s = weakSelf.lock();
         return s ? s->handleKey(e) : KeyResult::ignored;
@@ -214,20 +215,24 @@ KeyResult EditableTextFieldState::handleKey(const KeyEvent& event) {
       }
       return KeyResult::handled;
     case Key::left:
-      caret_ = previousCodePoint(text_, caret_);
+      moveCaret(previousCodePoint(text_, caret_));
       return KeyResult::handled;
     case Key::right:
-      caret_ = nextCodePoint(text_, caret_);
+      moveCaret(nextCodePoint(text_, caret_));
       return KeyResult::handled;
     case Key::home:
-      caret_ = 0;
+      moveCaret(0);
       return KeyResult::handled;
     case Key::end:
-      caret_ = text_.size();
+      moveCaret(text_.size());
       return KeyResult::handled;
     default:
       return KeyResult::ignored;
   }
+}
+
+void EditableTextFieldState::moveCaret(std::size_t to) {
+  if (to != caret_) rebuild([&] { caret_ = to; });
 }
 
 void EditableTextFieldState::changed() {

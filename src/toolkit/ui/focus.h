@@ -87,7 +87,7 @@ class Focusable final : public StatefulElement {
 };
 
 // A one-line editable text: holds its text, takes focus when pressed, and takes typed text,
-// Backspace, and moves of the caret.
+// Backspace, and moves of the caret, which it shows while it has the focus.
 class EditableTextField final : public StatefulElement {
  public:
   explicit EditableTextField(std::string initialText = {},
@@ -115,6 +115,7 @@ class EditableTextFieldState : public StateOf<EditableTextField> {
 
  private:
   KeyResult handleKey(const KeyEvent& event);
+  void moveCaret(std::size_t to);
   void changed();
   std::string text_;
   std::size_t caret_ = 0;

@@ -176,6 +176,38 @@ class TextBlockNode final : public NodeOf<TextBlock> {
   bool solid() const override { return true; }
 };
 
+class TextCaretNode final : public NodeOf<TextCaret> {
+ public:
+  using NodeOf::NodeOf;
+
+ protected:
+  std::vector<ElementPtr> childElements() const override {
+    const auto& cfg = config();
+    return {make<TextBlock>(cfg.text, cfg.style, graphics::TextAlign::start, TextWrap::singleLine)};
+  }
+  Size performLayout(const Constraints& c) override {
+    const auto& cfg = config();
+    const std::string before = cfg.text.substr(0, std::min(cfg.offset, cfg.text.size()));
+    x_ = runtime().host.textMeasurer().measure(before, cfg.style, Constraints::kInfinity).width;
+    Size text = layoutChild(*onlyChild(), c.loosened(), {});
+    return c.constrain({std::max(text.width, x_ + TextCaret::kWidth),
+                        std::max(text.height, cfg.style.lineHeight)});
+  }
+  void paintAfterChildren(graphics::DisplayList& out, Offset origin) const override {
+    const auto& cfg = config();
+    // Kept inside its area when the text is wider than the field.
+    const double x = std::max(0.0, std::min(x_, size().width - TextCaret::kWidth));
+    out.ops.push_back(graphics::FillRect{
+        Rect::fromOffsetSize({origin.x + x, origin.y},
+                             {TextCaret::kWidth, std::min(cfg.style.lineHeight, size().height)}),
+        cfg.color});
+  }
+  bool solid() const override { return true; }
+
+ private:
+  double x_ = 0;
+};
+
 class IconGlyphNode final : public NodeOf<IconGlyph> {
  public:
   using NodeOf::NodeOf;
@@ -262,6 +294,10 @@ std::shared_ptr<Node> SafeInsets::createNode(const ElementPtr& self) const {
 }
 std::shared_ptr<Node> TextBlock::createNode(const ElementPtr& self) const {
   return std::make_shared<TextBlockNode>(self);
+}
+
+std::shared_ptr<detail::Node> TextCaret::createNode(const ElementPtr& self) const {
+  return std::make_shared<TextCaretNode>(self);
 }
 std::shared_ptr<Node> IconGlyph::createNode(const ElementPtr& self) const {
   return std::make_shared<IconGlyphNode>(self);

@@ -160,6 +160,25 @@ class TextBlock final : public LayoutElement {
   const TextWrap wrap;
 };
 
+// One line of text with a text cursor over it: a bar two pixels wide and a line tall, after
+// the first `offset` bytes. As large as the text, and wide enough for the bar.
+class TextCaret final : public LayoutElement {
+ public:
+  static constexpr double kWidth = 2;
+  TextCaret(std::string text, graphics::TextStyle style, std::size_t offset, graphics::Color color,
+            ElementKey key = {})
+      : LayoutElement(std::move(key)),
+        text(std::move(text)),
+        style(std::move(style)),
+        offset(offset),
+        color(color) {}
+  std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
+  const std::string text;
+  const graphics::TextStyle style;
+  const std::size_t offset;
+  const graphics::Color color;
+};
+
 // Codepoints of the rounded Material icon font.
 namespace icons {
 inline constexpr char32_t refresh = 0xe5d5;

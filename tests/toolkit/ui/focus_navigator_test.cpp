@@ -82,6 +82,49 @@ TEST_F(Focus, PressingAFieldFocusesItAndTypingEditsIt) {
   EXPECT_TRUE(t.exists(byText("hyø!")));
 }
 
+TEST_F(Focus, AFocusedFieldShowsItsCaretWhereTheNextTextGoes) {
+  auto carets = [&] {
+    std::vector<graphics::Rect> out;
+    for (const auto& fill : t.ops<graphics::FillRect>()) {
+      if (fill.rect.width == TextCaret::kWidth) out.push_back(fill.rect);
+    }
+    return out;
+  };
+  // Where the field's text is drawn now, and half its font size: the test measurer's advance
+  // per code point.
+  auto drawn = [&](const std::string& text) {
+    for (const auto& op : t.ops<graphics::DrawText>()) {
+      if (op.text == text) return std::make_pair(op.box, op.style.size / 2);
+    }
+    ADD_FAILURE() << "no text " << text;
+    return std::make_pair(graphics::Rect{}, 0.0);
+  };
+  t.pumpFrame();
+  EXPECT_THAT(carets(), IsEmpty());
+  t.tap(byText("hé"));
+  t.pumpFrame();
+  auto [box, advance] = drawn("hé");
+  ASSERT_EQ(carets().size(), 1u);
+  EXPECT_DOUBLE_EQ(carets()[0].left, box.left + 2 * advance) << "after the last code point";
+  EXPECT_EQ(carets()[0].top, box.top);
+
+  t.pressKey(Key::left);
+  t.pumpFrame();
+  box = drawn("hé").first;
+  ASSERT_EQ(carets().size(), 1u);
+  EXPECT_DOUBLE_EQ(carets()[0].left, box.left + advance) << "before the two-byte é";
+  t.pressKey(Key::home);
+  t.pressKey(Key::character, 0, "x");
+  t.pumpFrame();
+  box = drawn("xhé").first;
+  ASSERT_EQ(carets().size(), 1u);
+  EXPECT_DOUBLE_EQ(carets()[0].left, box.left + advance) << "after the typed x";
+
+  t.pressKey(Key::tab);
+  t.pumpFrame();
+  EXPECT_THAT(carets(), IsEmpty()) << "the field without focus shows none";
+}
+
 TEST_F(Focus, AButtonIsNotAnEditableTextAndEnterOrSpacePressIt) {
   t.pressKey(Key::tab);
   t.pressKey(Key::tab);
