@@ -165,6 +165,11 @@ QWindow& QtWindowHost::window() {
   return *window_;
 }
 
+std::optional<unsigned long long> QtWindowHost::nativeWindowNumber() {
+  if (QGuiApplication::platformName() != "xcb") return std::nullopt;
+  return static_cast<unsigned long long>(window_->winId());
+}
+
 void QtWindowHost::setClient(ui::WindowClient& client) {
   client_ = &client;
   keys_.setClient(client);

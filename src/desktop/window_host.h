@@ -74,6 +74,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
     presentObserver_ = std::move(observer);
   }
   QWindow& window();
+  // The window's number where the windowing system names windows by number (X11), for
+  // another program's dialog to stay over it; none elsewhere.
+  std::optional<unsigned long long> nativeWindowNumber();
 
  private:
   class Window;

@@ -11,6 +11,7 @@
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/engine_process.h"
 #include "desktop/default_browser.h"
+#include "desktop/dialog_file_chooser.h"
 #include "desktop/keyboard_route.h"
 #include "desktop/portal_file_chooser.h"
 #include "desktop/qt_clipboard.h"
@@ -177,27 +178,30 @@ class DrivenFileChooser final : public bp::FileChooser {
 #endif
 
 // The desktop portal's chooser as the plugin's, found at the first file input so that the
-// session bus costs nothing at start-up. Without a portal every choice is a cancel, which is
-// what the engine alone would answer.
-class PortalFiles final : public bp::FileChooser {
+// session bus costs nothing at start-up; without a portal, Qt's own dialog in the program
+// beside this one.
+class DesktopFiles final : public bp::FileChooser {
  public:
+  explicit DesktopFiles(desktop::QtWindowHost& window) : window_(window) {}
   void choose(const bp::FileChooserRequest& request,
               std::function<void(std::optional<std::vector<std::string>>)> chosen) override {
     if (!looked_) {
       looked_ = true;
       portal_ = desktop::PortalFileChooser::connect();
-      if (!portal_) std::cerr << "quorvane: no desktop portal to choose files with\n";
+      if (!portal_) std::cerr << "quorvane: no desktop portal; files are chosen in Qt's dialog\n";
     }
-    if (!portal_) return chosen(std::nullopt);
     desktop::FileChoice choice{desktop::FileChoiceMode::openOne, request.accept};
     if (request.mode == bp::ChooserMode::openMany) choice.mode = desktop::FileChoiceMode::openMany;
     if (request.mode == bp::ChooserMode::folder) choice.mode = desktop::FileChoiceMode::folder;
-    portal_->choose(choice, std::move(chosen));
+    if (portal_) return portal_->choose(choice, std::move(chosen));
+    dialog_.choose({choice, window_.nativeWindowNumber()}, std::move(chosen));
   }
 
  private:
+  desktop::QtWindowHost& window_;
   bool looked_ = false;
   std::unique_ptr<desktop::PortalFileChooser> portal_;
+  desktop::DialogFileChooser dialog_{desktop::DialogFileChooser::besideThisProgram()};
 };
 
 #ifdef QV_DEMO
@@ -300,7 +304,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
 #ifdef QV_DEMO
     if (std::getenv("QV_DRIVE_FIFO")) return &files_;
 #endif
-    return &portal_;
+    return &desktopFiles_;
   }
 
 #ifdef QV_DEMO
@@ -326,7 +330,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
 #ifdef QV_DEMO
   DrivenFileChooser files_;
 #endif
-  PortalFiles portal_;
+  DesktopFiles desktopFiles_{window_};
   DesktopClipboard clipboard_;
   bp::ChromiumBrowserPlugin plugin_;
 };

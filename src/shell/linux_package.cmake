@@ -3,7 +3,8 @@
 # command in the PATH, a desktop entry and the logo's mark as icons in the hicolor theme.
 set(QV_PROGRAM_DIR "lib/quorvane")
 
-install(TARGETS quorvane RUNTIME DESTINATION "${QV_PROGRAM_DIR}" COMPONENT quorvane)
+install(TARGETS quorvane quorvane-file-dialog RUNTIME DESTINATION "${QV_PROGRAM_DIR}"
+        COMPONENT quorvane)
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/assets/" DESTINATION "${QV_PROGRAM_DIR}/assets"
         COMPONENT quorvane)
 install(FILES "${PROJECT_SOURCE_DIR}/.cache/fonts/material-icons-round.woff2"

@@ -38,7 +38,7 @@ arch="$(dpkg --print-architecture)"
 
 # Fields: the engine, the text font and the Qt libraries the program links.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for needed in chromium fonts-roboto libqt6gui6 libqt6core6 libqt6dbus6 libstdc++6; do
+for needed in chromium fonts-roboto libqt6gui6 libqt6core6 libqt6dbus6 libqt6widgets6 libstdc++6; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 [[ "$(dpkg-deb -f "$deb" Package)" == quorvane && "$(dpkg-deb -f "$deb" Version)" == "$version" ]] \
@@ -55,7 +55,8 @@ qv_dpkg -L quorvane >"$work/files"
 
 program="$root/usr/lib/quorvane/quorvane"
 desktop="$root/usr/share/applications/quorvane.desktop"
-for file in /usr/lib/quorvane/quorvane /usr/bin/quorvane /usr/share/applications/quorvane.desktop \
+for file in /usr/lib/quorvane/quorvane /usr/lib/quorvane/quorvane-file-dialog /usr/bin/quorvane \
+            /usr/share/applications/quorvane.desktop \
             /usr/lib/quorvane/assets/branding/logo_dark.png \
             /usr/lib/quorvane/fonts/material-icons-round.woff2; do
   grep -qx "$file" "$work/files" || fail "the package lacks $file"
@@ -80,11 +81,13 @@ file "$program" | grep -q 'stripped$' && ! file "$program" | grep -q 'not stripp
 
 # The installed program is the release flavour: no environment hook, and no path into the
 # tree it was built from (it finds everything beside itself).
-hooks="$(qv_hook_names "$program")"
-[[ -z "$hooks" ]] || fail "the release program holds hooks: $(echo $hooks)"
-if strings -a "$program" | grep -qF "$top"; then
-  fail "the release program names the source tree $top"
-fi
+for binary in "$program" "$root/usr/lib/quorvane/quorvane-file-dialog"; do
+  hooks="$(qv_hook_names "$binary")"
+  [[ -z "$hooks" ]] || fail "the release $(basename "$binary") holds hooks: $(echo $hooks)"
+  if strings -a "$binary" | grep -qF "$top"; then
+    fail "the release $(basename "$binary") names the source tree $top"
+  fi
+done
 
 # Started from the root, on a virtual display, in a network namespace of its own (loopback
 # only: the release flavour would ask for the real service's host).
