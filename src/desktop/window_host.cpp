@@ -155,6 +155,11 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
         showing_ = showing;
         if (showingChanged_) showingChanged_(showing);
       });
+  QObject::connect(window_.get(), &QWindow::activeChanged, window_.get(), [this] {
+    if (activityChanged_) {
+      activityChanged_(window_->isActive() ? WindowActivity::active : WindowActivity::inactive);
+    }
+  });
   window_->resize(static_cast<int>(kInitialWindowSize.width),
                   static_cast<int>(kInitialWindowSize.height));
 }

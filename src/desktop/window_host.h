@@ -24,6 +24,8 @@ namespace qv::desktop {
 inline constexpr graphics::Size kInitialWindowSize{1280, 800};
 
 enum class WindowShowing { shown, minimised };
+// Whether the window is the desktop's active one, the one the keyboard goes to.
+enum class WindowActivity { active, inactive };
 
 // The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
 // metrics, pointer and key input, and owns the images and external textures it draws.
@@ -65,6 +67,11 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   void setShowingListener(std::function<void(WindowShowing)> listener) {
     showingChanged_ = std::move(listener);
   }
+  // Called when the window becomes the active one or stops being it; one listener, none to
+  // remove it.
+  void setActivityListener(std::function<void(WindowActivity)> listener) {
+    activityChanged_ = std::move(listener);
+  }
   // Called when the mouse leaves the window; one listener, none to remove it.
   void setPointerLeaveListener(std::function<void()> listener) {
     pointerLeft_ = std::move(listener);
@@ -105,6 +112,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::function<void(const graphics::DisplayList&)> presentObserver_;
   std::function<void()> pointerLeft_;
   std::function<void(WindowShowing)> showingChanged_;
+  std::function<void(WindowActivity)> activityChanged_;
   WindowShowing showing_ = WindowShowing::shown;
 };
 

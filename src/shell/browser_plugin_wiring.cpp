@@ -258,10 +258,16 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
                                  ? bp::WindowShown::minimised
                                  : bp::WindowShown::shown);
     });
+    window.setActivityListener([this](desktop::WindowActivity activity) {
+      plugin_.setWindowFocus(activity == desktop::WindowActivity::active
+                                 ? bp::WindowFocus::focused
+                                 : bp::WindowFocus::unfocused);
+    });
   }
   ~ChromiumPluginHandle() override {
     window_.setPointerLeaveListener(nullptr);
     window_.setShowingListener(nullptr);
+    window_.setActivityListener(nullptr);
   }
   // The desktop portal's chooser, or in a driven demo the driver.
   bp::FileChooser* chooser() {

@@ -328,6 +328,23 @@ TEST_F(WindowHost, MinimisingAndShowingAgainAreToldOnce) {
   EXPECT_EQ(told, (std::vector<WindowShowing>{WindowShowing::minimised, WindowShowing::shown}));
 }
 
+TEST_F(WindowHost, GainingAndLosingTheDesktopsFocusAreTold) {
+  std::vector<WindowActivity> told;
+  host_->setActivityListener([&](WindowActivity a) { told.push_back(a); });
+  showAndWaitForFirstFrame();
+  host_->window().requestActivate();
+  ASSERT_TRUE(spinUntil([&] { return host_->window().isActive(); }));
+  QWindow other;
+  other.resize(50, 50);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(spinUntil([&] { return !host_->window().isActive(); }));
+  host_->window().requestActivate();
+  ASSERT_TRUE(spinUntil([&] { return host_->window().isActive(); }));
+  EXPECT_EQ(told, (std::vector<WindowActivity>{WindowActivity::active, WindowActivity::inactive,
+                                               WindowActivity::active}));
+}
+
 TEST_F(WindowHost, TheMouseLeavingTheWindowIsTold) {
   int left = 0;
   host_->setPointerLeaveListener([&] { ++left; });

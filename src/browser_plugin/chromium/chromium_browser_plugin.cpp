@@ -91,6 +91,8 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
                           [this](const json& copied) { clipboard_->copied(copied); },
                           [this] { return clipboard_->paste(); }},
       PageInstance::Asking{options_.prompts, options_.ownAddress});
+  instance->setWindowShown(shown_);
+  instance->setWindowFocus(windowFocus_);
   instances_[textureId] = instance;
   try {
     auto attached = instance->attach(engine_);
@@ -123,7 +125,13 @@ void ChromiumBrowserPlugin::pointerLeft() {
 }
 
 void ChromiumBrowserPlugin::setWindowShown(WindowShown shown) {
+  shown_ = shown;
   for (auto& [id, instance] : instances_) instance->setWindowShown(shown);
+}
+
+void ChromiumBrowserPlugin::setWindowFocus(WindowFocus focus) {
+  windowFocus_ = focus;
+  for (auto& [id, instance] : instances_) instance->setWindowFocus(focus);
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {

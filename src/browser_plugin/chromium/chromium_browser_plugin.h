@@ -73,6 +73,9 @@
 //   event, inserted unless the page cancels it; the engine's own clipboard is not used. The
 //   page never reads the clipboard otherwise.
 // - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
+// - A window that stops being the desktop's active one blurs its pages (window "blur",
+//   document.hasFocus() false) and they keep showing and drawing; active again, they get
+//   "focus".
 
 #include <cstdint>
 #include <functional>
@@ -131,6 +134,9 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void pointerLeft();
   // The window was minimised or shown again: hidden pages draw nothing and hear they are hidden.
   void setWindowShown(WindowShown shown);
+  // The window became the desktop's active one or stopped being it: the pages get focus or
+  // blur, and go on drawing.
+  void setWindowFocus(WindowFocus focus);
 
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
@@ -168,6 +174,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
   std::optional<runtime::Pending<void>> starting_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;
   PageInstance* focused_ = nullptr;
+  WindowShown shown_ = WindowShown::shown;
+  WindowFocus windowFocus_ = WindowFocus::focused;
   std::unique_ptr<Downloads> downloads_;
 };
 

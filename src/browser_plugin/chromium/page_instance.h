@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,8 +15,9 @@
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/js_dialogs.h"
 #include "browser_plugin/chromium/new_windows.h"
+#include "browser_plugin/chromium/page_input.h"
 #include "browser_plugin/chromium/page_prompts.h"
-#include "browser_plugin/common/click_counter.h"
+#include "browser_plugin/chromium/page_window.h"
 #include "browser_plugin/common/command_arguments.h"
 #include "browser_plugin/common/popup_policy.h"
 #include "browser_plugin/common/web_error_status.h"
@@ -89,6 +89,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   // The mouse went off the page's view.
   void pointerLeft();
   void setWindowShown(WindowShown shown);
+  void setWindowFocus(WindowFocus focus);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
@@ -119,9 +120,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void refreshHistory();
   void childAttached(const json& params);
   void expectFrame();
-  void dispatchMouse(const std::string& type, PointerButton button, int clickCount);
   void send(const std::string& method, json params);
-  int heldModifiers() const { return hooks_.modifiers ? engineModifiers(hooks_.modifiers()) : 0; }
   runtime::Pending<json> call(const std::string& method, json params);
 
   const std::int64_t textureId_;
@@ -155,17 +154,12 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::unique_ptr<JsDialogs> dialogs_;
   std::unique_ptr<NewWindows> newWindows_;
   std::unique_ptr<FileChoosing> files_;
+  std::unique_ptr<PageWindow> window_;
 
   WindowShown shown_ = WindowShown::shown;
 
-  // Input.
-  double cursorX_ = 0;
-  double cursorY_ = 0;
-  int buttons_ = 0;
-  PointerButton pressedButton_ = PointerButton::none;
-  ClickCounter clicks_;
-  std::map<std::int64_t, json> touches_;
-  bool composing_ = false;
+  std::unique_ptr<PageKeyboard> keyboard_;
+  std::unique_ptr<PagePointer> pointer_;
 
   // Frames.
   std::uint64_t framesSeen_ = 0;

@@ -350,6 +350,56 @@ TEST_F(EngineTest, AMinimisedWindowHidesThePageAndShowingItDrawsAgain) {
       waitFor([&] { return sink_.frames().size() > framesWhenHidden && frameOf(320, 240); }));
 }
 
+TEST_F(EngineTest, TheWindowLosingFocusBlursThePageWhichGoesOnDrawing) {
+  std::ofstream(profile_ / "focus.html")
+      << "<body><input id=field autofocus><script>"
+         "const say=w=>qvHost.postMessage(w+' '+document.hasFocus()+' '+document.visibilityState);"
+         "addEventListener('focus',()=>say('focus'));addEventListener('blur',()=>say('blur'));"
+         "document.addEventListener('visibilitychange',()=>say('visibility'));"
+         "let n=0;(function tick(){document.body.style.background='rgb(0,0,'+(n++%256)+')';"
+         "requestAnimationFrame(tick);})();</script></body>";
+  start(320, 240);
+  command("loadUrl", Value("file://" + (profile_ / "focus.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_TRUE(waitFor([&] { return frameOf(320, 240); }));
+  // What the page said, in order.
+  auto said = [&] {
+    std::vector<std::string> words;
+    for (const auto& m : log_.valuesOf("webMessageReceived")) words.push_back(m.asString());
+    return words;
+  };
+  auto saysNext = [&](std::size_t count, const std::string& words) {
+    return waitFor([&] {
+      auto all = said();
+      return all.size() >= count && all[count - 1] == "\"" + words + "\"";
+    });
+  };
+  auto messages = [&] { return toDebugString(Value(log_.valuesOf("webMessageReceived"))); };
+
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  ASSERT_TRUE(saysNext(1, "blur false visible")) << messages();
+  // Still shown, so still drawing.
+  const auto framesWhenBlurred = sink_.frames().size();
+  EXPECT_TRUE(waitFor([&] { return sink_.frames().size() > framesWhenBlurred + 2; }));
+  plugin_->setWindowFocus(WindowFocus::focused);
+  ASSERT_TRUE(saysNext(2, "focus true visible")) << messages();
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "h", "h", "KeyH"));
+
+  // Minimised while another window has the focus, the page hides; shown again it shows, and
+  // the focus comes back only with the window's.
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  ASSERT_TRUE(saysNext(3, "blur false visible")) << messages();
+  plugin_->setWindowShown(WindowShown::minimised);
+  ASSERT_TRUE(saysNext(4, "visibility false hidden")) << messages();
+  plugin_->setWindowShown(WindowShown::shown);
+  ASSERT_TRUE(waitFor([&] {
+    return log_.has("webMessageReceived", Value("\"visibility false visible\""));
+  })) << messages();
+  const auto beforeFocus = said().size();
+  plugin_->setWindowFocus(WindowFocus::focused);
+  ASSERT_TRUE(saysNext(beforeFocus + 1, "focus true visible")) << messages();
+}
+
 TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {
   start();
   command("loadUrl", Value(page_));
