@@ -89,7 +89,10 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
                           [this](PageInstance& p, bool shown) { dialogShown(p, shown); },
                           [this] { return keyboard_.heldModifiers(); },
                           [this](const json& copied) { clipboard_->copied(copied); },
-                          [this] { return clipboard_->paste(); }},
+                          [this] { return clipboard_->paste(); },
+                          [this](PageInstance& p) {
+                            if (focused_ == &p) keyboard_.showCaret(p.textureId(), p.caret());
+                          }},
       PageInstance::Asking{options_.prompts, options_.ownAddress});
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);
@@ -115,6 +118,7 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
 void ChromiumBrowserPlugin::reclaimFocus() {
   if (!focused_) return;
   PageInstance* page = std::exchange(focused_, nullptr);
+  keyboard_.showCaret(page->textureId(), std::nullopt);
   keyboard_.release();
   page->blurPage();
   page->emit(events::focus(Focus::lost));
@@ -270,6 +274,7 @@ void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
   if (focused_) focused_->emit(events::focus(Focus::lost));
   focused_ = &instance;
   keyboard_.claim(instance);
+  keyboard_.showCaret(instance.textureId(), instance.caret());
   instance.emit(events::focus(Focus::gained));
 }
 

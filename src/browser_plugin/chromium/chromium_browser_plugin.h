@@ -66,7 +66,8 @@
 //   listening) and claims the keyboard route, so a field it focuses itself takes typing; so
 //   does a press on the page (mouse or touch) after "reclaimFocus", which blurs the page,
 //   releases the route and sends "focus" false. Pointer input carries the modifiers the
-//   window says are held.
+//   window says are held. The route is told where the focused page's caret is, for input
+//   methods to show their candidates there.
 // - Clipboard: a copy or cut in the page puts its text and HTML on the desktop's clipboard
 //   (PluginOptions::clipboard); more than kClipboardLimit is refused with a message. Ctrl+V
 //   and Shift+Insert hand the desktop's clipboard to the focused element through a paste

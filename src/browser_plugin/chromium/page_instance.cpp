@@ -7,6 +7,7 @@
 #include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/events.h"
@@ -174,7 +175,7 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
   steps.push_back(c.send("Runtime.addBinding",
                          {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
                          sessionId));
-  for (const char* source : {kReportScript, kClipboardScript}) {
+  for (const char* source : {kReportScript, kClipboardScript, kCaretScript}) {
     steps.push_back(c.send(
         "Page.addScriptToEvaluateOnNewDocument",
         {{"source", std::string(source)}, {"worldName", kPluginWorld}, {"runImmediately", true}},
@@ -404,6 +405,15 @@ void PageInstance::handleBinding(const json& params) {
   } else if (*kind == "clipboard") {
     auto value = report.find("value");
     if (value != report.end() && hooks_.copied) hooks_.copied(*value);
+  } else if (*kind == "caret") {
+    auto value = report.find("value");
+    if (value == report.end()) return;
+    try {
+      caret_ = caretOf(*value);
+      if (hooks_.caret) hooks_.caret(*this);
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "browser plugin: " << e.what() << "\n";
+    }
   } else if (*kind == "fullscreen") {
     if (auto on = boolField(report, "value")) {
       emit(events::fullScreenChanged(*on ? FullScreen::entered : FullScreen::left));

@@ -45,6 +45,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
     std::function<void(const json&)> copied;
     // The script of a paste from the desktop's clipboard, if there is one to make.
     std::function<std::optional<std::string>()> paste;
+    // The page's caret moved, came or went.
+    std::function<void(PageInstance&)> caret;
   };
 
   // What the page's requests of the user go to.
@@ -101,6 +103,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   // A new window this page opened; the policy decides.
   void newWindow(const std::string& targetId, const std::string& sessionId, const std::string& url);
   bool ownsFrame(const std::string& frameId) const { return frames_.count(frameId) > 0; }
+  // Where the page's caret is, as its frames last reported it.
+  const std::optional<CaretRect>& caret() const { return caret_; }
 
   // Waited for after start and after a resize before a frame is forced.
   static constexpr runtime::Duration kFrameWait = std::chrono::milliseconds(300);
@@ -160,6 +164,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
 
   std::unique_ptr<PageKeyboard> keyboard_;
   std::unique_ptr<PagePointer> pointer_;
+  std::optional<CaretRect> caret_;
 
   // Frames.
   std::uint64_t framesSeen_ = 0;

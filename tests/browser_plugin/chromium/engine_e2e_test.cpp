@@ -314,6 +314,40 @@ TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
 }
 
+TEST_F(EngineTest, TheRouteIsToldWhereTheCaretIsAsItMoves) {
+  std::ofstream(profile_ / "caret.html")
+      << "<body style='margin:0'><input id=field autofocus style='position:absolute;left:40px;"
+         "top:30px;width:300px;height:24px;font:16px monospace;border:1px solid;padding:2px'>"
+         "<div id=notes contenteditable style='position:absolute;left:10px;top:200px;"
+         "width:300px;font:16px monospace'>notes</div></body>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "caret.html").string()));
+  auto latest = [&]() -> std::optional<CaretRect> {
+    return route_.carets.empty() ? std::nullopt : route_.carets.back();
+  };
+  ASSERT_TRUE(waitFor([&] { return latest().has_value(); }));
+  const CaretRect empty = *latest();
+  EXPECT_GE(empty.x, 40);
+  EXPECT_LE(empty.x, 50);
+  EXPECT_GE(empty.y, 30);
+  EXPECT_LE(empty.y + empty.height, 30 + 30);
+  EXPECT_GT(empty.height, 10);
+
+  route_.sink()->commitText("abcd");
+  // Four characters of a 16 px monospace font are some 38 px.
+  EXPECT_TRUE(waitFor([&] { return latest() && latest()->x > empty.x + 30; }))
+      << (latest() ? latest()->x : -1);
+
+  command("setCursorPos", Value::list({300.0, 210.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  EXPECT_TRUE(waitFor([&] { return latest() && latest()->y >= 195 && latest()->y < 225; }))
+      << (latest() ? latest()->y : -1);
+
+  global("reclaimFocus");
+  EXPECT_TRUE(waitFor([&] { return !route_.carets.empty() && !route_.carets.back(); }));
+}
+
 TEST_F(EngineTest, ThePointerLeavingTheWindowEndsTheHover) {
   std::ofstream(profile_ / "hover.html")
       << "<body style='margin:0'><div id=menu style='height:100px'>menu</div><script>"
