@@ -53,6 +53,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   void claim(KeyboardSink& sink) override;
   void release() override;
   int heldModifiers() const override { return modifiers_; }
+  void showCaret(std::int64_t textureId, std::optional<graphics::Rect> caret) override;
 
   TextureRegistry& textures() { return textures_; }
   AssetImages& images() { return images_; }
@@ -94,6 +95,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   bool syncMetrics();
   void leave();
   void updateSinkView(const graphics::DisplayList& frame);
+  void placeCaret(const graphics::DisplayList& frame);
+  // Tells the input method something it asks about changed, if the window has the keyboard.
+  void updateInputMethod(Qt::InputMethodQueries what);
 
   TextureRegistry textures_;
   AssetImages images_;
@@ -113,6 +117,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::function<void()> pointerLeft_;
   std::function<void(WindowShowing)> showingChanged_;
   std::function<void(WindowActivity)> activityChanged_;
+  // The claimant's caret: in its texture, and where the latest frame shows it.
+  std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
+  std::optional<graphics::Rect> caretShown_;
   WindowShowing showing_ = WindowShowing::shown;
 };
 

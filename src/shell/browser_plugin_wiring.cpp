@@ -68,6 +68,11 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
     route_.release();
   }
   int heldModifiers() const override { return route_.heldModifiers(); }
+  void showCaret(std::int64_t textureId, std::optional<bp::CaretRect> caret) override {
+    std::optional<graphics::Rect> at;
+    if (caret) at = graphics::Rect{caret->x, caret->y, caret->width, caret->height};
+    route_.showCaret(textureId, at);
+  }
 
  private:
   void key(const ui::KeyEvent& event) override {
