@@ -28,8 +28,11 @@ class WindowScreenshots;
 // one after another; each answers on standard output with
 //   driver: #N ok [detail]      or      driver: #N failed: message
 // where N counts the commands from 1. Coordinates are logical pixels of the window.
-//   move X Y | click X Y [COUNT] | click-text TEXT | scroll DX DY | type TEXT
-//   key [MODIFIER+]NAME (Alt+Left)
+//   move X Y | click [MODIFIER+]X Y [COUNT] | click-text TEXT | scroll DX DY | type TEXT
+//   key [MODIFIER+]NAME   (Alt+Left, Ctrl+KeyA, Shift+Delete: a key by its code, by the
+//                          character it types, or Return Escape Space Left Right Up Down;
+//                          modifiers Alt Ctrl Shift Meta)
+//   clipboard | set-clipboard TEXT   (the desktop clipboard's text)
 //   resize W H | shot | texts
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel
