@@ -229,6 +229,8 @@ void WindowDriver::answer(std::string_view outcome) {
 std::optional<std::string> WindowDriver::run(std::string_view line) {
   const auto [verb, args] = firstWord(line);
   QWindow& window = host_.window();
+  // Input answers with the time it began, for figures that time what it causes.
+  const std::string began = wallClockNs();
   const auto mouse = [this, &window](QEvent::Type type, QPointF at, Qt::MouseButton button,
                                      Qt::MouseButtons held,
                                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -242,13 +244,13 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
       mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
       mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
     }
-    return wallClockNs();
+    return began;
   };
 
   if (verb == "move") {
     const auto v = numbers(args, 2, 2);
     mouse(QEvent::MouseMove, QPointF(v[0], v[1]), Qt::NoButton, Qt::NoButton);
-    return wallClockNs();
+    return began;
   }
   if (verb == "click") {
     // Modifiers lead: "click Shift+10 20".
@@ -272,7 +274,7 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
                       QPoint(static_cast<int>(v[0]), static_cast<int>(v[1])), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &event);
-    return wallClockNs();
+    return began;
   }
   if (verb == "type") {
     const QString text = QString::fromUtf8(args.data(), static_cast<qsizetype>(args.size()));
@@ -283,7 +285,7 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
       QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
       QCoreApplication::sendEvent(&window, &release);
     }
-    return wallClockNs();
+    return began;
   }
   if (verb == "key") {
     std::string_view name = args;
@@ -294,7 +296,7 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     QCoreApplication::sendEvent(&window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &release);
-    return wallClockNs();
+    return began;
   }
   if (verb == "clipboard") {
     if (!args.empty()) throw Error("clipboard takes no arguments");
@@ -302,6 +304,16 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
   }
   if (verb == "set-clipboard") {
     writeClipboard(std::string(args), {});
+    return std::string();
+  }
+  if (verb == "window-state") {
+    if (args == "minimised") {
+      window.setWindowState(Qt::WindowMinimized);
+    } else if (args == "normal") {
+      window.setWindowState(Qt::WindowNoState);
+    } else {
+      throw Error("window-state minimised or normal");
+    }
     return std::string();
   }
   if (verb == "resize") {

@@ -33,11 +33,12 @@ class WindowScreenshots;
 //                          character it types, or Return Escape Space Left Right Up Down;
 //                          modifiers Alt Ctrl Shift Meta)
 //   clipboard | set-clipboard TEXT   (the desktop clipboard's text)
-//   resize W H | shot | texts
+//   resize W H | window-state minimised|normal | shot | texts
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel
 //                                       within T, 12 when not given)
-// Answers of waits and input carry the wall-clock time in nanoseconds as their detail.
+// Answers of waits carry the wall-clock time in nanoseconds as their detail, those of input the
+// time just before the window got it.
 class WindowDriver {
  public:
   // Runs one registered command with the rest of its line; returns the detail of the answer

@@ -1,5 +1,6 @@
 #include "shell/browser_plugin_wiring.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "browser_plugin/chromium/engine_process.h"
 #include "desktop/default_browser.h"
 #include "desktop/keyboard_route.h"
 #include "desktop/portal_file_chooser.h"
@@ -219,6 +221,39 @@ std::vector<std::string> pathList(std::string_view words) {
 }
 #endif
 
+#ifdef QV_DEMO
+// For figures: notes when each input message of the plugin goes to the engine's pipe writer,
+// as "<wall-clock ns> <method> <type>" lines.
+class LoggedTransport final : public bp::DevToolsTransport {
+ public:
+  LoggedTransport(std::unique_ptr<bp::DevToolsTransport> inner, const char* path)
+      : inner_(std::move(inner)), log_(path, std::ios::app) {}
+  void start(Receiver receiver) override { inner_->start(std::move(receiver)); }
+  void send(const std::string& message) override {
+    inner_->send(message);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    constexpr std::string_view kMethod = "\"method\":\"";
+    const auto method = message.find(kMethod);
+    if (method == std::string::npos) return;
+    const auto from = method + kMethod.size();
+    const auto name = message.substr(from, message.find('"', from) - from);
+    if (!name.starts_with("Input.")) return;
+    constexpr std::string_view kType = "\"type\":\"";
+    std::string type;
+    if (const auto at = message.find(kType); at != std::string::npos) {
+      const auto from = at + kType.size();
+      type = message.substr(from, message.find('"', from) - from);
+    }
+    log_ << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << name << ' '
+         << type << std::endl;
+  }
+
+ private:
+  std::unique_ptr<bp::DevToolsTransport> inner_;
+  std::ofstream log_;
+};
+#endif
+
 // The desktop's clipboard as the plugin's.
 class DesktopClipboard final : public bp::Clipboard {
  public:
@@ -244,6 +279,13 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboar
     for (std::string line; std::getline(in, line);) {
       if (!line.empty()) options.launch.extraArguments.push_back(line);
     }
+  }
+  if (const char* log = std::getenv("QV_DEMO_PIPE_LOG")) {
+    auto launch = options.launch;
+    launch.profileDirectory = bp::defaultProfileDirectory();
+    options.connect = [launch, log]() -> std::unique_ptr<bp::DevToolsTransport> {
+      return std::make_unique<LoggedTransport>(bp::EngineProcess::launch(launch), log);
+    };
   }
 #endif
   return options;

@@ -100,7 +100,9 @@ function homePage() {
 <input id="note" class="at" style="left:640px;top:0;width:200px;height:40px" autofocus
        autocomplete="off" aria-label="Note">
 <a id="editing-link" class="at" style="left:640px;top:50px;width:200px;height:50px;
-   background:#00897B;color:#FFFFFF" href="/editing">Editing</a>`, {
+   background:#00897B;color:#FFFFFF" href="/editing">Editing</a>
+<a id="animated-link" class="at" style="left:640px;top:110px;width:200px;height:50px;
+   background:#5E35B1;color:#FFFFFF" href="/animated">Animated</a>`, {
     style: '#heading { margin: 12px 0 4px; }',
     // A sign-in stand-in: a lasting cookie and a stored value, reported as found, then set.
     script: `${reportScript}
