@@ -114,7 +114,7 @@ void PageWindow::attachKeeper() {
         engine->client().setEventHandler(session, [](const std::string&, const json&) {});
         apply();
       },
-      [this, alive, engine](std::exception_ptr error) {
+      [this, alive, engine](const std::exception_ptr& error) {
         auto a = alive.lock();
         if (!a || !*a || engine_ != engine) return;
         std::cerr << "browser plugin: the page keeps its focus with its window's: "
