@@ -13,6 +13,7 @@ json focusEmulation(bool enabled) {
 
 PageWindow::~PageWindow() {
   *alive_ = false;
+  if (engine_ && !keeperSession_.empty()) engine_->client().removeEventHandler(keeperSession_);
 }
 
 void PageWindow::attached(std::shared_ptr<EngineSession> engine, std::string targetId,
@@ -28,6 +29,7 @@ void PageWindow::attached(std::shared_ptr<EngineSession> engine, std::string tar
 }
 
 void PageWindow::detached() {
+  if (engine_ && !keeperSession_.empty()) engine_->client().removeEventHandler(keeperSession_);
   engine_.reset();
   windowId_ = -1;
   keeper_ = Keeper::none;
