@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
@@ -297,6 +298,16 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &release);
     return began;
+  }
+  if (verb == "caret") {
+    // What an input method is told when it asks where to show its candidates.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(&window, &query);
+    const QRectF r = query.value(Qt::ImCursorRectangle).toRectF();
+    if (!query.value(Qt::ImEnabled).toBool() || r.isNull()) return std::string("none");
+    return std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) +
+           " " + std::to_string(static_cast<int>(r.width())) + " " +
+           std::to_string(static_cast<int>(r.height()));
   }
   if (verb == "clipboard") {
     if (!args.empty()) throw Error("clipboard takes no arguments");

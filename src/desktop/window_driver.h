@@ -33,6 +33,7 @@ class WindowScreenshots;
 //                          character it types, or Return Escape Space Left Right Up Down;
 //                          modifiers Alt Ctrl Shift Meta)
 //   clipboard | set-clipboard TEXT   (the desktop clipboard's text)
+//   caret                 (where input methods are told the caret is: X Y W H, or none)
 //   resize W H | window-state minimised|normal | shot | texts
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel

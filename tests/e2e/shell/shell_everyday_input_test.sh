@@ -3,7 +3,7 @@
 # takes typing at start with no click, keys typed while the offline overlay shows never reach
 # the page, Ctrl+A then Delete empties a field, a copy in the page lands on the desktop's
 # clipboard and a paste brings it back through the page's paste event, and Shift+click
-# extends a selection.
+# extends a selection. Input methods are told where the field's caret is.
 set -euo pipefail
 program="$1"
 cd "$(dirname "$0")/../../.."
@@ -51,6 +51,18 @@ drive wait-pixel 20 "${words_block[@]}" >/dev/null
 drive click "${edit_field[@]}" >/dev/null
 drive type "copy me" >/dev/null
 report_is edit "copy me"
+# Input methods would show their candidates at the caret: at the end of the text, in the field.
+caret_after_text() {
+  local i x y w h
+  for ((i = 0; i < 80; i++)); do
+    read -r x y w h _ <<<"$(drive caret) 0 0 0 0"
+    [[ "$x" =~ ^[0-9]+$ ]] && ((x > 60 && x < 400 && y >= 0 && y + h <= 60 && h > 10)) && return 0
+    sleep 0.25
+  done
+  fail "input methods are told the caret is at '$(drive caret)'"
+}
+caret_after_text
+echo "ok: input methods are told the caret is at the end of the typed text"
 drive key Ctrl+KeyA >/dev/null
 drive key Ctrl+KeyC >/dev/null
 clipboard_is "copy me"
