@@ -266,18 +266,16 @@ class DesktopClipboard final : public bp::Clipboard {
   }
 };
 
-bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboard) {
-  bp::PluginOptions options;
-  options.prompts = prompts;
-  options.clipboard = &clipboard;
-  options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
+bp::EngineLaunchOptions launchOptions() {
+  bp::EngineLaunchOptions launch;
+  launch.profileDirectory = bp::defaultProfileDirectory();
 #ifdef QV_DEMO
   // The demo flavour sends the service's names to the local stand-in and trusts only its
   // certificate: one engine argument per line of the file `scripts/standin flags` wrote.
   if (const char* path = std::getenv("QV_DEMO_ENGINE_FLAGS")) {
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
-      if (!line.empty()) options.launch.extraArguments.push_back(line);
+      if (!line.empty()) launch.extraArguments.push_back(line);
     }
   }
   if (const char* log = std::getenv("QV_DEMO_PIPE_LOG")) {
@@ -288,17 +286,50 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboar
     };
   }
 #endif
+  return launch;
+}
+
+class LaunchedEngine final : public EarlyEngine {
+ public:
+  LaunchedEngine() : launch(launchOptions()) {
+    try {
+      process = bp::EngineProcess::launch(launch);
+    } catch (const std::exception&) {
+      // The plugin's own launch meets the same failure and reports it to the shell.
+    }
+  }
+  bp::EngineLaunchOptions launch;
+  std::unique_ptr<bp::EngineProcess> process;
+};
+
+bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboard,
+                                std::shared_ptr<LaunchedEngine> early) {
+  bp::PluginOptions options;
+  options.prompts = prompts;
+  options.clipboard = &clipboard;
+  options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
+  options.launch = early->launch;
+  // The early engine serves the first connection; an engine started again is a new launch.
+  options.connect = [early]() -> std::unique_ptr<bp::DevToolsTransport> {
+    if (early->process) return std::move(early->process);
+    return bp::EngineProcess::launch(early->launch);
+  };
+  options.firstPageSize = {static_cast<int>(desktop::kInitialWindowSize.width),
+                           static_cast<int>(desktop::kInitialWindowSize.height)};
   return options;
 }
 
 class ChromiumPluginHandle final : public BrowserPluginHandle {
  public:
-  ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window)
+  ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window,
+                       std::shared_ptr<LaunchedEngine> engine)
       : window_(window),
         frames_(window.textures()),
         keyboard_(window),
         plugin_(native, frames_, keyboard_,
-                pluginOptions({&dialogs_, &notices_, &opener_, chooser()}, clipboard_)) {
+                pluginOptions({&dialogs_, &notices_, &opener_, chooser()}, clipboard_,
+                              std::move(engine))) {
+    plugin_.startEarly();
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
     window.setShowingListener([this](desktop::WindowShowing showing) {
       plugin_.setWindowShown(showing == desktop::WindowShowing::minimised
@@ -354,9 +385,17 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
 
 }  // namespace
 
+std::unique_ptr<EarlyEngine> launchEngineEarly() {
+  return std::make_unique<LaunchedEngine>();
+}
+
 std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
-                                                        desktop::QtWindowHost& window) {
-  return std::make_unique<ChromiumPluginHandle>(native, window);
+                                                        desktop::QtWindowHost& window,
+                                                        std::unique_ptr<EarlyEngine> engine) {
+  std::shared_ptr<EarlyEngine> given = std::move(engine);
+  auto launched = std::dynamic_pointer_cast<LaunchedEngine>(given);
+  if (!launched) launched = std::make_shared<LaunchedEngine>();
+  return std::make_unique<ChromiumPluginHandle>(native, window, std::move(launched));
 }
 
 }  // namespace qv::shell

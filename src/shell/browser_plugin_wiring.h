@@ -22,8 +22,19 @@ class BrowserPluginHandle {
 #endif
 };
 
-// Registers the browser plugin on the native side of the messenger, drawing into the window.
+// The browser engine, launched before anything else: it takes the longest of everything at
+// start-up, and needs nothing of the window. Its plugin takes it over.
+class EarlyEngine {
+ public:
+  virtual ~EarlyEngine() = default;
+};
+// A launch that fails leaves the plugin to try again and report it.
+std::unique_ptr<EarlyEngine> launchEngineEarly();
+
+// Registers the browser plugin on the native side of the messenger, drawing into the window,
+// and sets the engine to make the first page at once.
 std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
-                                                        desktop::QtWindowHost& window);
+                                                        desktop::QtWindowHost& window,
+                                                        std::unique_ptr<EarlyEngine> engine);
 
 }  // namespace qv::shell

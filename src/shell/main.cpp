@@ -73,6 +73,9 @@ std::string driveConnectivity(platform::ConnectivityOverride& connectivity,
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First of all: the engine's start is the longest wait of the program's start, and it needs
+  // nothing of what follows.
+  auto engine = shell::launchEngineEarly();
   platform::Services services;
   platform::linux_platform::installBaseServices(services);
   const auto registrations = platform::linux_platform::registrations();
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
   window.setClient(ui);
 
   channels::Messenger messenger;
-  auto browserPlugin = shell::startBrowserPlugin(messenger.native(), window);
+  auto browserPlugin = shell::startBrowserPlugin(messenger.native(), window, std::move(engine));
   platform::LinuxConnectivitySource systemConnectivity(loop);
   // The demo can be told to go offline without touching the computer's network.
   platform::ConnectivityOverride connectivity(systemConnectivity);

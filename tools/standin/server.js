@@ -104,6 +104,14 @@ function homePage() {
 <a id="animated-link" class="at" style="left:640px;top:110px;width:200px;height:50px;
    background:#5E35B1;color:#FFFFFF" href="/animated">Animated</a>`, {
     style: '#heading { margin: 12px 0 4px; }',
+    // What the page's first document found before anything of its own ran: the shell's
+    // bridge object and the engine's permission answers.
+    headScript: `${readBridgeScript}${reportScript}
+const firstBridge = readBridge() === 'absent' ? 'absent' : 'present';
+Promise.all(['geolocation', 'notifications', 'camera'].map((name) =>
+  navigator.permissions.query({ name }).then((s) => name + '=' + s.state, () => name + '=error')))
+  .then((states) => reportToStandin('first-document',
+    'bridge=' + firstBridge + ' ' + states.join(' ')));`,
     // A sign-in stand-in: a lasting cookie and a stored value, reported as found, then set.
     script: `${reportScript}
 const cookie = (/(?:^|; )qv_session=([^;]*)/.exec(document.cookie) || [])[1] || 'none';

@@ -1,8 +1,11 @@
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 
+#include <unistd.h>
+
 #include <iostream>
 
 #include "browser_plugin/chromium/engine_process.h"
+#include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/instance_commands.h"
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/common/command_arguments.h"
@@ -22,8 +25,6 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
   if (!options_.connect) {
     options_.connect = [launch = options_.launch] { return EngineProcess::launch(launch); };
   }
-  // Asked at once: the answer is ready by the time the shell asks.
-  version_ = std::make_unique<EngineVersionProbe>(options_.launch.binary);
   decoder_ = std::make_unique<FrameDecoder>(frames_);
   downloads_ = std::make_unique<Downloads>(
       options_.downloadDirectory, options_.prompts.downloads,
@@ -53,6 +54,7 @@ ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
     frames_.unregisterTexture(id);
   }
   instances_.clear();
+  if (ahead_) dropInstance(std::exchange(ahead_, std::nullopt)->instance);
   starting_.reset();
   engine_.reset();
 }
@@ -60,12 +62,7 @@ ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
 // ---- Global channel ----
 
 runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::MethodCall& call) {
-  if (call.method == "getWebViewVersion") {
-    return [](runtime::Pending<std::optional<std::string>> version) -> runtime::Pending<Value> {
-      auto text = co_await std::move(version);
-      co_return text ? Value(*text) : Value();
-    }(version_->version());
-  }
+  if (call.method == "getWebViewVersion") return engineVersion();
   if (call.method == "initialize") return initialize();
   if (call.method == "reclaimFocus") {
     reclaimFocus();
@@ -78,13 +75,37 @@ runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::Meth
   throw channels::MissingHandlerError("Unknown method " + call.method);
 }
 
-runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
+// The running engine's own word, rather than a second engine process at start-up asked for
+// its version. None when the engine is not installed or does not start.
+runtime::Pending<Value> ChromiumBrowserPlugin::engineVersion() {
   auto alive = alive_;
-  co_await ensureEngine();
-  if (!*alive) throw StateError("The browser plugin was closed");
-  std::int64_t textureId = frames_.registerTexture();
+  if (::access(options_.launch.binary.c_str(), X_OK) != 0) co_return Value();
+  std::optional<std::string> version;
+  try {
+    auto started = ensureEngine();
+    co_await std::move(started);
+    if (!*alive || !engine_) co_return Value();
+    auto asked = engine_->client().send("Browser.getVersion");
+    json reply = co_await std::move(asked);
+    version = parseVersionOutput(stringField(reply, "product").value_or(""));
+  } catch (const std::exception& e) {
+    std::cerr << "browser plugin: no engine version: " << e.what() << "\n";
+  }
+  co_return version ? Value(*version) : Value();
+}
+
+void ChromiumBrowserPlugin::startEarly() {
+  if (ahead_ || !instances_.empty()) return;
+  auto instance = makeInstance();
+  auto attached = attachOnEngine(instance);
+  // Reported by the "initialize" that takes it.
+  attached.then([] {}, [](std::exception_ptr) {});
+  ahead_ = Ahead{instance, attached};
+}
+
+std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
   auto instance = std::make_shared<PageInstance>(
-      textureId, *decoder_,
+      frames_.registerTexture(), *decoder_,
       PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
                           [this](PageInstance& p, bool shown) { dialogShown(p, shown); },
                           [this] { return keyboard_.heldModifiers(); },
@@ -93,21 +114,55 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
                           [this](PageInstance& p) {
                             if (focused_ == &p) keyboard_.showCaret(p.textureId(), p.caret());
                           }},
-      PageInstance::Asking{options_.prompts, options_.ownAddress});
+      PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);
-  instances_[textureId] = instance;
-  try {
-    auto attached = instance->attach(engine_);
-    co_await std::move(attached);
-  } catch (...) {
-    if (*alive && instances_.erase(textureId)) {
-      instance->close();
-      frames_.unregisterTexture(textureId);
+  return instance;
+}
+
+runtime::Pending<void> ChromiumBrowserPlugin::attachOnEngine(
+    std::shared_ptr<PageInstance> instance) {
+  auto alive = alive_;
+  auto started = ensureEngine();
+  co_await std::move(started);
+  if (!*alive) throw StateError("The browser plugin was closed");
+  auto attached = instance->attach(engine_);
+  co_await std::move(attached);
+}
+
+void ChromiumBrowserPlugin::dropInstance(const std::shared_ptr<PageInstance>& instance) {
+  instance->close();
+  frames_.unregisterTexture(instance->textureId());
+}
+
+runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
+  auto alive = alive_;
+  std::shared_ptr<PageInstance> instance;
+  std::optional<runtime::Pending<void>> attached;
+  if (ahead_) {
+    auto ahead = std::exchange(ahead_, std::nullopt);
+    // One that failed already is dropped, and the start is tried again.
+    if (ahead->attached.isComplete() && ahead->attached.failed()) {
+      dropInstance(ahead->instance);
+    } else {
+      instance = ahead->instance;
+      attached = ahead->attached;
     }
+  }
+  if (!instance) {
+    instance = makeInstance();
+    attached = attachOnEngine(instance);
+  }
+  // Known to the plugin once attached: an engine started meanwhile must not attach it twice.
+  try {
+    co_await std::move(*attached);
+  } catch (...) {
+    if (*alive) dropInstance(instance);
     throw;
   }
-  if (!*alive || !instances_.count(textureId)) throw StateError("The instance was disposed");
+  if (!*alive) throw StateError("The browser plugin was closed");
+  std::int64_t textureId = instance->textureId();
+  instances_[textureId] = instance;
   serveInstance(instance);
   // A new page has the keyboard, as a window's only page would: a field it focuses by itself
   // takes typing at once.
@@ -131,11 +186,13 @@ void ChromiumBrowserPlugin::pointerLeft() {
 void ChromiumBrowserPlugin::setWindowShown(WindowShown shown) {
   shown_ = shown;
   for (auto& [id, instance] : instances_) instance->setWindowShown(shown);
+  if (ahead_) ahead_->instance->setWindowShown(shown);
 }
 
 void ChromiumBrowserPlugin::setWindowFocus(WindowFocus focus) {
   windowFocus_ = focus;
   for (auto& [id, instance] : instances_) instance->setWindowFocus(focus);
+  if (ahead_) ahead_->instance->setWindowFocus(focus);
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
@@ -247,6 +304,7 @@ runtime::Pending<void> ChromiumBrowserPlugin::startEngine() {
 void ChromiumBrowserPlugin::retireEngine() {
   if (!engine_) return;
   for (auto& [id, instance] : instances_) instance->engineGone();
+  if (ahead_) ahead_->instance->engineGone();
   // Not inside one of its own callbacks: ended in a later turn.
   runtime::EventLoop::current().post([dead = std::move(engine_)] {});
   engine_.reset();

@@ -90,7 +90,6 @@
 #include "browser_plugin/chromium/downloads.h"
 #include "browser_plugin/chromium/engine_flags.h"
 #include "browser_plugin/chromium/engine_session.h"
-#include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/page_clipboard.h"
@@ -114,6 +113,9 @@ struct PluginOptions {
   std::function<std::unique_ptr<DevToolsTransport>()> connect;
   // Where copies and cuts in the pages go; borrowed. None keeps them inside the engine.
   Clipboard* clipboard = nullptr;
+  // What a page is made at before its view gives a size: the window's, so that the first page
+  // is not laid out twice.
+  PageSize firstPageSize;
 };
 
 class ChromiumBrowserPlugin final : private PageTargets {
@@ -131,6 +133,10 @@ class ChromiumBrowserPlugin final : private PageTargets {
   }
   static std::string eventsChannel(std::int64_t textureId) { return eventsChannelName(textureId); }
 
+  // Starts the engine and makes the first instance's page ahead of "initialize", so that both
+  // are under way while the window draws. A failure waits for "initialize" to report it.
+  void startEarly();
+
   // The mouse left the window: what it hovered in the pages is left too.
   void pointerLeft();
   // The window was minimised or shown again: hidden pages draw nothing and hear they are hidden.
@@ -142,6 +148,11 @@ class ChromiumBrowserPlugin final : private PageTargets {
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
   runtime::Pending<channels::Value> initialize();
+  runtime::Pending<channels::Value> engineVersion();
+  std::shared_ptr<PageInstance> makeInstance();
+  // The instance's page on the running engine, which it starts if it must.
+  runtime::Pending<void> attachOnEngine(std::shared_ptr<PageInstance> instance);
+  void dropInstance(const std::shared_ptr<PageInstance>& instance);
   void reclaimFocus();
   void dispose(std::int64_t textureId);
   runtime::Pending<channels::Value> handleInstance(std::int64_t textureId,
@@ -168,12 +179,17 @@ class ChromiumBrowserPlugin final : private PageTargets {
   KeyboardRoute& keyboard_;
   PluginOptions options_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  std::unique_ptr<EngineVersionProbe> version_;
   std::unique_ptr<FrameDecoder> decoder_;
   std::unique_ptr<PageClipboard> clipboard_;
   std::shared_ptr<EngineSession> engine_;
   std::optional<runtime::Pending<void>> starting_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;
+  // The page made by startEarly() for the first "initialize", with its attachment.
+  struct Ahead {
+    std::shared_ptr<PageInstance> instance;
+    runtime::Pending<void> attached;
+  };
+  std::optional<Ahead> ahead_;
   PageInstance* focused_ = nullptr;
   WindowShown shown_ = WindowShown::shown;
   WindowFocus windowFocus_ = WindowFocus::focused;

@@ -16,8 +16,6 @@
 namespace qv::browser_plugin {
 namespace {
 
-constexpr int kDefaultWidth = 800;
-constexpr int kDefaultHeight = 600;
 // Text edges in frames at 80 were twice as far from a lossless capture as at 90, for a quarter
 // fewer bytes (bench/browser_plugin/chromium/measure_frames --sharpness).
 constexpr int kJpegQuality = 90;
@@ -40,6 +38,10 @@ json colorOf(std::uint32_t bits) {
           {"a", static_cast<double>((bits >> 24) & 0xff) / 255.0}};
 }
 
+json windowParams(const std::string& targetId) {
+  return {{"targetId", targetId}};
+}
+
 }  // namespace
 
 json screencastParameters() {
@@ -47,8 +49,8 @@ json screencastParameters() {
 }
 
 PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks,
-                           Asking asking)
-    : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)) {
+                           Asking asking, PageSize firstSize)
+    : textureId_(textureId), decoder_(decoder), hooks_(std::move(hooks)), firstSize_(firstSize) {
   // The page owns these; their hooks never outlive it.
   dialogs_ = std::make_unique<JsDialogs>(
       asking.prompts.dialogs, JsDialogs::Hooks{[this](const std::string& session, json params) {
@@ -110,12 +112,13 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   engine_ = engine;
   sessionId_.clear();
   childSessions_.clear();
+  windowId_ = -1;
   loading_ = false;
   failure_.reset();
   quiet_ = true;
   dialogs_->closed();
-  int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : kDefaultWidth;
-  int height = height_ >= 1 ? static_cast<int>(std::lround(height_)) : kDefaultHeight;
+  int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : firstSize_.width;
+  int height = height_ >= 1 ? static_cast<int>(std::lround(height_)) : firstSize_.height;
   auto creating = engine->createPage(width, height);
   auto created = co_await std::move(creating);
   if (engine_ != engine) {
@@ -132,31 +135,73 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
       sessionId, [weak, sessionId](const std::string& method, const json& params) {
         if (auto instance = weak.lock()) instance->handleEvent(sessionId, method, params);
       });
+  // Nothing here waits for the page's renderer, the slowest part of a start: the page is
+  // usable as soon as it exists, and stays held until the shell's first navigation.
+  findWindow(engine);
+  heldSetUp_ = setUpSession(sessionId, /*topLevel=*/true);
+  heldSteps_.clear();
+  held_ = true;
+}
 
-  json target = {{"targetId", targetId_}};
-  auto asked = engine->client().send("Browser.getWindowForTarget", std::move(target));
-  auto window = co_await std::move(asked);
-  if (engine_ != engine) co_return;
-  windowId_ = intField(window, "windowId").value_or(-1);
-  if (width_ >= 1 && height_ >= 1) {
-    auto scaled = engine->setScale(scale_, sessionId);
-    co_await std::move(scaled);
-    json size = {{"windowId", windowId_}, {"width", width}, {"height", height}};
-    auto sized = engine->client().send("Browser.setContentsSize", std::move(size));
-    co_await std::move(sized);
+void PageInstance::findWindow(const std::shared_ptr<EngineSession>& engine) {
+  [](std::shared_ptr<PageInstance> self,
+     std::shared_ptr<EngineSession> engine) -> runtime::Pending<void> {
+    json window;
+    try {
+      auto asked =
+          engine->client().send("Browser.getWindowForTarget", windowParams(self->targetId_));
+      window = co_await std::move(asked);
+    } catch (const std::exception& e) {
+      std::cerr << "browser plugin: the page's window is unknown: " << e.what() << "\n";
+      co_return;
+    }
+    if (self->engine_ != engine) co_return;
+    self->windowId_ = intField(window, "windowId").value_or(-1);
+    self->window_->attached(engine, self->targetId_, self->sessionId_, self->windowId_);
+    // A size the view gave meanwhile.
+    if (self->width_ >= 1 && self->height_ >= 1) {
+      auto sized = self->setSize(self->width_, self->height_, self->scale_);
+      co_await std::move(sized);
+    }
+  }(shared_from_this(), engine)
+                                                   .ignore();
+}
+
+runtime::Pending<void> PageInstance::release() {
+  auto self = shared_from_this();
+  auto engine = engine_;
+  const std::string sessionId = sessionId_;
+  held_ = false;
+  releasing_ = true;
+  try {
+    if (heldSetUp_) {
+      auto setUp = std::move(*heldSetUp_);
+      heldSetUp_.reset();
+      co_await std::move(setUp);
+    }
+    // The denials are the browser's, not the session's: no page runs before they are in.
+    if (engine) {
+      auto denied = engine->permissionsDenied();
+      co_await std::move(denied);
+    }
+    // Steps the shell adds meanwhile are waited for too.
+    while (!heldSteps_.empty()) {
+      auto steps = std::exchange(heldSteps_, {});
+      for (auto& step : steps) co_await std::move(step);
+    }
+  } catch (...) {
+    auto error = std::current_exception();
+    releasing_ = false;
+    // An engine that went away reports itself.
+    if (engine_ != engine || !engine || !engine->isAlive()) co_return;
+    std::cerr << "browser plugin: the page was not set up: " << textForm(error) << "\n";
+    emit(events::loadError(WebErrorStatus::unexpectedError));
+    co_return;
   }
-  if (engine_ != engine) co_return;
-  auto setUp = setUpSession(sessionId, /*topLevel=*/true);
-  co_await std::move(setUp);
-  if (engine_ != engine) co_return;
-  auto denied = engine->permissionsDenied();
-  co_await std::move(denied);
-  if (engine_ != engine) co_return;
-  auto running =
-      engine->client().send("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
-  co_await std::move(running);
-  expectFrame();
-  if (engine_ == engine) window_->attached(engine, targetId_, sessionId_, windowId_);
+  releasing_ = false;
+  if (engine_ != engine || !engine || sessionId_ != sessionId) co_return;
+  engine->client().post("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
+  navigate(std::exchange(nextUrl_, {}));
 }
 
 runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, bool topLevel) {
@@ -213,6 +258,9 @@ void PageInstance::engineGone() {
   if (!engine_) return;
   window_->detached();
   engine_.reset();
+  held_ = false;
+  heldSetUp_.reset();
+  heldSteps_.clear();
   sessionId_.clear();
   childSessions_.clear();
   loading_ = false;
@@ -350,6 +398,7 @@ void PageInstance::loadingStopped() {
   // After the completion, so that the error stays on screen.
   if (failure_) emit(events::loadError(*std::exchange(failure_, std::nullopt)));
   refreshHistory();
+  expectFrame();
 }
 
 void PageInstance::refreshHistory() {
@@ -472,6 +521,9 @@ void PageInstance::expectFrame() {
   runtime::EventLoop::current().postDelayed(kFrameWait, [weak, seen, sessionId] {
     auto self = weak.lock();
     if (!self || self->sessionId_ != sessionId || !self->engine_) return;
+    // A held page has nothing to draw, and a load draws when it is ready and checks then: a
+    // capture meanwhile would only hold up its first frame.
+    if (self->held_ || self->releasing_ || self->loading_) return;
     bool sized = self->width_ < 1 || (std::abs(self->frameWidth_ - self->width_) <= 1 &&
                                       std::abs(self->frameHeight_ - self->height_) <= 1);
     if (self->framesSeen_ != seen && sized) return;
@@ -485,6 +537,17 @@ void PageInstance::expectFrame() {
 
 runtime::Pending<void> PageInstance::loadUrl(const std::string& url) {
   quiet_ = false;
+  if (held_ || releasing_) {
+    // The latest address asked for is the one loaded once the page runs.
+    nextUrl_ = url;
+    if (held_) release().ignore();
+    return runtime::Pending<void>::done();
+  }
+  navigate(url);
+  return runtime::Pending<void>::done();
+}
+
+void PageInstance::navigate(const std::string& url) {
   std::weak_ptr<PageInstance> weak = weak_from_this();
   call("Page.navigate", {{"url", url}})
       .then([](const json&) {},
@@ -494,28 +557,38 @@ runtime::Pending<void> PageInstance::loadUrl(const std::string& url) {
                 self->emit(events::loadError(WebErrorStatus::unexpectedError));
               }
             });
-  return runtime::Pending<void>::done();
+}
+
+// Steps of a page still held complete at once: the engine's reply comes only once the page's
+// renderer has started, and the page's first navigation waits for it instead (see release()).
+runtime::Pending<json> PageInstance::settle(const std::string& method, json params) {
+  auto reply = call(method, std::move(params));
+  if (!held_ && !releasing_) return reply;
+  heldSteps_.push_back(std::move(reply));
+  return runtime::Pending<json>::value(json::object());
 }
 
 runtime::Pending<std::string> PageInstance::addScript(const std::string& source) {
   auto self = shared_from_this();
   scripts_.push_back({source});
-  auto reply =
-      call("Page.addScriptToEvaluateOnNewDocument", {{"source", source}, {"runImmediately", true}});
+  // The plugin's own identifier: it outlives a restart of the engine, whose ids do not.
+  const std::string identifier = std::to_string(scripts_.size());
+  auto reply = settle("Page.addScriptToEvaluateOnNewDocument",
+                      {{"source", source}, {"runImmediately", true}});
   if (engine_) {
     for (const auto& child : childSessions_) {
       engine_->client().post("Page.addScriptToEvaluateOnNewDocument",
                              {{"source", source}, {"runImmediately", true}}, child);
     }
   }
-  json result = co_await std::move(reply);
-  co_return stringField(result, "identifier").value_or("");
+  co_await std::move(reply);
+  co_return identifier;
 }
 
 runtime::Pending<void> PageInstance::setBackgroundColor(std::uint32_t argb) {
   background_ = argb;
   json color = {{"color", colorOf(argb)}};
-  auto set = call("Emulation.setDefaultBackgroundColorOverride", std::move(color));
+  auto set = settle("Emulation.setDefaultBackgroundColorOverride", std::move(color));
   co_await std::move(set);
 }
 

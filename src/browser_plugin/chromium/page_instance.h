@@ -29,6 +29,12 @@ namespace qv::browser_plugin {
 // The parameters of Page.startScreencast that every page streams its frames with.
 json screencastParameters();
 
+// A page's size in logical pixels.
+struct PageSize {
+  int width = 800;
+  int height = 600;
+};
+
 // One browser instance: a page target in a window of its own, the commands of its channel
 // applied to it, and what the engine reports about it turned into the instance's events.
 // Survives its engine: attach() builds the page again, with the same settings, on a new one.
@@ -56,14 +62,19 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
     std::function<bool(const std::string& url)> ownAddress;
   };
 
-  PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks, Asking asking = {});
+  // firstSize: what the page is made at until the view gives its size.
+  PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks, Asking asking = {},
+               PageSize firstSize = {});
   ~PageInstance() override;
 
   std::int64_t textureId() const { return textureId_; }
   const std::string& targetId() const { return targetId_; }
   bool isAttached() const { return engine_ != nullptr; }
 
-  // Makes the page on the engine, held until every setting and script is in place.
+  // Makes the page on the engine, held at birth; it waits for neither the page's renderer nor
+  // the permission denials. The page stays held until the next loadUrl(), which lets it run
+  // once the engine took the denials and confirmed its set-up and every script and setting
+  // the shell gave it: so even its first document has them all.
   runtime::Pending<void> attach(std::shared_ptr<EngineSession> engine);
   // The engine went away: the page is gone with it, which the shell sees as a load error.
   void engineGone();
@@ -115,6 +126,13 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   };
 
   runtime::Pending<void> setUpSession(const std::string& sessionId, bool topLevel);
+  // Learns the page's window, then gives it the size the view asked for meanwhile.
+  void findWindow(const std::shared_ptr<EngineSession>& engine);
+  // Lets a held page run and loads nextUrl_. A set-up the engine refused leaves the page
+  // unusable, which the shell hears as a load error.
+  runtime::Pending<void> release();
+  void navigate(const std::string& url);
+  runtime::Pending<json> settle(const std::string& method, json params);
   void handleEvent(const std::string& sessionId, const std::string& method, const json& params);
   void handleBinding(const json& params);
   void handleScreencastFrame(const std::string& sessionId, const json& params);
@@ -132,6 +150,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   Hooks hooks_;
   std::optional<channels::EventSink> sink_;
 
+  const PageSize firstSize_;
   // Settings that a new engine gets again.
   double width_ = 0;
   double height_ = 0;
@@ -146,6 +165,13 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::string sessionId_;
   std::set<std::string> childSessions_;
   std::int64_t windowId_ = -1;
+  // Held at birth until the shell's first navigation: what the engine must confirm before the
+  // page runs, and the address to load then.
+  bool held_ = false;
+  bool releasing_ = false;
+  std::optional<runtime::Pending<void>> heldSetUp_;
+  std::vector<runtime::Pending<json>> heldSteps_;
+  std::string nextUrl_;
   std::string mainFrameId_;
   std::set<std::string> frames_;
   std::set<std::string> mainDocumentRequests_;

@@ -24,6 +24,7 @@ class FakeEngine {
     std::string method;
     json params;
     std::string sessionId;
+    json id;
   };
 
   FakeEngine() {
@@ -48,6 +49,27 @@ class FakeEngine {
     json m = {{"method", method}, {"params", std::move(params)}};
     if (!sessionId.empty()) m["sessionId"] = sessionId;
     deliver(m.dump());
+  }
+  // The engine's answer to a command it was silent about.
+  void reply(const Sent& to, json result = json::object()) {
+    deliver(json({{"id", to.id}, {"result", std::move(result)}}).dump());
+  }
+  void refuse(const Sent& to, const std::string& message) {
+    deliver(json({{"id", to.id}, {"error", {{"code", -32000}, {"message", message}}}}).dump());
+  }
+  // Where a command of this method first went, in the order of everything sent.
+  std::size_t firstIndexOf(const std::string& method) const {
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].method == method) return i;
+    }
+    return log.size();
+  }
+  std::size_t lastIndexOf(const std::string& method) const {
+    std::size_t at = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].method == method) at = i;
+    }
+    return at;
   }
   void close() {
     open_ = false;
@@ -101,7 +123,7 @@ inline std::unique_ptr<DevToolsTransport> FakeEngine::connect() {
 
 inline void FakeEngine::received(const std::string& text) {
   json m = json::parse(text);
-  Sent s{m["method"], m["params"], m.value("sessionId", "")};
+  Sent s{m["method"], m["params"], m.value("sessionId", ""), m["id"]};
   log.push_back(s);
   for (const auto& name : silent) {
     if (name == s.method) return;

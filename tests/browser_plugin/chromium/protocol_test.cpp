@@ -42,7 +42,9 @@ std::string jpegBase64(int width, int height) {
 
 class ProtocolTest : public ::testing::Test {
  protected:
-  ProtocolTest() {
+  ProtocolTest() { plugin_.emplace(messenger_.native(), sink_, route_, options()); }
+
+  PluginOptions options() {
     PluginOptions options;
     options.launch.binary = "/nonexistent/engine";
     options.launch.profileDirectory = "/tmp/unused-profile";
@@ -54,7 +56,7 @@ class ProtocolTest : public ::testing::Test {
     };
     options.connect = [this] { return engine_.connect(); };
     options.clipboard = &clipboard_;
-    plugin_.emplace(messenger_.native(), sink_, route_, options);
+    return options;
   }
 
   runtime::Pending<Value> global(const std::string& method, const Value& args = {}) {
@@ -143,6 +145,109 @@ TEST_F(ProtocolTest, InitializeMakesAHeldPageInItsOwnWindowAndRunsIt) {
   EXPECT_EQ(engine_.sent("Browser.setPermission").size(),
             EngineSession::deniedPermissions().size());
   EXPECT_EQ(engine_.sent("Page.navigate")[0].params["url"], "https://a.test/");
+}
+
+// The order a start depends on: "initialize" waits neither for the page's renderer nor for the
+// permission denials, the shell's scripts and settings complete at once, and the page runs,
+// then navigates, only once the engine took the denials and confirmed every one of them.
+TEST_F(ProtocolTest, AHeldPageRunsAtItsFirstNavigationOnceTheEngineConfirmedEverything) {
+  engine_.silent = {"Browser.setPermission", "Page.enable", "Runtime.enable",
+                    "Page.addScriptToEvaluateOnNewDocument",
+                    "Emulation.setDefaultBackgroundColorOverride"};
+  auto reply = global("initialize");
+  ASSERT_EQ(engine_.sent("Target.createTarget").size(), 1u);
+  ASSERT_TRUE(reply.isComplete());
+  ASSERT_FALSE(reply.failed()) << textForm(reply.error());
+  texture_ = reply.peek().find("textureId")->asInt();
+
+  auto background = command("setBackgroundColor", Value(std::int64_t{-1}));
+  auto script = command("addScriptToExecuteOnDocumentCreated", "window.shell = 1;");
+  auto load = command("loadUrl", "https://a.test/");
+  for (auto* step : {&background, &script, &load}) {
+    ASSERT_TRUE(step->isComplete());
+    EXPECT_FALSE(step->failed()) << textForm(step->error());
+  }
+  EXPECT_TRUE(engine_.sent("Runtime.runIfWaitingForDebugger").empty());
+  EXPECT_TRUE(engine_.sent("Page.navigate").empty());
+
+  // The renderer answers, the shell's own steps last.
+  auto answer = [&](const std::string& method) {
+    for (const auto& s : engine_.sent(method)) engine_.reply(s);
+    loop_.runUntilIdle();
+  };
+  for (const char* method :
+       {"Page.enable", "Runtime.enable", "Emulation.setDefaultBackgroundColorOverride"}) {
+    answer(method);
+  }
+  answer("Page.addScriptToEvaluateOnNewDocument");
+  EXPECT_TRUE(engine_.sent("Page.navigate").empty());
+  answer("Browser.setPermission");
+  ASSERT_EQ(engine_.sent("Runtime.runIfWaitingForDebugger").size(), 1u);
+  ASSERT_EQ(engine_.sent("Page.navigate").size(), 1u);
+  EXPECT_EQ(engine_.sent("Page.navigate")[0].params["url"], "https://a.test/");
+  EXPECT_LT(engine_.firstIndexOf("Runtime.runIfWaitingForDebugger"),
+            engine_.firstIndexOf("Page.navigate"));
+  EXPECT_TRUE(unhandled_.texts().empty());
+
+  // A set-up the engine refuses leaves the page unusable, which the shell hears at its load.
+  auto second = global("initialize");
+  ASSERT_TRUE(second.isComplete());
+  texture_ = second.peek().find("textureId")->asInt();
+  subscription_ =
+      channels::EventChannel(messenger_.shell(), ChromiumBrowserPlugin::eventsChannel(texture_))
+          .listen([this](const Value& e) { log_.events.push_back(e); });
+  command("loadUrl", "https://a.test/");
+  for (const auto& s : engine_.sent("Page.enable")) {
+    if (s.sessionId == "S2") engine_.refuse(s, "refused");
+  }
+  loop_.runUntilIdle();
+  EXPECT_TRUE(log_.has("onLoadError", static_cast<int>(WebErrorStatus::unexpectedError)));
+  EXPECT_EQ(engine_.sent("Page.navigate").size(), 1u);
+}
+
+TEST_F(ProtocolTest, AnEarlyStartMakesTheFirstPageAheadAndAFailedOneIsMadeAgain) {
+  plugin_->startEarly();
+  loop_.runUntilIdle();
+  ASSERT_EQ(engine_.sent("Target.createTarget").size(), 1u);
+  EXPECT_EQ(engine_.sent("Target.createTarget")[0].params["width"], 800);
+  start();
+  EXPECT_EQ(texture_, 1);
+  EXPECT_EQ(engine_.connections, 1);
+  EXPECT_EQ(engine_.sent("Target.createTarget").size(), 1u);
+  EXPECT_EQ(engine_.sent("Page.navigate")[0].sessionId, "S1");
+
+  // An engine that cannot start the first time: the first "initialize" starts it again.
+  int attempts = 0;
+  auto failing = options();
+  failing.firstPageSize = {1280, 800};
+  failing.connect = [&]() -> std::unique_ptr<DevToolsTransport> {
+    if (attempts++ == 0) throw Error("The browser engine could not start");
+    return engine_.connect();
+  };
+  plugin_.reset();
+  plugin_.emplace(messenger_.native(), sink_, route_, failing);
+  plugin_->startEarly();
+  loop_.runUntilIdle();
+  auto reply = global("initialize");
+  ASSERT_TRUE(reply.isComplete());
+  ASSERT_FALSE(reply.failed()) << textForm(reply.error());
+  EXPECT_EQ(attempts, 2);
+  EXPECT_EQ(engine_.sent("Target.createTarget").back().params["width"], 1280);
+  // The texture of the page that failed is not left registered.
+  EXPECT_EQ(sink_.unregistered().size(), 2u);  // the first plugin's page and the failed one
+}
+
+TEST_F(ProtocolTest, TheVersionIsTheRunningEnginesOwn) {
+  engine_.replies["Browser.getVersion"] = {{"product", "HeadlessChrome/156.0.8078.149"}};
+  auto installed = options();
+  installed.launch.binary = "/bin/sh";  // present and executable; the fake answers for it
+  plugin_.reset();
+  plugin_.emplace(messenger_.native(), sink_, route_, installed);
+  auto version = global("getWebViewVersion");
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return version.isComplete(); }));
+  ASSERT_FALSE(version.failed());
+  EXPECT_EQ(version.peek(), Value("156.0.8078.149"));
+  EXPECT_EQ(engine_.connections, 1);
 }
 
 TEST_F(ProtocolTest, NoEngineBinaryMeansNoVersion) {
@@ -350,7 +455,8 @@ TEST_F(ProtocolTest, CommandsBecomeEngineInput) {
 
   auto id = command("addScriptToExecuteOnDocumentCreated", "window.x = 1;");
   ASSERT_TRUE(pumpUntil(loop_, [&] { return id.isComplete(); }));
-  EXPECT_EQ(id.peek(), Value("42"));
+  // The plugin's own identifier, kept over a restart of the engine.
+  EXPECT_EQ(id.peek(), Value("1"));
   EXPECT_EQ(engine_.sent("Page.addScriptToEvaluateOnNewDocument").back().params["runImmediately"],
             true);
 

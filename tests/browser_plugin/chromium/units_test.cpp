@@ -135,6 +135,8 @@ TEST(PipeTransport, MessagesReachTheLoopParsedWithTheBeginningOfTheirText) {
 TEST(EngineVersion, ReadsTheVersionNumber) {
   EXPECT_EQ(parseVersionOutput("Chromium 156.0.8078.149 \n"), "156.0.8078.149");
   EXPECT_EQ(parseVersionOutput("Chromium 156.0.8078.149 built on Debian"), "156.0.8078.149");
+  EXPECT_EQ(parseVersionOutput("HeadlessChrome/156.0.8078.149"), "156.0.8078.149");
+  EXPECT_EQ(parseVersionOutput("HeadlessChrome/"), std::nullopt);
   EXPECT_EQ(parseVersionOutput("no version here"), std::nullopt);
   EXPECT_EQ(parseVersionOutput(""), std::nullopt);
 }

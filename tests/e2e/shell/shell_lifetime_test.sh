@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The whole program's lifetime with the real engine and the stand-in: a sign-in (a lasting
-# cookie and a stored value) survives closing the program and starting it again on the same
-# profile, which only the user can read; and no engine process outlives a shell that is
-# killed or crashes.
+# The whole program's lifetime with the real engine and the stand-in: the page's first
+# document, in an empty profile and again after a restart, already has the bridge object and
+# the permission denials; a sign-in (a lasting cookie and a stored value) survives closing the
+# program and starting it again on the same profile, which only the user can read; and no
+# engine process outlives a shell that is killed or crashes.
 set -euo pipefail
 program="$1"
 cd "$(dirname "$0")/../../.."
@@ -24,6 +25,10 @@ engine_gone() {
 standin_up
 program_up
 drive wait-pixel 40 "${home_block[@]}" >/dev/null
+# The page's very first document already has the bridge and the engine's denials.
+first_document="bridge=present geolocation=denied notifications=denied camera=denied"
+report_is first-document "$first_document"
+echo "ok: the first document has the bridge object and the denials"
 report_is session "cookie=none storage=none"
 signed_in="$(report session-set)"
 group="$(engine_pids)"
@@ -41,6 +46,7 @@ program_up
 drive wait-pixel 40 "${home_block[@]}" >/dev/null
 report_is session "cookie=$signed_in storage=$signed_in"
 echo "ok: the cookie and the stored value survive a restart"
+report_is first-document "$first_document"
 
 for signal in KILL SEGV; do
   [[ -n "$pid" ]] || program_up
