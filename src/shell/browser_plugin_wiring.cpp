@@ -278,13 +278,6 @@ bp::EngineLaunchOptions launchOptions() {
       if (!line.empty()) launch.extraArguments.push_back(line);
     }
   }
-  if (const char* log = std::getenv("QV_DEMO_PIPE_LOG")) {
-    auto launch = options.launch;
-    launch.profileDirectory = bp::defaultProfileDirectory();
-    options.connect = [launch, log]() -> std::unique_ptr<bp::DevToolsTransport> {
-      return std::make_unique<LoggedTransport>(bp::EngineProcess::launch(launch), log);
-    };
-  }
 #endif
   return launch;
 }
@@ -314,6 +307,13 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboar
     if (early->process) return std::move(early->process);
     return bp::EngineProcess::launch(early->launch);
   };
+#ifdef QV_DEMO
+  if (const char* log = std::getenv("QV_DEMO_PIPE_LOG")) {
+    options.connect = [connect = options.connect, log]() -> std::unique_ptr<bp::DevToolsTransport> {
+      return std::make_unique<LoggedTransport>(connect(), log);
+    };
+  }
+#endif
   options.firstPageSize = {static_cast<int>(desktop::kInitialWindowSize.width),
                            static_cast<int>(desktop::kInitialWindowSize.height)};
   return options;
