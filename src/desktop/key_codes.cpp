@@ -256,6 +256,26 @@ std::string_view codeOfQtKey(int qtKey, bool keypad) {
   return {};
 }
 
+int qtKeyOfCode(std::string_view code) {
+  for (std::size_t i = 0; i < kLetters.size(); ++i) {
+    if (kLetters[i] == code) return Qt::Key_A + static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < kDigits.size(); ++i) {
+    if (kDigits[i] == code) return Qt::Key_0 + static_cast<int>(i);
+  }
+  for (std::size_t i = 0; i < kFunctionCodes.size(); ++i) {
+    if (kFunctionCodes[i] == code) return Qt::Key_F1 + static_cast<int>(i);
+  }
+  // The first row is the unshifted character; Digit rows are taken above.
+  for (const auto& [c, name] : kPunctuation) {
+    if (name == code) return c;
+  }
+  for (const QtKeyRow& row : kNamed) {
+    if (row.code == code) return row.qtKey;
+  }
+  return Qt::Key_unknown;
+}
+
 ui::Key namedKeyOfQtKey(int qtKey) {
   if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) {
     return static_cast<ui::Key>(static_cast<int>(ui::Key::f1) + (qtKey - Qt::Key_F1));

@@ -15,6 +15,10 @@ std::string_view codeOfX11Keycode(std::uint32_t keycode);
 // system names no physical key, as for synthesised events.
 std::string_view codeOfQtKey(int qtKey, bool keypad);
 
+// The Qt key a US keyboard gives for the key of this code, unshifted and off the keypad;
+// Qt::Key_unknown for a code the tables do not have.
+int qtKeyOfCode(std::string_view code);
+
 // The toolkit's named key for a Qt key; character for keys that type, unknown for the rest.
 ui::Key namedKeyOfQtKey(int qtKey);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSocketNotifier>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <exception>
 
+#include "desktop/key_codes.h"
+#include "desktop/qt_clipboard.h"
 #include "desktop/window_host.h"
 #include "desktop/window_screenshots.h"
 #include "toolkit/runtime/errors.h"
@@ -75,16 +78,61 @@ QRgb parseColour(std::string_view hex) {
               static_cast<int>(value & 0xFF));
 }
 
-Qt::Key namedKey(std::string_view name) {
-  static const std::map<std::string_view, Qt::Key> keys{
-      {"Return", Qt::Key_Return},       {"Tab", Qt::Key_Tab},     {"Escape", Qt::Key_Escape},
-      {"Backspace", Qt::Key_Backspace}, {"Space", Qt::Key_Space}, {"Left", Qt::Key_Left},
-      {"Right", Qt::Key_Right},         {"Up", Qt::Key_Up},       {"Down", Qt::Key_Down},
-      {"Home", Qt::Key_Home},           {"End", Qt::Key_End},
+// A key by the code of its physical key ("KeyA", "Delete", "F5", "ArrowLeft"), or by the
+// shorter names scripts have used ("Return", "Left"), or by the character it types ("a").
+int namedKey(std::string_view name) {
+  static const std::map<std::string_view, Qt::Key> kShort{
+      {"Return", Qt::Key_Return}, {"Escape", Qt::Key_Escape}, {"Space", Qt::Key_Space},
+      {"Left", Qt::Key_Left},     {"Right", Qt::Key_Right},   {"Up", Qt::Key_Up},
+      {"Down", Qt::Key_Down},
   };
-  const auto it = keys.find(name);
-  if (it == keys.end()) throw Error("unknown key '" + std::string(name) + "'");
-  return it->second;
+  if (const auto it = kShort.find(name); it != kShort.end()) return it->second;
+  if (const int key = qtKeyOfCode(name); key != Qt::Key_unknown) return key;
+  if (name.size() == 1) {
+    if (const int key = qtKeyOfCode(codeOfQtKey(QChar(name[0]).toUpper().unicode(), false));
+        key != Qt::Key_unknown) {
+      return key;
+    }
+  }
+  throw Error("unknown key '" + std::string(name) + "'");
+}
+
+// Leading modifiers joined with "+" ("Ctrl+Shift+"), taken off the front of `name`.
+Qt::KeyboardModifiers takeModifiers(std::string_view& name) {
+  static const std::pair<std::string_view, Qt::KeyboardModifier> kModifiers[] = {
+      {"Alt+", Qt::AltModifier},
+      {"Ctrl+", Qt::ControlModifier},
+      {"Shift+", Qt::ShiftModifier},
+      {"Meta+", Qt::MetaModifier}};
+  Qt::KeyboardModifiers modifiers;
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& [prefix, modifier] : kModifiers) {
+      if (name.starts_with(prefix)) {
+        modifiers |= modifier;
+        name.remove_prefix(prefix.size());
+        found = true;
+      }
+    }
+  }
+  return modifiers;
+}
+
+// What a keyboard types with the key: a character, unless a modifier other than Shift makes it
+// a shortcut.
+QString typedText(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & ~Qt::KeyboardModifiers(Qt::ShiftModifier)) return {};
+  if (key == Qt::Key_Return) return "\r";
+  if (key == Qt::Key_Tab) return "\t";
+  if (key == Qt::Key_Space) return " ";
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+    const QChar c(static_cast<char16_t>(key));
+    return modifiers & Qt::ShiftModifier ? QString(c) : QString(c.toLower());
+  }
+  if (key > Qt::Key_Space && key < 0x7f && !(modifiers & Qt::ShiftModifier)) {
+    return QString(QChar(static_cast<char16_t>(key)));
+  }
+  return {};
 }
 
 // The key a keyboard would report with this character: letters and digits have their own.
@@ -182,37 +230,43 @@ void WindowDriver::answer(std::string_view outcome) {
 std::optional<std::string> WindowDriver::run(std::string_view line) {
   const auto [verb, args] = firstWord(line);
   QWindow& window = host_.window();
+  // Input answers with the time it began, for figures that time what it causes.
+  const std::string began = wallClockNs();
   const auto mouse = [this, &window](QEvent::Type type, QPointF at, Qt::MouseButton button,
-                                     Qt::MouseButtons held) {
+                                     Qt::MouseButtons held,
+                                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     pointer_ = at;
-    QMouseEvent event(type, at, window.mapToGlobal(at), button, held, Qt::NoModifier);
+    QMouseEvent event(type, at, window.mapToGlobal(at), button, held, modifiers);
     QCoreApplication::sendEvent(&window, &event);
   };
-  const auto click = [&](QPointF at, int count) {
-    mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+  const auto click = [&](QPointF at, int count, Qt::KeyboardModifiers modifiers) {
+    mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, modifiers);
     for (int i = 0; i < count; ++i) {
-      mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-      mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+      mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+      mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, modifiers);
     }
-    return wallClockNs();
+    return began;
   };
 
   if (verb == "move") {
     const auto v = numbers(args, 2, 2);
     mouse(QEvent::MouseMove, QPointF(v[0], v[1]), Qt::NoButton, Qt::NoButton);
-    return wallClockNs();
+    return began;
   }
   if (verb == "click") {
-    const auto v = numbers(args, 2, 3);
+    // Modifiers lead: "click Shift+10 20".
+    std::string_view rest = args;
+    const Qt::KeyboardModifiers modifiers = takeModifiers(rest);
+    const auto v = numbers(rest, 2, 3);
     const int count = v.size() == 3 ? static_cast<int>(v[2]) : 1;
     if (count < 1 || count > 3) throw Error("a click counts 1 to 3 presses");
-    return click(QPointF(v[0], v[1]), count);
+    return click(QPointF(v[0], v[1]), count, modifiers);
   }
   if (verb == "click-text") {
     const ShownText* shown = findText(args);
     if (shown == nullptr) throw Error("no text '" + std::string(args) + "' is shown");
     const graphics::Rect& b = shown->box;
-    return click(QPointF(b.left + b.width / 2, b.top + b.height / 2), 1);
+    return click(QPointF(b.left + b.width / 2, b.top + b.height / 2), 1, Qt::NoModifier);
   }
   if (verb == "scroll") {
     const auto v = numbers(args, 2, 2);
@@ -221,7 +275,7 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
                       QPoint(static_cast<int>(v[0]), static_cast<int>(v[1])), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&window, &event);
-    return wallClockNs();
+    return began;
   }
   if (verb == "type") {
     const QString text = QString::fromUtf8(args.data(), static_cast<qsizetype>(args.size()));
@@ -232,34 +286,46 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
       QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
       QCoreApplication::sendEvent(&window, &release);
     }
-    return wallClockNs();
+    return began;
   }
   if (verb == "key") {
-    // Modifiers lead, joined with "+": "Alt+Left".
-    Qt::KeyboardModifiers modifiers;
     std::string_view name = args;
-    static const std::pair<std::string_view, Qt::KeyboardModifier> kModifiers[] = {
-        {"Alt+", Qt::AltModifier}, {"Ctrl+", Qt::ControlModifier}, {"Shift+", Qt::ShiftModifier}};
-    for (bool found = true; found;) {
-      found = false;
-      for (const auto& [prefix, modifier] : kModifiers) {
-        if (name.starts_with(prefix)) {
-          modifiers |= modifier;
-          name.remove_prefix(prefix.size());
-          found = true;
-        }
-      }
-    }
-    const Qt::Key key = namedKey(name);
-    const QString text = modifiers != Qt::NoModifier ? ""
-                         : key == Qt::Key_Return     ? "\r"
-                         : key == Qt::Key_Tab        ? "\t"
-                                                     : "";
+    const Qt::KeyboardModifiers modifiers = takeModifiers(name);
+    const int key = namedKey(name);
+    const QString text = typedText(key, modifiers);
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
     QCoreApplication::sendEvent(&window, &release);
-    return wallClockNs();
+    return began;
+  }
+  if (verb == "caret") {
+    // What an input method is told when it asks where to show its candidates.
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImCursorRectangle);
+    QCoreApplication::sendEvent(&window, &query);
+    const QRectF r = query.value(Qt::ImCursorRectangle).toRectF();
+    if (!query.value(Qt::ImEnabled).toBool() || r.isNull()) return std::string("none");
+    return std::to_string(static_cast<int>(r.x())) + " " + std::to_string(static_cast<int>(r.y())) +
+           " " + std::to_string(static_cast<int>(r.width())) + " " +
+           std::to_string(static_cast<int>(r.height()));
+  }
+  if (verb == "clipboard") {
+    if (!args.empty()) throw Error("clipboard takes no arguments");
+    return readClipboard().text;
+  }
+  if (verb == "set-clipboard") {
+    writeClipboard(std::string(args), {});
+    return std::string();
+  }
+  if (verb == "window-state") {
+    if (args == "minimised") {
+      window.setWindowState(Qt::WindowMinimized);
+    } else if (args == "normal") {
+      window.setWindowState(Qt::WindowNoState);
+    } else {
+      throw Error("window-state minimised or normal");
+    }
+    return std::string();
   }
   if (verb == "resize") {
     const auto v = numbers(args, 2, 2);

@@ -28,13 +28,18 @@ class WindowScreenshots;
 // one after another; each answers on standard output with
 //   driver: #N ok [detail]      or      driver: #N failed: message
 // where N counts the commands from 1. Coordinates are logical pixels of the window.
-//   move X Y | click X Y [COUNT] | click-text TEXT | scroll DX DY | type TEXT
-//   key [MODIFIER+]NAME (Alt+Left)
-//   resize W H | shot | texts
+//   move X Y | click [MODIFIER+]X Y [COUNT] | click-text TEXT | scroll DX DY | type TEXT
+//   key [MODIFIER+]NAME   (Alt+Left, Ctrl+KeyA, Shift+Delete: a key by its code, by the
+//                          character it types, or Return Escape Space Left Right Up Down;
+//                          modifiers Alt Ctrl Shift Meta)
+//   clipboard | set-clipboard TEXT   (the desktop clipboard's text)
+//   caret                 (where input methods are told the caret is: X Y W H, or none)
+//   resize W H | window-state minimised|normal | shot | texts
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel
 //                                       within T, 12 when not given)
-// Answers of waits and input carry the wall-clock time in nanoseconds as their detail.
+// Answers of waits carry the wall-clock time in nanoseconds as their detail, those of input the
+// time just before the window got it.
 class WindowDriver {
  public:
   // Runs one registered command with the rest of its line; returns the detail of the answer

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "desktop/common/caret_placement.h"
 #include "desktop/common/texture_placements.h"
 #include "desktop/cursor_table.h"
 #include "desktop/qt_input.h"
@@ -61,6 +62,10 @@ class QtWindowHost::Window final : public QWindow {
         auto& query = static_cast<QInputMethodQueryEvent&>(*e);
         // Input methods compose only for a claimed route; the toolkit takes plain keys.
         query.setValue(Qt::ImEnabled, host_.keys_.claimed());
+        if (host_.keys_.claimed() && host_.caretShown_) {
+          const graphics::Rect& r = *host_.caretShown_;
+          query.setValue(Qt::ImCursorRectangle, QRectF(r.left, r.top, r.width, r.height));
+        }
         query.accept();
         return true;
       }
@@ -155,6 +160,11 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
         showing_ = showing;
         if (showingChanged_) showingChanged_(showing);
       });
+  QObject::connect(window_.get(), &QWindow::activeChanged, window_.get(), [this] {
+    if (activityChanged_) {
+      activityChanged_(window_->isActive() ? WindowActivity::active : WindowActivity::inactive);
+    }
+  });
   window_->resize(static_cast<int>(kInitialWindowSize.width),
                   static_cast<int>(kInitialWindowSize.height));
 }
@@ -223,6 +233,7 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
     painter_.paint(p, frame);
   }
   updateSinkView(frame);
+  placeCaret(frame);
   store.endPaint();
   store.flush(all);
   pacer_.presented(runtime::Clock::now());
@@ -276,24 +287,45 @@ void QtWindowHost::updateSinkView(const graphics::DisplayList& frame) {
                                  [](const auto& p) { return p.cover == TextureCover::uncovered; });
   const bool before = keys_.claimed();
   keys_.setSinkView(shown ? SinkView::shown : SinkView::covered);
-  if (keys_.claimed() != before && QGuiApplication::focusWindow() == window_.get()) {
-    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+  if (keys_.claimed() != before) updateInputMethod(Qt::ImEnabled);
+}
+
+void QtWindowHost::placeCaret(const graphics::DisplayList& frame) {
+  auto shown = caret_ ? caretInWindow(frame, caret_->first, caret_->second) : std::nullopt;
+  if (shown == caretShown_) return;
+  caretShown_ = shown;
+  updateInputMethod(Qt::ImCursorRectangle);
+}
+
+void QtWindowHost::updateInputMethod(Qt::InputMethodQueries what) {
+  if (QGuiApplication::focusWindow() == window_.get()) {
+    QGuiApplication::inputMethod()->update(what);
   }
 }
 
 void QtWindowHost::claim(KeyboardSink& sink) {
   keys_.setSink(&sink);
-  if (QGuiApplication::focusWindow() == window_.get()) {
-    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
-  }
+  updateInputMethod(Qt::ImEnabled);
 }
 
 void QtWindowHost::release() {
   keys_.setSink(nullptr);
+  caret_.reset();
+  caretShown_.reset();
   if (QGuiApplication::focusWindow() == window_.get()) {
     QGuiApplication::inputMethod()->reset();
-    QGuiApplication::inputMethod()->update(Qt::ImEnabled);
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
   }
+}
+
+void QtWindowHost::showCaret(std::int64_t textureId, std::optional<graphics::Rect> caret) {
+  // Placed in the window by the next frame, which shows the page's picture of that caret.
+  if (caret) {
+    caret_ = {textureId, *caret};
+  } else {
+    caret_.reset();
+  }
+  requestFrame();
 }
 
 }  // namespace qv::desktop

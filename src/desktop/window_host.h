@@ -24,6 +24,8 @@ namespace qv::desktop {
 inline constexpr graphics::Size kInitialWindowSize{1280, 800};
 
 enum class WindowShowing { shown, minimised };
+// Whether the window is the desktop's active one, the one the keyboard goes to.
+enum class WindowActivity { active, inactive };
 
 // The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
 // metrics, pointer and key input, and owns the images and external textures it draws.
@@ -51,6 +53,7 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   void claim(KeyboardSink& sink) override;
   void release() override;
   int heldModifiers() const override { return modifiers_; }
+  void showCaret(std::int64_t textureId, std::optional<graphics::Rect> caret) override;
 
   TextureRegistry& textures() { return textures_; }
   AssetImages& images() { return images_; }
@@ -64,6 +67,11 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   // Called when the window is minimised or shown again; one listener, none to remove it.
   void setShowingListener(std::function<void(WindowShowing)> listener) {
     showingChanged_ = std::move(listener);
+  }
+  // Called when the window becomes the active one or stops being it; one listener, none to
+  // remove it.
+  void setActivityListener(std::function<void(WindowActivity)> listener) {
+    activityChanged_ = std::move(listener);
   }
   // Called when the mouse leaves the window; one listener, none to remove it.
   void setPointerLeaveListener(std::function<void()> listener) {
@@ -90,6 +98,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   bool syncMetrics();
   void leave();
   void updateSinkView(const graphics::DisplayList& frame);
+  void placeCaret(const graphics::DisplayList& frame);
+  // Tells the input method something it asks about changed, if the window has the keyboard.
+  void updateInputMethod(Qt::InputMethodQueries what);
 
   TextureRegistry textures_;
   AssetImages images_;
@@ -108,6 +119,10 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::function<void(const graphics::DisplayList&)> presentObserver_;
   std::function<void()> pointerLeft_;
   std::function<void(WindowShowing)> showingChanged_;
+  std::function<void(WindowActivity)> activityChanged_;
+  // The claimant's caret: in its texture, and where the latest frame shows it.
+  std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
+  std::optional<graphics::Rect> caretShown_;
   WindowShowing showing_ = WindowShowing::shown;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/browser_plugin_wiring.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -70,6 +71,11 @@ class WindowKeyboard final : public bp::KeyboardRoute, private desktop::Keyboard
     route_.release();
   }
   int heldModifiers() const override { return route_.heldModifiers(); }
+  void showCaret(std::int64_t textureId, std::optional<bp::CaretRect> caret) override {
+    std::optional<graphics::Rect> at;
+    if (caret) at = graphics::Rect{caret->x, caret->y, caret->width, caret->height};
+    route_.showCaret(textureId, at);
+  }
 
  private:
   void key(const ui::KeyEvent& event) override {
@@ -219,6 +225,39 @@ std::vector<std::string> pathList(std::string_view words) {
 }
 #endif
 
+#ifdef QV_DEMO
+// For figures: notes when each input message of the plugin goes to the engine's pipe writer,
+// as "<wall-clock ns> <method> <type>" lines.
+class LoggedTransport final : public bp::DevToolsTransport {
+ public:
+  LoggedTransport(std::unique_ptr<bp::DevToolsTransport> inner, const char* path)
+      : inner_(std::move(inner)), log_(path, std::ios::app) {}
+  void start(Receiver receiver) override { inner_->start(std::move(receiver)); }
+  void send(const std::string& message) override {
+    inner_->send(message);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    constexpr std::string_view kMethod = "\"method\":\"";
+    const auto method = message.find(kMethod);
+    if (method == std::string::npos) return;
+    const auto from = method + kMethod.size();
+    const auto name = message.substr(from, message.find('"', from) - from);
+    if (!name.starts_with("Input.")) return;
+    constexpr std::string_view kType = "\"type\":\"";
+    std::string type;
+    if (const auto at = message.find(kType); at != std::string::npos) {
+      const auto from = at + kType.size();
+      type = message.substr(from, message.find('"', from) - from);
+    }
+    log_ << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count() << ' ' << name << ' '
+         << type << std::endl;
+  }
+
+ private:
+  std::unique_ptr<bp::DevToolsTransport> inner_;
+  std::ofstream log_;
+};
+#endif
+
 // The desktop's clipboard as the plugin's.
 class DesktopClipboard final : public bp::Clipboard {
  public:
@@ -272,6 +311,13 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboar
     if (early->process) return std::move(early->process);
     return bp::EngineProcess::launch(early->launch);
   };
+#ifdef QV_DEMO
+  if (const char* log = std::getenv("QV_DEMO_PIPE_LOG")) {
+    options.connect = [connect = options.connect, log]() -> std::unique_ptr<bp::DevToolsTransport> {
+      return std::make_unique<LoggedTransport>(connect(), log);
+    };
+  }
+#endif
   options.firstPageSize = {static_cast<int>(desktop::kInitialWindowSize.width),
                            static_cast<int>(desktop::kInitialWindowSize.height)};
   return options;
@@ -294,10 +340,16 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
                                  ? bp::WindowShown::minimised
                                  : bp::WindowShown::shown);
     });
+    window.setActivityListener([this](desktop::WindowActivity activity) {
+      plugin_.setWindowFocus(activity == desktop::WindowActivity::active
+                                 ? bp::WindowFocus::focused
+                                 : bp::WindowFocus::unfocused);
+    });
   }
   ~ChromiumPluginHandle() override {
     window_.setPointerLeaveListener(nullptr);
     window_.setShowingListener(nullptr);
+    window_.setActivityListener(nullptr);
   }
   // The desktop portal's chooser, or in a driven demo the driver.
   bp::FileChooser* chooser() {

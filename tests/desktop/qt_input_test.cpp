@@ -1,4 +1,5 @@
 #include "desktop/qt_input.h"
+#include "desktop/key_codes.h"
 #include "desktop/qt_clipboard.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,34 @@ TEST_F(QtInput, PhysicalKeysComeFromTheKeyCodeOrElseFromAUsKeyboard) {
     EXPECT_EQ(k->code, c.wantCode);
     EXPECT_EQ(k->character, c.wantCharacter);
     EXPECT_EQ(k->nativeCode, static_cast<int>(c.scanCode));
+  }
+}
+
+TEST_F(QtInput, CodesNameTheirKeysBackAsAUsKeyboardTypesThem) {
+  const std::pair<const char*, int> cases[] = {
+      {"KeyA", Qt::Key_A},
+      {"KeyZ", Qt::Key_Z},
+      {"Digit0", Qt::Key_0},
+      {"Digit9", Qt::Key_9},
+      {"F1", Qt::Key_F1},
+      {"F24", Qt::Key_F24},
+      {"Minus", Qt::Key_Minus},
+      {"Slash", Qt::Key_Slash},
+      {"Enter", Qt::Key_Return},
+      {"NumpadEnter", Qt::Key_Enter},
+      {"Delete", Qt::Key_Delete},
+      {"Insert", Qt::Key_Insert},
+      {"PageDown", Qt::Key_PageDown},
+      {"ArrowLeft", Qt::Key_Left},
+      {"ShiftLeft", Qt::Key_Shift},
+      {"Keya", Qt::Key_unknown},
+      {"", Qt::Key_unknown},
+      {"F25", Qt::Key_unknown},
+  };
+  for (const auto& [code, key] : cases) {
+    EXPECT_EQ(qtKeyOfCode(code), key) << code;
+    // And the code of that key is the same code again.
+    if (key != Qt::Key_unknown) EXPECT_EQ(codeOfQtKey(key, key == Qt::Key_Enter), code) << code;
   }
 }
 

@@ -328,6 +328,23 @@ TEST_F(WindowHost, MinimisingAndShowingAgainAreToldOnce) {
   EXPECT_EQ(told, (std::vector<WindowShowing>{WindowShowing::minimised, WindowShowing::shown}));
 }
 
+TEST_F(WindowHost, GainingAndLosingTheDesktopsFocusAreTold) {
+  std::vector<WindowActivity> told;
+  host_->setActivityListener([&](WindowActivity a) { told.push_back(a); });
+  showAndWaitForFirstFrame();
+  host_->window().requestActivate();
+  ASSERT_TRUE(spinUntil([&] { return host_->window().isActive(); }));
+  QWindow other;
+  other.resize(50, 50);
+  other.show();
+  other.requestActivate();
+  ASSERT_TRUE(spinUntil([&] { return !host_->window().isActive(); }));
+  host_->window().requestActivate();
+  ASSERT_TRUE(spinUntil([&] { return host_->window().isActive(); }));
+  EXPECT_EQ(told, (std::vector<WindowActivity>{WindowActivity::active, WindowActivity::inactive,
+                                               WindowActivity::active}));
+}
+
 TEST_F(WindowHost, TheMouseLeavingTheWindowIsTold) {
   int left = 0;
   host_->setPointerLeaveListener([&] { ++left; });
@@ -351,6 +368,39 @@ TEST_F(WindowHost, InputMethodsAreOnlyEnabledForAClaimedRoute) {
   EXPECT_TRUE(enabled());
   host_->release();
   EXPECT_FALSE(enabled());
+}
+
+TEST_F(WindowHost, InputMethodsAskForTheCaretWhereTheFrameShowsIt) {
+  const std::int64_t texture = host_->textures().registerTexture();
+  auto caretRect = [&] {
+    QInputMethodQueryEvent q(Qt::ImCursorRectangle);
+    send(q);
+    return q.value(Qt::ImCursorRectangle).toRectF();
+  };
+  auto frameShowing = [&](std::vector<PaintOp> ops) {
+    client_->ops = std::move(ops);
+    const auto before = host_->presentedFrames();
+    host_->requestFrame();
+    ASSERT_TRUE(spinUntil([&] { return host_->presentedFrames() > before; }));
+  };
+  const DrawTexture view{{200, 100, 600, 400}, texture, FilterQuality::none};
+  showAndWaitForFirstFrame();
+  RecordingSink sink;
+  host_->claim(sink);
+  host_->showCaret(texture, Rect{30, 40, 1, 18});
+  frameShowing({view});
+  EXPECT_EQ(caretRect(), QRectF(230, 140, 1, 18));
+  // The view moved: the caret with it.
+  frameShowing({DrawTexture{{0, 60, 600, 400}, texture, FilterQuality::none}});
+  EXPECT_EQ(caretRect(), QRectF(30, 100, 1, 18));
+  host_->showCaret(texture, std::nullopt);
+  frameShowing({view});
+  EXPECT_TRUE(caretRect().isNull());
+  host_->showCaret(texture, Rect{30, 40, 1, 18});
+  frameShowing({view});
+  host_->release();
+  EXPECT_TRUE(caretRect().isNull());
+  host_->textures().unregisterTexture(texture);
 }
 
 }  // namespace

@@ -96,7 +96,13 @@ function homePage() {
 </ul>
 </div>
 <a id="ask-link" class="at" style="left:420px;top:0;width:200px;height:100px;background:#8E24AA"
-   href="/ask">Pages that ask</a>`, {
+   href="/ask">Pages that ask</a>
+<input id="note" class="at" style="left:640px;top:0;width:200px;height:40px" autofocus
+       autocomplete="off" aria-label="Note">
+<a id="editing-link" class="at" style="left:640px;top:50px;width:200px;height:50px;
+   background:#00897B;color:#FFFFFF" href="/editing">Editing</a>
+<a id="animated-link" class="at" style="left:640px;top:110px;width:200px;height:50px;
+   background:#5E35B1;color:#FFFFFF" href="/animated">Animated</a>`, {
     style: '#heading { margin: 12px 0 4px; }',
     // What the page's first document found before anything of its own ran: the shell's
     // bridge object and the engine's permission answers.
@@ -116,7 +122,36 @@ if (cookie === 'none' || stored === 'none') {
   document.cookie = 'qv_session=' + value + '; Max-Age=31536000; Path=/; Secure; SameSite=Lax';
   localStorage.setItem('qv-session', value);
   reportToStandin('session-set', value);
-}`,
+}
+// Every key the note field got in this tab, across reloads.
+document.getElementById('note').addEventListener('keydown', (e) => {
+  if (e.key.length !== 1) return;
+  const keys = (sessionStorage.getItem('note-keys') || '') + e.key;
+  sessionStorage.setItem('note-keys', keys);
+  reportToStandin('note-keys', keys);
+});`,
+  });
+}
+
+// Editing in a field and selecting text: what the field holds, what a paste brought and what
+// is selected are reported.
+function editingPage() {
+  const word = (text) =>
+    `<span style="display:inline-block;width:100px">${text}</span>`;
+  return page('Editing', `
+<input id="edit" class="at" style="left:0;top:0;width:400px;height:60px;font-size:24px"
+       autocomplete="off" aria-label="Edit">
+<p id="words" class="at" style="left:0;top:100px;margin:0;width:400px;height:40px;
+   font:20px/40px monospace;background:#FFF59D;white-space:nowrap">${
+    ['alpha', 'beta', 'gamma', 'delta'].map(word).join(' ')}</p>`, {
+    script: `${reportScript}
+const edit = document.getElementById('edit');
+edit.addEventListener('input', () => reportToStandin('edit', edit.value));
+edit.addEventListener('paste', (e) => reportToStandin('pasted', e.clipboardData.getData('text/plain')));
+document.addEventListener('selectionchange', () => {
+  const text = String(getSelection()).replace(/\\s+/g, ' ').trim();
+  if (text) reportToStandin('selection', text);
+});`,
   });
 }
 
@@ -443,6 +478,7 @@ function main() {
         return send(302, '', 'text/plain', { Location: `https://${hosts.unreachable}/` });
       case '/frame': return send(200, framePage(hosts, host.port));
       case '/text': return send(200, textPage());
+      case '/editing': return send(200, editingPage());
       case '/reading': return send(200, readingPage());
       case '/ask': return send(200, askPage(hosts));
       case '/opened': return send(200, openedPage());

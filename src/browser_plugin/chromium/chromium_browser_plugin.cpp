@@ -104,14 +104,20 @@ void ChromiumBrowserPlugin::startEarly() {
 }
 
 std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
-  return std::make_shared<PageInstance>(
+  auto instance = std::make_shared<PageInstance>(
       frames_.registerTexture(), *decoder_,
       PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
                           [this](PageInstance& p, bool shown) { dialogShown(p, shown); },
                           [this] { return keyboard_.heldModifiers(); },
                           [this](const json& copied) { clipboard_->copied(copied); },
-                          [this] { return clipboard_->paste(); }},
+                          [this] { return clipboard_->paste(); },
+                          [this](PageInstance& p) {
+                            if (focused_ == &p) keyboard_.showCaret(p.textureId(), p.caret());
+                          }},
       PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
+  instance->setWindowShown(shown_);
+  instance->setWindowFocus(windowFocus_);
+  return instance;
 }
 
 runtime::Pending<void> ChromiumBrowserPlugin::attachOnEngine(
@@ -167,6 +173,7 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
 void ChromiumBrowserPlugin::reclaimFocus() {
   if (!focused_) return;
   PageInstance* page = std::exchange(focused_, nullptr);
+  keyboard_.showCaret(page->textureId(), std::nullopt);
   keyboard_.release();
   page->blurPage();
   page->emit(events::focus(Focus::lost));
@@ -177,7 +184,15 @@ void ChromiumBrowserPlugin::pointerLeft() {
 }
 
 void ChromiumBrowserPlugin::setWindowShown(WindowShown shown) {
+  shown_ = shown;
   for (auto& [id, instance] : instances_) instance->setWindowShown(shown);
+  if (ahead_) ahead_->instance->setWindowShown(shown);
+}
+
+void ChromiumBrowserPlugin::setWindowFocus(WindowFocus focus) {
+  windowFocus_ = focus;
+  for (auto& [id, instance] : instances_) instance->setWindowFocus(focus);
+  if (ahead_) ahead_->instance->setWindowFocus(focus);
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
@@ -317,6 +332,7 @@ void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
   if (focused_) focused_->emit(events::focus(Focus::lost));
   focused_ = &instance;
   keyboard_.claim(instance);
+  keyboard_.showCaret(instance.textureId(), instance.caret());
   instance.emit(events::focus(Focus::gained));
 }
 

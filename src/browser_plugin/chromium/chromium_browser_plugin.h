@@ -66,13 +66,17 @@
 //   listening) and claims the keyboard route, so a field it focuses itself takes typing; so
 //   does a press on the page (mouse or touch) after "reclaimFocus", which blurs the page,
 //   releases the route and sends "focus" false. Pointer input carries the modifiers the
-//   window says are held.
+//   window says are held. The route is told where the focused page's caret is, for input
+//   methods to show their candidates there.
 // - Clipboard: a copy or cut in the page puts its text and HTML on the desktop's clipboard
 //   (PluginOptions::clipboard); more than kClipboardLimit is refused with a message. Ctrl+V
 //   and Shift+Insert hand the desktop's clipboard to the focused element through a paste
 //   event, inserted unless the page cancels it; the engine's own clipboard is not used. The
 //   page never reads the clipboard otherwise.
 // - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
+// - A window that stops being the desktop's active one blurs its pages (window "blur",
+//   document.hasFocus() false) and they keep showing and drawing; active again, they get
+//   "focus".
 
 #include <cstdint>
 #include <functional>
@@ -137,6 +141,9 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void pointerLeft();
   // The window was minimised or shown again: hidden pages draw nothing and hear they are hidden.
   void setWindowShown(WindowShown shown);
+  // The window became the desktop's active one or stopped being it: the pages get focus or
+  // blur, and go on drawing.
+  void setWindowFocus(WindowFocus focus);
 
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
@@ -184,6 +191,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
   };
   std::optional<Ahead> ahead_;
   PageInstance* focused_ = nullptr;
+  WindowShown shown_ = WindowShown::shown;
+  WindowFocus windowFocus_ = WindowFocus::focused;
   std::unique_ptr<Downloads> downloads_;
 };
 

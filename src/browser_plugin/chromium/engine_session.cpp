@@ -99,6 +99,10 @@ json createTargetParams(int width, int height) {
   return {{"url", "about:blank"}, {"newWindow", true}, {"width", width}, {"height", height}};
 }
 
+json attachParams(const std::string& targetId) {
+  return {{"targetId", targetId}, {"flatten", true}};
+}
+
 }  // namespace
 
 runtime::Pending<EngineSession::CreatedPage> EngineSession::createPage(int width, int height) {
@@ -168,6 +172,27 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
   } catch (const std::exception& e) {
     std::cerr << "browser plugin: scale not changed: " << e.what() << "\n";
   }
+}
+
+runtime::Pending<std::string> EngineSession::attachAgain(const std::string& targetId) {
+  auto alive = alive_;
+  // Claimed first: the attachment is told before the reply.
+  runtime::Completer<std::string> claim;
+  claims_[targetId] = claim;
+  auto claimed = claim.pending();
+  try {
+    auto attached = client_->send("Target.attachToTarget", attachParams(targetId));
+    co_await std::move(attached);
+  } catch (...) {
+    if (*alive) claims_.erase(targetId);
+    throw;
+  }
+  if (!*alive) throw EngineUnavailableError("The browser engine was stopped");
+  if (!claimed.isComplete()) {
+    claims_.erase(targetId);
+    throw DevToolsError("Target.attachToTarget", 0, "the engine told of no attachment");
+  }
+  co_return co_await std::move(claimed);
 }
 
 void EngineSession::discardHeldPage(const std::string& targetId, const std::string& sessionId) {

@@ -52,6 +52,9 @@ class EngineSession {
   };
   runtime::Pending<CreatedPage> createPage(int width, int height);
 
+  // One more session of a page of ours; the sorting of attached pages leaves it alone.
+  runtime::Pending<std::string> attachAgain(const std::string& targetId);
+
   // The engine's screen is shared by every page: the newest scale wins. A failure is logged and
   // leaves the frames at the old scale.
   runtime::Pending<void> setScale(double scale, const std::string& sessionId);

@@ -5,6 +5,7 @@
 // these.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Frame {
 
 // Whether the window shows its pages at all.
 enum class WindowShown { shown, minimised };
+// Whether that window is the desktop's active one, the one that takes the keyboard.
+enum class WindowFocus { focused, unfocused };
 
 // Textures the window draws, by id.
 class FrameSink {
@@ -59,6 +62,15 @@ struct Composition {
   int cursor = 0;    // caret position in the text, in UTF-16 units
 };
 
+// Where a page's caret is, in the page's CSS pixels from its top left.
+struct CaretRect {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool operator==(const CaretRect&) const = default;
+};
+
 // Takes the keyboard while it has claimed it.
 class KeyboardSink {
  public:
@@ -77,6 +89,12 @@ class KeyboardRoute {
   virtual void release() = 0;
   // The modifier keys (ui::k*Modifier bits) held with the window's latest input.
   virtual int heldModifiers() const = 0;
+  // Where the caret of the claimant's page is, the page drawn into the texture `textureId`;
+  // none while it has no caret. An input method shows its candidates there.
+  virtual void showCaret(std::int64_t textureId, std::optional<CaretRect> caret) {
+    (void)textureId;
+    (void)caret;
+  }
 };
 
 }  // namespace qv::browser_plugin

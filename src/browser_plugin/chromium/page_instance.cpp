@@ -1,6 +1,5 @@
 #include "browser_plugin/chromium/page_instance.h"
 
-#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/events.h"
@@ -69,6 +69,18 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
                                                  send("Page.navigate", {{"url", url}});
                                                },
                                                std::move(asking.ownAddress)});
+  window_ = std::make_unique<PageWindow>();
+  auto send = [this](const std::string& method, json params) {
+    this->send(method, std::move(params));
+  };
+  auto activated = [this] { newWindows_->userActivated(runtime::EventLoop::current().now()); };
+  keyboard_ = std::make_unique<PageKeyboard>(PageKeyboard::Hooks{send, activated, hooks_.paste});
+  pointer_ = std::make_unique<PagePointer>(PagePointer::Hooks{
+      send, [this] { return hooks_.modifiers ? engineModifiers(hooks_.modifiers()) : 0; },
+      [this, activated] {
+        activated();
+        if (hooks_.pressed) hooks_.pressed(*this);
+      }});
   files_ = std::make_unique<FileChoosing>(
       asking.prompts.files,
       [this](const std::string& method, json params) { return call(method, std::move(params)); });
@@ -145,6 +157,7 @@ void PageInstance::findWindow(const std::shared_ptr<EngineSession>& engine) {
     }
     if (self->engine_ != engine) co_return;
     self->windowId_ = intField(window, "windowId").value_or(-1);
+    self->window_->attached(engine, self->targetId_, self->sessionId_, self->windowId_);
     // A size the view gave meanwhile.
     if (self->width_ >= 1 && self->height_ >= 1) {
       auto sized = self->setSize(self->width_, self->height_, self->scale_);
@@ -207,7 +220,7 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
   steps.push_back(c.send("Runtime.addBinding",
                          {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
                          sessionId));
-  for (const char* source : {kReportScript, kClipboardScript}) {
+  for (const char* source : {kReportScript, kClipboardScript, kCaretScript}) {
     steps.push_back(c.send(
         "Page.addScriptToEvaluateOnNewDocument",
         {{"source", std::string(source)}, {"worldName", kPluginWorld}, {"runImmediately", true}},
@@ -243,6 +256,7 @@ runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, 
 void PageInstance::engineGone() {
   dialogs_->closed();
   if (!engine_) return;
+  window_->detached();
   engine_.reset();
   held_ = false;
   heldSetUp_.reset();
@@ -440,6 +454,15 @@ void PageInstance::handleBinding(const json& params) {
   } else if (*kind == "clipboard") {
     auto value = report.find("value");
     if (value != report.end() && hooks_.copied) hooks_.copied(*value);
+  } else if (*kind == "caret") {
+    auto value = report.find("value");
+    if (value == report.end()) return;
+    try {
+      caret_ = caretOf(*value);
+      if (hooks_.caret) hooks_.caret(*this);
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "browser plugin: " << e.what() << "\n";
+    }
   } else if (*kind == "fullscreen") {
     if (auto on = boolField(report, "value")) {
       emit(events::fullScreenChanged(*on ? FullScreen::entered : FullScreen::left));
@@ -635,105 +658,42 @@ runtime::Pending<void> PageInstance::setSize(double width, double height, double
   expectFrame();
 }
 
-void PageInstance::dispatchMouse(const std::string& type, PointerButton button, int clickCount) {
-  json p = {{"type", type},        {"x", cursorX_},
-            {"y", cursorY_},       {"button", mouseButtonName(button)},
-            {"buttons", buttons_}, {"modifiers", heldModifiers()}};
-  if (clickCount > 0) p["clickCount"] = clickCount;
-  send("Input.dispatchMouseEvent", std::move(p));
-}
-
 void PageInstance::setCursorPos(double x, double y) {
-  cursorX_ = x;
-  cursorY_ = y;
-  dispatchMouse("mouseMoved", pressedButton_, 0);
+  pointer_->moveTo(x, y);
 }
 
 void PageInstance::setPointerButton(PointerButton button, ButtonState state) {
-  if (button == PointerButton::none) return;
-  if (state == ButtonState::down) {
-    buttons_ |= mouseButtonBit(button);
-    pressedButton_ = button;
-    int count = clicks_.press(button, cursorX_, cursorY_, runtime::EventLoop::current().now());
-    dispatchMouse("mousePressed", button, count);
-    newWindows_->userActivated(runtime::EventLoop::current().now());
-    if (hooks_.pressed) hooks_.pressed(*this);
-  } else {
-    buttons_ &= ~mouseButtonBit(button);
-    if (pressedButton_ == button) pressedButton_ = PointerButton::none;
-    dispatchMouse("mouseReleased", button, std::max(clicks_.current(), 1));
-  }
+  pointer_->button(button, state);
 }
 
 void PageInstance::setPointerUpdate(const command::SetPointerUpdate& update) {
-  const std::int64_t pointer = update.pointer;
-  json point = {{"x", update.x},
-                {"y", update.y},
-                {"radiusX", std::max(update.size / 2, 1.0)},
-                {"radiusY", std::max(update.size / 2, 1.0)},
-                {"force", std::clamp(update.pressure, 0.0, 1.0)},
-                {"id", pointer}};
-  std::string type;
-  switch (update.phase) {
-    case TouchPhase::down:
-      touches_[pointer] = point;
-      type = "touchStart";
-      newWindows_->userActivated(runtime::EventLoop::current().now());
-      if (hooks_.pressed) hooks_.pressed(*this);
-      break;
-    case TouchPhase::update:
-      if (!touches_.count(pointer)) return;
-      touches_[pointer] = point;
-      type = "touchMove";
-      break;
-    case TouchPhase::up:
-      if (!touches_.erase(pointer)) return;
-      // The engine releases the contacts a move no longer lists; an end releases them all.
-      type = touches_.empty() ? "touchEnd" : "touchMove";
-      break;
-  }
-  json points = json::array();
-  for (const auto& [id, p] : touches_) points.push_back(p);
-  send("Input.dispatchTouchEvent",
-       {{"type", type}, {"touchPoints", points}, {"modifiers", heldModifiers()}});
+  pointer_->touch(update);
 }
 
 void PageInstance::setScrollDelta(double dx, double dy) {
-  // dx, dy > 0 move the content right and down (scroll towards the top left); the engine
-  // takes wheel deltas as the page sees them, positive towards the bottom right.
-  send("Input.dispatchMouseEvent", {{"type", "mouseWheel"},
-                                    {"x", cursorX_},
-                                    {"y", cursorY_},
-                                    {"deltaX", -dx},
-                                    {"deltaY", -dy},
-                                    {"modifiers", heldModifiers()}});
+  pointer_->scroll(dx, dy);
 }
 
 void PageInstance::pointerLeft() {
-  // A move to a point outside the page is what makes the engine leave what was hovered; a
-  // drag keeps its hold on the page.
-  if (buttons_ != 0) return;
-  cursorX_ = -1;
-  cursorY_ = -1;
-  dispatchMouse("mouseMoved", PointerButton::none, 0);
+  pointer_->left();
 }
 
 void PageInstance::setWindowShown(WindowShown shown) {
   if (shown == shown_) return;
   shown_ = shown;
-  if (!engine_ || windowId_ < 0 || !engine_->isAlive()) return;
-  // A minimised window is what tells the page it is hidden and stops its rendering; the
-  // screencast stops too, so not one frame crosses the pipe while nothing shows it.
-  const bool visible = shown == WindowShown::shown;
-  engine_->client().post(
-      "Browser.setWindowBounds",
-      {{"windowId", windowId_}, {"bounds", {{"windowState", visible ? "normal" : "minimized"}}}});
-  if (visible) {
+  window_->setShown(shown);
+  if (!engine_ || !engine_->isAlive()) return;
+  // The screencast stops too, so not one frame crosses the pipe while nothing shows it.
+  if (shown == WindowShown::shown) {
     send("Page.startScreencast", screencastParameters());
     expectFrame();
   } else {
     send("Page.stopScreencast", json::object());
   }
+}
+
+void PageInstance::setWindowFocus(WindowFocus focus) {
+  window_->setFocus(focus);
 }
 
 void PageInstance::blurPage() {
@@ -744,33 +704,15 @@ void PageInstance::blurPage() {
 // ---- Keyboard ----
 
 void PageInstance::key(const ui::KeyEvent& event) {
-  if (event.type == ui::KeyEventType::down) {
-    newWindows_->userActivated(runtime::EventLoop::current().now());
-  }
-  json params = keyEventParams(event);
-  if (hooks_.paste && isPasteShortcut(event)) {
-    if (auto script = hooks_.paste()) {
-      // The page sees the key; the engine must not paste from its own clipboard as well.
-      params.erase("windowsVirtualKeyCode");
-      send("Input.dispatchKeyEvent", std::move(params));
-      send("Runtime.evaluate", {{"expression", *script}, {"userGesture", true}});
-      return;
-    }
-  }
-  send("Input.dispatchKeyEvent", std::move(params));
+  keyboard_->key(event);
 }
 
 void PageInstance::commitText(const std::string& text) {
-  composing_ = false;
-  send("Input.insertText", {{"text", text}});
+  keyboard_->commitText(text);
 }
 
 void PageInstance::composition(const Composition& composition) {
-  if (composition.text.empty() && !composing_) return;
-  composing_ = !composition.text.empty();
-  send("Input.imeSetComposition", {{"text", composition.text},
-                                   {"selectionStart", composition.cursor},
-                                   {"selectionEnd", composition.cursor}});
+  keyboard_->composition(composition);
 }
 
 }  // namespace qv::browser_plugin

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,8 +15,9 @@
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/js_dialogs.h"
 #include "browser_plugin/chromium/new_windows.h"
+#include "browser_plugin/chromium/page_input.h"
 #include "browser_plugin/chromium/page_prompts.h"
-#include "browser_plugin/common/click_counter.h"
+#include "browser_plugin/chromium/page_window.h"
 #include "browser_plugin/common/command_arguments.h"
 #include "browser_plugin/common/popup_policy.h"
 #include "browser_plugin/common/web_error_status.h"
@@ -51,6 +51,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
     std::function<void(const json&)> copied;
     // The script of a paste from the desktop's clipboard, if there is one to make.
     std::function<std::optional<std::string>()> paste;
+    // The page's caret moved, came or went.
+    std::function<void(PageInstance&)> caret;
   };
 
   // What the page's requests of the user go to.
@@ -100,6 +102,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   // The mouse went off the page's view.
   void pointerLeft();
   void setWindowShown(WindowShown shown);
+  void setWindowFocus(WindowFocus focus);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
@@ -111,6 +114,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   // A new window this page opened; the policy decides.
   void newWindow(const std::string& targetId, const std::string& sessionId, const std::string& url);
   bool ownsFrame(const std::string& frameId) const { return frames_.count(frameId) > 0; }
+  // Where the page's caret is, as its frames last reported it.
+  const std::optional<CaretRect>& caret() const { return caret_; }
 
   // Waited for after start and after a resize before a frame is forced.
   static constexpr runtime::Duration kFrameWait = std::chrono::milliseconds(300);
@@ -137,9 +142,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void refreshHistory();
   void childAttached(const json& params);
   void expectFrame();
-  void dispatchMouse(const std::string& type, PointerButton button, int clickCount);
   void send(const std::string& method, json params);
-  int heldModifiers() const { return hooks_.modifiers ? engineModifiers(hooks_.modifiers()) : 0; }
   runtime::Pending<json> call(const std::string& method, json params);
 
   const std::int64_t textureId_;
@@ -181,17 +184,13 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::unique_ptr<JsDialogs> dialogs_;
   std::unique_ptr<NewWindows> newWindows_;
   std::unique_ptr<FileChoosing> files_;
+  std::unique_ptr<PageWindow> window_;
 
   WindowShown shown_ = WindowShown::shown;
 
-  // Input.
-  double cursorX_ = 0;
-  double cursorY_ = 0;
-  int buttons_ = 0;
-  PointerButton pressedButton_ = PointerButton::none;
-  ClickCounter clicks_;
-  std::map<std::int64_t, json> touches_;
-  bool composing_ = false;
+  std::unique_ptr<PageKeyboard> keyboard_;
+  std::unique_ptr<PagePointer> pointer_;
+  std::optional<CaretRect> caret_;
 
   // Frames.
   std::uint64_t framesSeen_ = 0;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
+#include "toolkit/graphics/geometry.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::desktop {
@@ -35,6 +38,12 @@ class KeyboardRoute {
   // The modifier keys (ui::k*Modifier bits) held with the window's latest input, for the
   // pointer events a browser makes; a host whose browser reads the keyboard itself says none.
   virtual int heldModifiers() const { return 0; }
+  // Where the claimant's caret is, in the picture of texture `textureId` (logical pixels from
+  // its top left); none while it has none. Input methods show their candidates there.
+  virtual void showCaret(std::int64_t textureId, std::optional<graphics::Rect> caret) {
+    (void)textureId;
+    (void)caret;
+  }
 };
 
 }  // namespace qv::desktop

@@ -314,6 +314,40 @@ TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
 }
 
+TEST_F(EngineTest, TheRouteIsToldWhereTheCaretIsAsItMoves) {
+  std::ofstream(profile_ / "caret.html")
+      << "<body style='margin:0'><input id=field autofocus style='position:absolute;left:40px;"
+         "top:30px;width:300px;height:24px;font:16px monospace;border:1px solid;padding:2px'>"
+         "<div id=notes contenteditable style='position:absolute;left:10px;top:200px;"
+         "width:300px;font:16px monospace'>notes</div></body>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "caret.html").string()));
+  auto latest = [&]() -> std::optional<CaretRect> {
+    return route_.carets.empty() ? std::nullopt : route_.carets.back();
+  };
+  ASSERT_TRUE(waitFor([&] { return latest().has_value(); }));
+  const CaretRect empty = *latest();
+  EXPECT_GE(empty.x, 40);
+  EXPECT_LE(empty.x, 50);
+  EXPECT_GE(empty.y, 30);
+  EXPECT_LE(empty.y + empty.height, 30 + 30);
+  EXPECT_GT(empty.height, 10);
+
+  route_.sink()->commitText("abcd");
+  // Four characters of a 16 px monospace font are some 38 px.
+  EXPECT_TRUE(waitFor([&] { return latest() && latest()->x > empty.x + 30; }))
+      << (latest() ? latest()->x : -1);
+
+  command("setCursorPos", Value::list({300.0, 210.0}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
+  command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
+  EXPECT_TRUE(waitFor([&] { return latest() && latest()->y >= 195 && latest()->y < 225; }))
+      << (latest() ? latest()->y : -1);
+
+  global("reclaimFocus");
+  EXPECT_TRUE(waitFor([&] { return !route_.carets.empty() && !route_.carets.back(); }));
+}
+
 TEST_F(EngineTest, ThePointerLeavingTheWindowEndsTheHover) {
   std::ofstream(profile_ / "hover.html")
       << "<body style='margin:0'><div id=menu style='height:100px'>menu</div><script>"
@@ -348,6 +382,64 @@ TEST_F(EngineTest, AMinimisedWindowHidesThePageAndShowingItDrawsAgain) {
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
   EXPECT_TRUE(
       waitFor([&] { return sink_.frames().size() > framesWhenHidden && frameOf(320, 240); }));
+}
+
+TEST_F(EngineTest, TheWindowLosingFocusBlursThePageWhichGoesOnDrawing) {
+  std::ofstream(profile_ / "focus.html")
+      << "<body><input id=field autofocus><script>"
+         "const say=w=>qvHost.postMessage(w+' '+document.hasFocus()+' '+document.visibilityState);"
+         "addEventListener('focus',()=>say('focus'));addEventListener('blur',()=>say('blur'));"
+         "document.addEventListener('visibilitychange',()=>say('visibility'));"
+         "let n=0;(function tick(){document.body.style.background='rgb(0,0,'+(n++%256)+')';"
+         "requestAnimationFrame(tick);})();</script></body>";
+  start(320, 240);
+  command("loadUrl", Value("file://" + (profile_ / "focus.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  ASSERT_TRUE(waitFor([&] { return frameOf(320, 240); }));
+  // What the page said, in order.
+  auto said = [&] {
+    std::vector<std::string> words;
+    for (const auto& m : log_.valuesOf("webMessageReceived")) words.push_back(m.asString());
+    return words;
+  };
+  auto saysNext = [&](std::size_t count, const std::string& words) {
+    return waitFor([&] {
+      auto all = said();
+      return all.size() >= count && all[count - 1] == "\"" + words + "\"";
+    });
+  };
+  auto messages = [&] { return toDebugString(Value(log_.valuesOf("webMessageReceived"))); };
+
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  ASSERT_TRUE(saysNext(1, "blur false visible")) << messages();
+  // Still shown, so still drawing.
+  const auto framesWhenBlurred = sink_.frames().size();
+  EXPECT_TRUE(waitFor([&] { return sink_.frames().size() > framesWhenBlurred + 2; }));
+  plugin_->setWindowFocus(WindowFocus::focused);
+  ASSERT_TRUE(saysNext(2, "focus true visible")) << messages();
+  press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "h", "h", "KeyH"));
+
+  // Minimised while another window has the focus, the page hides; shown again it shows
+  // without the focus, which comes back only with the window's.
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  ASSERT_TRUE(saysNext(3, "blur false visible")) << messages();
+  plugin_->setWindowShown(WindowShown::minimised);
+  ASSERT_TRUE(saysNext(4, "visibility false hidden")) << messages();
+  plugin_->setWindowShown(WindowShown::shown);
+  ASSERT_TRUE(saysNext(5, "visibility false visible")) << messages();
+  auto lastSaid = [&](std::initializer_list<const char*> words) {
+    return waitFor([&] {
+      auto all = said();
+      for (const char* w : words) {
+        if (!all.empty() && all.back() == "\"" + std::string(w) + "\"") return true;
+      }
+      return false;
+    });
+  };
+  // Taking hold of the page's visibility again gives it a moment's focus, at once taken back.
+  ASSERT_TRUE(lastSaid({"visibility false visible", "blur false visible"})) << messages();
+  plugin_->setWindowFocus(WindowFocus::focused);
+  ASSERT_TRUE(lastSaid({"focus true visible"})) << messages();
 }
 
 TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {

@@ -90,6 +90,8 @@ class FakeEngine {
   std::vector<Sent> log;
   int connections = 0;
   int nextTarget = 1;
+  // Whether Target.attachToTarget tells of the new session, as the engine does, before replying.
+  bool tellsAttachments = true;
 
  private:
   class Transport;
@@ -138,6 +140,17 @@ inline void FakeEngine::received(const std::string& text) {
                        {{"sessionId", session},
                         {"targetInfo", {{"targetId", id}, {"type", "page"}}},
                         {"waitingForDebugger", true}}}});
+  }
+  if (s.method == "Target.attachToTarget") {
+    std::string session = "K" + s.params.value("targetId", std::string());
+    result = {{"sessionId", session}};
+    if (tellsAttachments) {
+      before.push_back({{"method", "Target.attachedToTarget"},
+                        {"params",
+                         {{"sessionId", session},
+                          {"targetInfo", {{"targetId", s.params["targetId"]}, {"type", "page"}}},
+                          {"waitingForDebugger", false}}}});
+    }
   }
   json reply = {{"id", m["id"]}, {"result", result}};
   runtime::EventLoop::current().post([this, before, reply] {

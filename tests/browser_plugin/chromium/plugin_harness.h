@@ -79,7 +79,9 @@ class RecordingRoute final : public KeyboardRoute {
     log.push_back("release");
   }
   int heldModifiers() const override { return modifiers; }
+  void showCaret(std::int64_t, std::optional<CaretRect> caret) override { carets.push_back(caret); }
   KeyboardSink* sink() const { return sink_; }
+  std::vector<std::optional<CaretRect>> carets;
   std::vector<std::string> log;
   int modifiers = 0;
 

@@ -579,6 +579,70 @@ TEST_F(ProtocolTest, AMinimisedWindowHidesThePageAndStopsItsFrames) {
   EXPECT_EQ(count("Page.startScreencast"), casts + 1);
 }
 
+TEST_F(ProtocolTest, ABlurKeepsThePageVisibleBeforeItsWindowGoesDown) {
+  start();
+  const auto before = engine_.log.size();
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  loop_.runUntilIdle();
+  // What went to the engine since, as "method session detail".
+  auto since = [&](std::size_t from) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < engine_.log.size(); ++i) {
+      const auto& s = engine_.log[i];
+      std::string detail;
+      if (s.params.contains("enabled")) detail = s.params["enabled"].dump();
+      if (s.params.contains("bounds")) detail = s.params["bounds"]["windowState"];
+      out.push_back(s.method + " " + s.sessionId + " " + detail);
+    }
+    return out;
+  };
+  EXPECT_EQ(since(before), (std::vector<std::string>{
+                               "Target.attachToTarget  ",
+                               "Emulation.setFocusEmulationEnabled KT1 true",
+                               "Emulation.setFocusEmulationEnabled S1 false",
+                               "Browser.setWindowBounds  minimized",
+                           }));
+  EXPECT_TRUE(engine_.sent("Target.detachFromTarget").empty());  // the keeper is ours
+
+  auto step = [&](auto change) {
+    const auto from = engine_.log.size();
+    change();
+    loop_.runUntilIdle();
+    return since(from);
+  };
+  EXPECT_EQ(step([&] { plugin_->setWindowFocus(WindowFocus::focused); }),
+            (std::vector<std::string>{"Browser.setWindowBounds  normal"}));
+  EXPECT_EQ(step([&] { plugin_->setWindowFocus(WindowFocus::unfocused); }),
+            (std::vector<std::string>{"Browser.setWindowBounds  minimized"}));
+  // Minimised, the keeper lets go so that the page hides; shown again, it holds first.
+  EXPECT_EQ(step([&] { plugin_->setWindowShown(WindowShown::minimised); }),
+            (std::vector<std::string>{"Emulation.setFocusEmulationEnabled KT1 false",
+                                      "Page.stopScreencast S1 "}));
+  EXPECT_EQ(step([&] { plugin_->setWindowShown(WindowShown::shown); }),
+            (std::vector<std::string>{"Emulation.setFocusEmulationEnabled KT1 true",
+                                      "Emulation.setFocusEmulationEnabled S1 false",
+                                      "Page.startScreencast S1 "}));
+}
+
+TEST_F(ProtocolTest, WithoutASecondSessionABlurLeavesThePageShownAndFocused) {
+  engine_.tellsAttachments = false;
+  start();
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  loop_.runUntilIdle();
+  EXPECT_EQ(engine_.sent("Target.attachToTarget").size(), 1u);
+  EXPECT_TRUE(engine_.sent("Browser.setWindowBounds").empty());
+  EXPECT_TRUE(engine_.sent("Emulation.setFocusEmulationEnabled").empty());
+  // Tried once only; minimising still works.
+  plugin_->setWindowFocus(WindowFocus::focused);
+  plugin_->setWindowFocus(WindowFocus::unfocused);
+  plugin_->setWindowShown(WindowShown::minimised);
+  loop_.runUntilIdle();
+  EXPECT_EQ(engine_.sent("Target.attachToTarget").size(), 1u);
+  ASSERT_EQ(engine_.sent("Browser.setWindowBounds").size(), 1u);
+  EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[0].params["bounds"]["windowState"],
+            "minimized");
+}
+
 TEST_F(ProtocolTest, CopiesInThePageReachTheDesktopClipboardWhole) {
   start();
   auto copy = [&](const json& value) {

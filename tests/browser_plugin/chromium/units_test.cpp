@@ -16,6 +16,7 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/message_splitter.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/pipe_transport.h"
 #include "browser_plugin/common/cursor_names.h"
@@ -195,6 +196,19 @@ TEST(ClipboardContent, RefusesWhatIsNotTextOrTooLargeWithAMessage) {
     } catch (const ClipboardRefused& e) {
       EXPECT_GT(std::string(e.what()).size(), 10u);
     }
+  }
+}
+
+TEST(CaretReports, DecodeStrictly) {
+  EXPECT_EQ(caretOf(json::parse(R"({"x":10.5,"y":-4,"width":1,"height":18})")),
+            (CaretRect{10.5, -4, 1, 18}));
+  EXPECT_EQ(caretOf(json(nullptr)), std::nullopt);
+  for (const char* bad :
+       {R"("here")", R"([1,2,3,4])", R"({"x":1,"y":2,"width":1})",
+        R"({"x":"1","y":2,"width":1,"height":3})", R"({"x":1,"y":2,"width":-1,"height":3})",
+        R"({"x":1,"y":2,"width":1,"height":-3})", R"({"x":1e300,"y":2,"width":1,"height":3})",
+        R"({"x":1,"y":2,"width":1,"height":true})"}) {
+    EXPECT_THROW(caretOf(json::parse(bad)), std::invalid_argument) << bad;
   }
 }
 
