@@ -333,7 +333,6 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
         plugin_(native, frames_, keyboard_,
                 pluginOptions({&dialogs_, &notices_, &opener_, chooser()}, clipboard_,
                               std::move(engine))) {
-    plugin_.startEarly();
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
     window.setShowingListener([this](desktop::WindowShowing showing) {
       plugin_.setWindowShown(showing == desktop::WindowShowing::minimised
@@ -351,6 +350,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
     window_.setShowingListener(nullptr);
     window_.setActivityListener(nullptr);
   }
+  void makeFirstPage() override { plugin_.startEarly(); }
   // The desktop portal's chooser, or in a driven demo the driver.
   bp::FileChooser* chooser() {
 #ifdef QV_DEMO

@@ -15,6 +15,8 @@ namespace qv::shell {
 class BrowserPluginHandle {
  public:
   virtual ~BrowserPluginHandle() = default;
+  // Sets the engine to make the first page now, ahead of the shell's asking.
+  virtual void makeFirstPage() = 0;
 #ifdef QV_DEMO
   // The demo's driver answers the pages' file choosers ("choose-files PATH|PATH...",
   // "choose-cancel") from now on. Only the demo has a driver.
@@ -31,8 +33,7 @@ class EarlyEngine {
 // A launch that fails leaves the plugin to try again and report it.
 std::unique_ptr<EarlyEngine> launchEngineEarly();
 
-// Registers the browser plugin on the native side of the messenger, drawing into the window,
-// and sets the engine to make the first page at once.
+// Registers the browser plugin on the native side of the messenger, drawing into the window.
 std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
                                                         desktop::QtWindowHost& window,
                                                         std::unique_ptr<EarlyEngine> engine);

@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
   shell::requestSystemAppearance();
   ui.setRoot(ui::make<shell::VelmoraApp>());
   shell::reportFirstFrameIfAsked(ui);
+  // The engine, launched first of all, has been starting meanwhile; it is given its first page
+  // once the window shows, which that work must not delay.
+  ui.addAfterFrameCallback([&browserPlugin] { browserPlugin->makeFirstPage(); });
   window.show();
 #ifdef QV_HOOKS
   // Pictures of the window for tests and the demo; never in a release build, for they hold

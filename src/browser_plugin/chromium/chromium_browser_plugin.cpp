@@ -56,7 +56,12 @@ ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
   instances_.clear();
   if (ahead_) dropInstance(std::exchange(ahead_, std::nullopt)->instance);
   starting_.reset();
+  // Ended now, not when the last holder lets go: a start or a page still being made holds the
+  // session while it waits on the engine, which would outlive the plugin. Their failures are
+  // delivered here, while what they touch still exists.
+  if (engine_) engine_->client().close();
   engine_.reset();
+  runtime::EventLoop::current().runReadyTasks();
 }
 
 // ---- Global channel ----

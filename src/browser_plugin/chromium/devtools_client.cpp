@@ -25,8 +25,7 @@ DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
 }
 
 DevToolsClient::~DevToolsClient() {
-  transport_.reset();
-  failAll("The browser engine connection was closed");
+  close();
 }
 
 runtime::Pending<json> DevToolsClient::send(const std::string& method, json params,
@@ -127,6 +126,12 @@ void DevToolsClient::handleMessage(EngineMessage engineMessage, runtime::TimePoi
     std::cerr << "browser plugin: event " << method->get<std::string>()
               << " not handled: " << e.what() << "\n";
   }
+}
+
+void DevToolsClient::close() {
+  state_->open = false;
+  transport_.reset();
+  failAll("The browser engine connection was closed");
 }
 
 void DevToolsClient::handleClosed() {

@@ -63,6 +63,10 @@ class DevToolsClient {
   void setClosedHandler(std::function<void()> handler) { onClosed_ = std::move(handler); }
 
   bool isOpen() const { return state_->open; }
+  // Ends the connection now, whoever still holds the client: the transport goes (an engine
+  // process is asked to quit, and made to), and every command waiting fails. The closed
+  // handler is not called.
+  void close();
 
   // One message from the engine, as the transport delivers it, read off the connection at
   // `arrived`.

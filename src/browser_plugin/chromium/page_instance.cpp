@@ -87,7 +87,8 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
 }
 
 PageInstance::~PageInstance() {
-  decoder_.forget(textureId_);
+  // A closed page may outlive its plugin's decoder in a start that was still waiting.
+  if (!closed_) decoder_.forget(textureId_);
 }
 
 void PageInstance::emit(const channels::Value& event) {
@@ -269,6 +270,7 @@ void PageInstance::engineGone() {
 }
 
 void PageInstance::close() {
+  closed_ = true;
   decoder_.forget(textureId_);
   dialogs_->dismiss();
   if (!engine_) return;

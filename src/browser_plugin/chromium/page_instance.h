@@ -151,6 +151,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::optional<channels::EventSink> sink_;
 
   const PageSize firstSize_;
+  bool closed_ = false;
   // Settings that a new engine gets again.
   double width_ = 0;
   double height_ = 0;

@@ -89,6 +89,8 @@ class FakeEngine {
   std::vector<std::string> silent;
   std::vector<Sent> log;
   int connections = 0;
+  // Connections not yet let go by the plugin.
+  int liveConnections = 0;
   int nextTarget = 1;
   // Whether Target.attachToTarget tells of the new session, as the engine does, before replying.
   bool tellsAttachments = true;
@@ -103,7 +105,8 @@ class FakeEngine {
 
 class FakeEngine::Transport final : public DevToolsTransport {
  public:
-  explicit Transport(FakeEngine& engine) : engine_(engine) {}
+  explicit Transport(FakeEngine& engine) : engine_(engine) { ++engine_.liveConnections; }
+  ~Transport() override { --engine_.liveConnections; }
   void start(Receiver receiver) override {
     engine_.receiver_ = std::move(receiver);
     engine_.open_ = true;

@@ -237,6 +237,18 @@ TEST_F(ProtocolTest, AnEarlyStartMakesTheFirstPageAheadAndAFailedOneIsMadeAgain)
   EXPECT_EQ(sink_.unregistered().size(), 2u);  // the first plugin's page and the failed one
 }
 
+// A window closed while the engine still starts: whatever waits on it, the engine goes with
+// the plugin, and nothing the waiting touched is used after it.
+TEST_F(ProtocolTest, ThePluginEndsAnEngineThatIsStillStarting) {
+  engine_.silent = {"Browser.setDownloadBehavior", "Target.setAutoAttach"};
+  plugin_->startEarly();
+  loop_.runUntilIdle();
+  EXPECT_EQ(engine_.liveConnections, 1);
+  plugin_.reset();
+  EXPECT_EQ(engine_.liveConnections, 0);
+  EXPECT_EQ(sink_.unregistered().size(), 1u);  // the page made ahead
+}
+
 TEST_F(ProtocolTest, TheVersionIsTheRunningEnginesOwn) {
   engine_.replies["Browser.getVersion"] = {{"product", "HeadlessChrome/156.0.8078.149"}};
   auto installed = options();
