@@ -300,7 +300,7 @@ class LaunchedEngine final : public EarlyEngine {
 };
 
 bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboard,
-                                std::shared_ptr<LaunchedEngine> early) {
+                                const std::shared_ptr<LaunchedEngine>& early) {
   bp::PluginOptions options;
   options.prompts = prompts;
   options.clipboard = &clipboard;
