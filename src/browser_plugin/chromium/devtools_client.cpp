@@ -55,9 +55,14 @@ runtime::Pending<json> DevToolsClient::send(const std::string& method, json para
 }
 
 void DevToolsClient::post(const std::string& method, json params, const std::string& sessionId) {
+  std::weak_ptr<State> weak = state_;
   send(method, std::move(params), sessionId)
       .then([](const json&) {},
-            [](std::exception_ptr e) { std::cerr << "browser plugin: " << textForm(e) << "\n"; });
+            [weak](std::exception_ptr e) {
+              // Nothing to tell of what closing the client left unanswered.
+              if (auto state = weak.lock(); !state || state->closed) return;
+              std::cerr << "browser plugin: " << textForm(e) << "\n";
+            });
 }
 
 void DevToolsClient::setEventHandler(const std::string& sessionId, EventHandler handler) {
@@ -130,6 +135,7 @@ void DevToolsClient::handleMessage(EngineMessage engineMessage, runtime::TimePoi
 
 void DevToolsClient::close() {
   state_->open = false;
+  state_->closed = true;
   transport_.reset();
   failAll("The browser engine connection was closed");
 }

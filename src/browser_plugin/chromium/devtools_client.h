@@ -77,6 +77,7 @@ class DevToolsClient {
  private:
   struct State {
     bool open = true;
+    bool closed = false;  // by close(), not by the engine
     std::int64_t nextId = 1;
     std::map<std::int64_t, std::pair<std::string, runtime::Completer<json>>> pending;
   };

@@ -17,8 +17,12 @@ void PageKeyboard::key(const ui::KeyEvent& event) {
     if (auto script = hooks_.paste()) {
       // The page sees the key; the engine must not paste from its own clipboard as well.
       params.erase("windowsVirtualKeyCode");
-      hooks_.send("Input.dispatchKeyEvent", std::move(params));
-      hooks_.send("Runtime.evaluate", {{"expression", *script}, {"userGesture", true}});
+      // The engine answers a key once the page has handled it and every key before it, so
+      // that a Tab just before has moved the focus where the paste goes.
+      hooks_.sendThen("Input.dispatchKeyEvent", std::move(params),
+                      [send = hooks_.send, script = std::move(*script)] {
+                        send("Runtime.evaluate", {{"expression", script}, {"userGesture", true}});
+                      });
       return;
     }
   }

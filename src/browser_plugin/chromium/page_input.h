@@ -22,6 +22,10 @@ using json = nlohmann::json;
 
 // Posts one command to the page's session.
 using PageCommand = std::function<void(const std::string& method, json params)>;
+// Posts one command and runs `then` once the engine has answered it, if the page is still
+// there; a failure is logged.
+using PageCommandThen =
+    std::function<void(const std::string& method, json params, std::function<void()> then)>;
 
 class PageKeyboard {
  public:
@@ -31,6 +35,7 @@ class PageKeyboard {
     std::function<void()> activated;
     // The script of a paste from the desktop's clipboard, if there is one to make.
     std::function<std::optional<std::string>()> paste;
+    PageCommandThen sendThen;
   };
   explicit PageKeyboard(Hooks hooks) : hooks_(std::move(hooks)) {}
 

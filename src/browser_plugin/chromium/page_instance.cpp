@@ -74,7 +74,21 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
     this->send(method, std::move(params));
   };
   auto activated = [this] { newWindows_->userActivated(runtime::EventLoop::current().now()); };
-  keyboard_ = std::make_unique<PageKeyboard>(PageKeyboard::Hooks{send, activated, hooks_.paste});
+  auto sendThen = [this](const std::string& method, json params, std::function<void()> then) {
+    std::weak_ptr<PageInstance> weak = weak_from_this();
+    const std::string session = sessionId_;
+    call(method, std::move(params))
+        .then(
+            [weak, session, then = std::move(then)](const json&) {
+              auto self = weak.lock();
+              if (self && self->sessionId_ == session) then();
+            },
+            [](std::exception_ptr error) {
+              std::cerr << "browser plugin: " << textForm(error) << "\n";
+            });
+  };
+  keyboard_ = std::make_unique<PageKeyboard>(
+      PageKeyboard::Hooks{send, activated, hooks_.paste, std::move(sendThen)});
   pointer_ = std::make_unique<PagePointer>(PagePointer::Hooks{
       send, [this] { return hooks_.modifiers ? engineModifiers(hooks_.modifiers()) : 0; },
       [this, activated] {

@@ -692,6 +692,9 @@ TEST_F(ProtocolTest, APasteTakesTheDesktopClipboardInsteadOfTheEngines) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].params["key"], "v");                           // the page sees the key
   EXPECT_FALSE(keys[0].params.contains("windowsVirtualKeyCode"));  // the engine does not paste
+  // The paste waits until the engine has handled the key, and every key before it.
+  EXPECT_TRUE(engine_.sent("Runtime.evaluate").empty());
+  loop_.runUntilIdle();
   auto pastes = engine_.sent("Runtime.evaluate");
   ASSERT_EQ(pastes.size(), 1u);
   const std::string script = pastes[0].params["expression"];
