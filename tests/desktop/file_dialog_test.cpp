@@ -14,24 +14,17 @@
 #include "desktop/dialog_file_chooser.h"
 #include "desktop/file_dialog/file_dialog.h"
 #include "desktop/file_dialog_protocol.h"
+#include "qt_app.h"
 #include "support/temp_folder.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::desktop {
 namespace {
 
-using ::testing::Contains;
 using ::testing::ElementsAre;
 
 QApplication& widgetsApp() {
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "file_dialog_test";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);  // lives until the process ends
-  }();
-  return *app;
+  return testing::qtApp<QApplication>();
 }
 
 TEST(FileDialogProtocol, RequestsGoThereAndBack) {
