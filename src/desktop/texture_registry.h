@@ -22,6 +22,8 @@ class TextureRegistry {
   // See TextureStore::publish.
   void publish(std::int64_t id, TextureFrame frame) { store_.publish(id, std::move(frame)); }
   void unregisterTexture(std::int64_t id) { store_.unregisterTexture(id); }
+  // See TextureStore::buffer.
+  std::vector<std::uint8_t> buffer(std::size_t bytes) { return store_.buffer(bytes); }
 
   // The newest frame, ready to draw without conversion; null when none was published.
   QImage newestFrame(std::int64_t id) const;

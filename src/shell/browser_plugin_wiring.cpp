@@ -39,6 +39,8 @@ desktop::PixelFormat toDesktop(bp::PixelFormat format) {
       return desktop::PixelFormat::bgrx8888;
     case bp::PixelFormat::rgbx8888:
       return desktop::PixelFormat::rgbx8888;
+    case bp::PixelFormat::bgraOpaque8888:
+      return desktop::PixelFormat::bgraOpaque8888;
   }
   return desktop::PixelFormat::bgrx8888;
 }
@@ -49,9 +51,11 @@ class WindowFrames final : public bp::FrameSink {
   explicit WindowFrames(desktop::TextureRegistry& textures) : textures_(textures) {}
   std::int64_t registerTexture() override { return textures_.registerTexture(); }
   void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
+  std::vector<std::uint8_t> buffer(std::size_t bytes) override { return textures_.buffer(bytes); }
   void publish(std::int64_t id, bp::Frame frame) override {
     textures_.publish(id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height,
-                                                frame.stride, toDesktop(frame.format)});
+                                                frame.stride, toDesktop(frame.format),
+                                                frame.times.arrived});
   }
 
  private:

@@ -164,9 +164,37 @@ desktop::PixelFormat toDesktop(bp::PixelFormat format) {
       return desktop::PixelFormat::bgrx8888;
     case bp::PixelFormat::rgbx8888:
       return desktop::PixelFormat::rgbx8888;
+    case bp::PixelFormat::bgraOpaque8888:
+      return desktop::PixelFormat::bgraOpaque8888;
   }
   return desktop::PixelFormat::bgrx8888;
 }
+
+// Milliseconds from a frame's arrival to each step it passed, one list per step.
+struct Steps {
+  std::vector<double> recognised;
+  std::vector<double> acknowledged;
+  std::vector<double> decoded;
+  std::vector<double> published;
+
+  void add(const bp::FrameTimes& t, runtime::TimePoint published_at) {
+    auto since = [&](runtime::TimePoint at) {
+      return std::chrono::duration<double, std::milli>(at - t.arrived).count();
+    };
+    recognised.push_back(since(t.recognised));
+    acknowledged.push_back(since(t.acknowledged));
+    decoded.push_back(since(t.decoded));
+    published.push_back(since(published_at));
+  }
+  void append(const Steps& other) {
+    for (auto [to, from] : {std::pair{&recognised, &other.recognised},
+                            std::pair{&acknowledged, &other.acknowledged},
+                            std::pair{&decoded, &other.decoded},
+                            std::pair{&published, &other.published}}) {
+      to->insert(to->end(), from->begin(), from->end());
+    }
+  }
+};
 
 // The window's texture registry as the plugin's frame sink, counting what it takes.
 class CountingFrames final : public bp::FrameSink {
@@ -174,26 +202,28 @@ class CountingFrames final : public bp::FrameSink {
   explicit CountingFrames(desktop::TextureRegistry& textures) : textures_(textures) {}
   std::int64_t registerTexture() override { return textures_.registerTexture(); }
   void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
+  std::vector<std::uint8_t> buffer(std::size_t bytes) override { return textures_.buffer(bytes); }
   void publish(std::int64_t id, bp::Frame frame) override {
     const int width = frame.width;
-    const runtime::TimePoint arrived = frame.arrived;
+    const bp::FrameTimes times = frame.times;
     textures_.publish(
         id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height, frame.stride,
-                                  toDesktop(frame.format), frame.arrived});
+                                  toDesktop(frame.format), times.arrived});
+    const runtime::TimePoint published = Clock::now();
     lastWidth_ = width;
     ++published_;
     if (recording_) {
       std::lock_guard lock(mutex_);
-      toPublished_.push_back(millisecondsSince(arrived));
+      steps_.add(times, published);
     }
   }
   std::uint64_t published() const { return published_; }
   int lastWidth() const { return lastWidth_; }
   void record(bool on) { recording_ = on; }
-  // While recording: from each frame's arrival on the pipe to its place in the registry.
-  std::vector<double> toPublishedMs() const {
+  // While recording: from each frame's arrival on the pipe to each step up to the registry.
+  Steps steps() const {
     std::lock_guard lock(mutex_);
-    return toPublished_;
+    return steps_;
   }
 
  private:
@@ -202,31 +232,31 @@ class CountingFrames final : public bp::FrameSink {
   std::atomic<int> lastWidth_{0};
   std::atomic<bool> recording_{false};
   mutable std::mutex mutex_;
-  std::vector<double> toPublished_;
+  Steps steps_;
 };
 
-// The plugin's connection to its engine, counting the frames the engine sends it.
+// The plugin's connection to its engine, counting the frames the engine sends it (taken off
+// the connection where it is read).
 class CountingTransport final : public bp::DevToolsTransport {
  public:
   // The count is shared: the engine's session may outlive the plugin by a turn of the loop.
   CountingTransport(std::unique_ptr<bp::DevToolsTransport> inner,
-                    std::shared_ptr<std::uint64_t> received)
+                    std::shared_ptr<std::atomic<std::uint64_t>> received)
       : inner_(std::move(inner)), received_(std::move(received)) {}
   void start(Receiver receiver) override {
-    inner_->start({[received = received_, onMessage = std::move(receiver.onMessage)](
-                       bp::EngineMessage message, runtime::TimePoint arrived) {
-                     if (bp::stringField(message.value, "method") == "Page.screencastFrame") {
-                       ++*received;
-                     }
-                     onMessage(std::move(message), arrived);
-                   },
-                   std::move(receiver.onClosed)});
+    receiver.take = [received = received_, take = std::move(receiver.take)](
+                        std::string& text, runtime::TimePoint arrived, const Reply& reply) {
+      const bool taken = take && take(text, arrived, reply);
+      if (taken) ++*received;
+      return taken;
+    };
+    inner_->start(std::move(receiver));
   }
   void send(const std::string& message) override { inner_->send(message); }
 
  private:
   std::unique_ptr<bp::DevToolsTransport> inner_;
-  std::shared_ptr<std::uint64_t> received_;
+  std::shared_ptr<std::atomic<std::uint64_t>> received_;
 };
 
 class NoKeyboard final : public bp::KeyboardRoute {
@@ -305,9 +335,10 @@ struct Rate {
 struct PluginRun {
   double framesPerSecond = 0;
   double cpuShare = 0;
+  double cpuMsPerFrame = 0;
   double receivedPerSecond = 0;
   std::vector<double> latenciesMs;
-  std::vector<double> toPublishedMs;
+  Steps steps;
   std::vector<double> presentMs;
   std::size_t ambiguous = 0;
 };
@@ -324,7 +355,7 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
   bp::PluginOptions pluginOptions;
   pluginOptions.launch = launchOptions(options, profile);
   pluginOptions.downloadDirectory = (options.work / profile / "downloads").string();
-  auto received = std::make_shared<std::uint64_t>(0);  // UI thread
+  auto received = std::make_shared<std::atomic<std::uint64_t>>(0);
   pluginOptions.connect = [received, launch = pluginOptions.launch] {
     return std::make_unique<CountingTransport>(bp::EngineProcess::launch(launch), received);
   };
@@ -358,15 +389,18 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
     client.record(false);
     frames.record(false);
     double elapsed = seconds(Clock::now() - start);
-    run.framesPerSecond = static_cast<double>(frames.published() - first) / elapsed;
+    const double used = cpuSeconds() - cpu;
+    const auto published = static_cast<double>(frames.published() - first);
+    run.framesPerSecond = published / elapsed;
     run.receivedPerSecond = static_cast<double>(*received - firstReceived) / elapsed;
-    run.cpuShare = (cpuSeconds() - cpu) / elapsed;
+    run.cpuShare = used / elapsed;
+    run.cpuMsPerFrame = published > 0 ? 1000 * used / published : 0;
     await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel)
               .invoke("dispose", channels::Value(id)),
           "dispose");
   }
   run.latenciesMs = client.latenciesMs();
-  run.toPublishedMs = frames.toPublishedMs();
+  run.steps = frames.steps();
   run.presentMs = client.presentMs();
   run.ambiguous = client.ambiguous();
   return run;
@@ -415,14 +449,11 @@ Rate runBare(const Options& options, PageSize size, const std::string& profile) 
   BareTargets targets;
   auto [engine, session] = openBarePage(options, size, profile, targets);
   auto& client = engine->client();
-  std::uint64_t frames = 0;
-  double frameWidth = 0;
-  client.setEventHandler(session, [&](const std::string& method, const json& params) {
-    if (method != "Page.screencastFrame") return;
-    if (auto ack = bp::intField(params, "sessionId")) {
-      client.post("Page.screencastFrameAck", {{"sessionId", *ack}}, session);
-    }
-    frameWidth = bp::numberField(bp::objectField(params, "metadata"), "deviceWidth").value_or(0);
+  // Acknowledged where the pipe is read, as the plugin's are; only counted here.
+  std::atomic<std::uint64_t> frames{0};
+  std::atomic<int> frameWidth{0};
+  engine->frames().route(session, [&](bp::EncodedFrame frame) {
+    frameWidth = frame.width;
     ++frames;
   });
   await(client.send("Page.startScreencast", bp::screencastParameters(), session),
@@ -430,7 +461,7 @@ Rate runBare(const Options& options, PageSize size, const std::string& profile) 
   await(client.send("Runtime.runIfWaitingForDebugger", json::object(), session),
         "Runtime.runIfWaitingForDebugger");
   await(client.send("Page.navigate", {{"url", options.url}}, session), "Page.navigate");
-  if (!runUntil([&] { return std::lround(frameWidth) == size.width; }, 20s)) {
+  if (!runUntil([&] { return frameWidth == size.width; }, 20s)) {
     throw Error("the bare client received no frame of " + size.name());
   }
   runFor(options.warmup);
@@ -440,8 +471,8 @@ Rate runBare(const Options& options, PageSize size, const std::string& profile) 
   runFor(options.measured);
   double elapsed = seconds(Clock::now() - start);
   Rate rate{static_cast<double>(frames - first) / elapsed, (cpuSeconds() - cpu) / elapsed};
+  engine->frames().unroute(session);
   if (targets.gone) throw Error("the engine went away during the bare client's run");
-  client.removeEventHandler(session);
   return rate;
 }
 
@@ -624,8 +655,9 @@ int main(int argc, char** argv) {
       options.sizes.clear();  // no frame figures asked for
     }
     for (const PageSize& size : options.sizes) {
-      std::vector<double> plugin, received, bare, latencies, toPublished, presents, pluginCpu,
-          bareCpu;
+      std::vector<double> plugin, received, bare, latencies, presents, pluginCpu, bareCpu,
+          cpuPerFrame;
+      Steps steps;
       std::size_t ambiguous = 0;
       for (int r = 0; r < options.runs; ++r) {
         std::string tag = size.name() + "-" + std::to_string(r);
@@ -643,12 +675,13 @@ int main(int argc, char** argv) {
                   << " frames\n";
         plugin.push_back(p.framesPerSecond);
         pluginCpu.push_back(100 * p.cpuShare);
+        cpuPerFrame.push_back(p.cpuMsPerFrame);
         bareCpu.push_back(100 * b.cpuShare);
         received.push_back(p.receivedPerSecond);
         bare.push_back(b.framesPerSecond);
         latencies.insert(latencies.end(), p.latenciesMs.begin(), p.latenciesMs.end());
         ambiguous += p.ambiguous;
-        toPublished.insert(toPublished.end(), p.toPublishedMs.begin(), p.toPublishedMs.end());
+        steps.append(p.steps);
         presents.insert(presents.end(), p.presentMs.begin(), p.presentMs.end());
       }
       double pluginMedian = median(plugin);
@@ -656,9 +689,10 @@ int main(int argc, char** argv) {
       double ratio = bareMedian > 0 ? 100 * pluginMedian / bareMedian : 0;
       std::cout << "frames " << size.name() << ": plugin " << fixed(pluginMedian, 1)
                 << "/s, bare client " << fixed(bareMedian, 1) << "/s, ratio " << fixed(ratio, 0)
-                << "% (goal >= 90%); the plugin received " << fixed(median(received), 1)
+                << "% (goal >= 95%); the plugin received " << fixed(median(received), 1)
                 << "/s; this process used " << fixed(median(pluginCpu), 0)
-                << "% of a core with the plugin, " << fixed(median(bareCpu), 0)
+                << "% of a core with the plugin (" << fixed(median(cpuPerFrame), 2)
+                << " ms of CPU a frame), " << fixed(median(bareCpu), 0)
                 << "% with the bare client\n";
       std::cout << "frame arrival to presented " << size.name() << ": median "
                 << fixed(median(latencies), 1) << " ms, spread "
@@ -668,10 +702,14 @@ int main(int argc, char** argv) {
                                            : *std::max_element(latencies.begin(), latencies.end()),
                          1)
                 << " ms, " << latencies.size() << " frames, " << ambiguous
-                << " left out (goal <= 8 ms)\n";
-      std::cout << "  of which, medians: arrival to published in the registry "
-                << fixed(median(toPublished), 1) << " ms, painting and presenting "
-                << fixed(median(presents), 1) << " ms; the rest waits for the window's frame\n";
+                << " left out (goal <= " << (size.width * size.height > 1'000'000 ? 5 : 4)
+                << " ms)\n";
+      std::cout << "  steps, medians from arrival: recognised " << fixed(median(steps.recognised), 2)
+                << " ms, acknowledged " << fixed(median(steps.acknowledged), 2) << " ms, decoded "
+                << fixed(median(steps.decoded), 2) << " ms, published in the registry "
+                << fixed(median(steps.published), 2) << " ms, presented "
+                << fixed(median(latencies), 2) << " ms (painting and presenting "
+                << fixed(median(presents), 2) << " ms; before it the wait for the window's frame)\n";
       std::cout.flush();
     }
   } catch (const std::exception& e) {

@@ -18,36 +18,52 @@ constexpr auto kTable = makeTable();
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
+bool decodeBase64Into(std::string_view text, std::vector<std::uint8_t>& out) {
+  if (text.size() % 4 != 0) return false;
   std::size_t padding = 0;
   if (!text.empty() && text.back() == '=') ++padding;
   if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
-  std::size_t body = text.size() - padding;
+  out.resize(text.size() / 4 * 3 - padding);
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  std::uint8_t* o = out.data();
+  // Whole groups of four; the last group, which may be padded, after.
+  const std::size_t whole = text.empty() ? 0 : text.size() / 4 - 1;
+  for (std::size_t g = 0; g < whole; ++g, in += 4, o += 3) {
+    const std::int32_t bits = (std::int32_t{kTable[in[0]]} << 18) |
+                              (std::int32_t{kTable[in[1]]} << 12) |
+                              (std::int32_t{kTable[in[2]]} << 6) | std::int32_t{kTable[in[3]]};
+    // A character outside the alphabet maps to -1, which makes the whole group negative.
+    if (bits < 0) return false;
+    o[0] = static_cast<std::uint8_t>(bits >> 16);
+    o[1] = static_cast<std::uint8_t>(bits >> 8);
+    o[2] = static_cast<std::uint8_t>(bits);
+  }
+  if (text.empty()) return true;
+  const std::size_t kept = 4 - padding;
   std::uint32_t bits = 0;
-  int count = 0;
-  for (std::size_t i = 0; i < body; ++i) {
-    std::int8_t v = kTable[static_cast<unsigned char>(text[i])];
-    if (v < 0) return std::nullopt;
+  for (std::size_t i = 0; i < kept; ++i) {
+    const std::int8_t v = kTable[in[i]];
+    if (v < 0) return false;
     bits = (bits << 6) | static_cast<std::uint32_t>(v);
-    if (++count == 4) {
-      out.push_back(static_cast<std::uint8_t>(bits >> 16));
-      out.push_back(static_cast<std::uint8_t>(bits >> 8));
-      out.push_back(static_cast<std::uint8_t>(bits));
-      bits = 0;
-      count = 0;
-    }
   }
-  if (count == 3) {
-    if (bits & 0x3) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(bits >> 10));
-    out.push_back(static_cast<std::uint8_t>(bits >> 2));
-  } else if (count == 2) {
-    if (bits & 0xF) return std::nullopt;
-    out.push_back(static_cast<std::uint8_t>(bits >> 4));
+  if (padding == 0) {
+    o[0] = static_cast<std::uint8_t>(bits >> 16);
+    o[1] = static_cast<std::uint8_t>(bits >> 8);
+    o[2] = static_cast<std::uint8_t>(bits);
+  } else if (padding == 1) {
+    if (bits & 0x3) return false;
+    o[0] = static_cast<std::uint8_t>(bits >> 10);
+    o[1] = static_cast<std::uint8_t>(bits >> 2);
+  } else {
+    if (bits & 0xF) return false;
+    o[0] = static_cast<std::uint8_t>(bits >> 4);
   }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  if (!decodeBase64Into(text, out)) return std::nullopt;
   return out;
 }
 

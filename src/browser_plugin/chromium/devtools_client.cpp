@@ -12,7 +12,7 @@ void logDropped(std::string_view why, std::string_view head) {
 }  // namespace
 
 DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
-                               runtime::Duration timeout)
+                               runtime::Duration timeout, Taker take)
     : transport_(std::move(transport)), timeout_(timeout) {
   std::weak_ptr<State> weak = state_;
   // The transport dies with this client, and with it every delivery it had not made.
@@ -21,7 +21,8 @@ DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
                      },
                      [this, weak] {
                        if (weak.lock()) handleClosed();
-                     }});
+                     },
+                     std::move(take)});
 }
 
 DevToolsClient::~DevToolsClient() {
@@ -81,6 +82,9 @@ void DevToolsClient::handleMessage(EngineMessage engineMessage, runtime::TimePoi
 
   if (auto id = message.find("id"); id != message.end()) {
     if (!id->is_number_integer()) return logDropped("bad id", text);
+    if (auto n = id->get<std::int64_t>(); n >= kFirstTakerCommandId && n <= kLastTakerCommandId) {
+      return;  // the answer to what a taker sent
+    }
     auto it = state_->pending.find(id->get<std::int64_t>());
     if (it == state_->pending.end()) return logDropped("reply to no command", text);
     auto [method, completer] = std::move(it->second);

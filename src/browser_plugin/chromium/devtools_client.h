@@ -42,7 +42,11 @@ class DevToolsClient {
  public:
   using EventHandler = std::function<void(const std::string& method, const json& params)>;
 
-  DevToolsClient(std::unique_ptr<DevToolsTransport> transport, runtime::Duration timeout);
+  // take: offered each message first, on the thread that reads the connection (see
+  // DevToolsTransport::Receiver::take); optional.
+  using Taker = decltype(DevToolsTransport::Receiver::take);
+  DevToolsClient(std::unique_ptr<DevToolsTransport> transport, runtime::Duration timeout,
+                 Taker take = {});
   ~DevToolsClient();
   DevToolsClient(const DevToolsClient&) = delete;
   DevToolsClient& operator=(const DevToolsClient&) = delete;

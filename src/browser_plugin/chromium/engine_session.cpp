@@ -9,7 +9,13 @@ namespace qv::browser_plugin {
 
 EngineSession::EngineSession(std::unique_ptr<DevToolsTransport> transport,
                              runtime::Duration timeout, double scale, PageTargets& targets)
-    : client_(std::make_unique<DevToolsClient>(std::move(transport), timeout)),
+    : frames_(std::make_shared<ScreencastFrames>(scale)),
+      client_(std::make_unique<DevToolsClient>(
+          std::move(transport), timeout,
+          [frames = frames_](std::string& text, runtime::TimePoint arrived,
+                             const DevToolsTransport::Reply& reply) {
+            return frames->take(text, arrived, reply);
+          })),
       targets_(targets),
       scale_(scale) {
   client_->setEventHandler("", [this](const std::string& method, const json& params) {
@@ -166,10 +172,13 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
     auto screenId = stringField((*screens)[0], "id");
     if (!screenId) throw DevToolsError("Emulation.getScreenInfos", 0, "no screen id");
     json update = {{"screenId", *screenId}, {"devicePixelRatio", scale}};
+    // Frames drawn at the new scale may come before the answer.
+    frames_->setScale(scale);
     auto updated = client_->send("Emulation.updateScreen", std::move(update), sessionId);
     co_await std::move(updated);
     if (*alive) scale_ = scale;
   } catch (const std::exception& e) {
+    if (*alive) frames_->setScale(scale_);
     std::cerr << "browser plugin: scale not changed: " << e.what() << "\n";
   }
 }

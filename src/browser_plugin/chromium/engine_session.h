@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser_plugin/chromium/devtools_client.h"
+#include "browser_plugin/chromium/screencast_frames.h"
 
 namespace qv::browser_plugin {
 
@@ -63,6 +64,8 @@ class EngineSession {
   void discardHeldPage(const std::string& targetId, const std::string& sessionId);
 
   DevToolsClient& client() { return *client_; }
+  // Where the pages' screencast frames go, taken off the connection where it is read.
+  ScreencastFrames& frames() { return *frames_; }
   bool isAlive() const { return client_->isOpen(); }
 
   // Permissions the engine knows that are set to denied for every origin.
@@ -78,6 +81,8 @@ class EngineSession {
   void pageAttached(const json& params);
   void settleParked();
 
+  // Shared with the connection's reading thread, which the client ends before it goes.
+  std::shared_ptr<ScreencastFrames> frames_;
   std::unique_ptr<DevToolsClient> client_;
   PageTargets& targets_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

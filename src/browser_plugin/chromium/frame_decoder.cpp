@@ -2,6 +2,8 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 #include "browser_plugin/chromium/base64.h"
@@ -27,34 +29,47 @@ class Decompressor {
 
 }  // namespace
 
-std::optional<Frame> decodeJpegFrame(const std::uint8_t* data, std::size_t size) {
+std::optional<Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::uint8_t>& jpeg,
+                                 std::vector<std::uint8_t> pixels) {
+  auto dropped = [](const std::string& why) {
+    std::cerr << "browser plugin: dropped a frame that " << why << "\n";
+    return std::nullopt;
+  };
+  if (!decodeBase64Into(encoded.base64(), jpeg)) return dropped("is not base64");
   thread_local Decompressor decompressor;
   tjhandle handle = decompressor.get();
-  if (!handle || size == 0 || size > 0x7fffffffu) return std::nullopt;
+  if (!handle) return dropped("found no JPEG decoder");
+  if (jpeg.empty() || jpeg.size() > 0x7fffffffu) return dropped("is not a JPEG");
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  auto* bytes = const_cast<unsigned char*>(data);
-  auto length = static_cast<unsigned long>(size);
+  auto* bytes = const_cast<unsigned char*>(jpeg.data());
+  auto length = static_cast<unsigned long>(jpeg.size());
   if (tjDecompressHeader3(handle, bytes, length, &width, &height, &subsampling, &colorspace) != 0 ||
       width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-    std::cerr << "browser plugin: dropped a frame that does not decode: " << tjGetErrorStr2(handle)
-              << "\n";
-    return std::nullopt;
+    return dropped(std::string("is not a JPEG: ") + tjGetErrorStr2(handle));
+  }
+  // The stated size is the page's in layout pixels times the scale, rounded either way.
+  if (std::abs(width - encoded.width) > 1 || std::abs(height - encoded.height) > 1) {
+    return dropped("measures " + std::to_string(width) + "x" + std::to_string(height) +
+                   " where the page measures " + std::to_string(encoded.width) + "x" +
+                   std::to_string(encoded.height));
   }
   Frame frame;
   frame.width = width;
   frame.height = height;
   frame.stride = width * 4;
-  frame.format = PixelFormat::bgrx8888;
+  // The decoder writes 0xff into every x byte: the window draws the pixels as they are.
+  frame.format = PixelFormat::bgraOpaque8888;
+  frame.times = encoded.times;
+  frame.pixels = std::move(pixels);
   frame.pixels.resize(static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(height));
   if (tjDecompress2(handle, bytes, length, frame.pixels.data(), width, frame.stride, height,
                     TJPF_BGRX, TJFLAG_FASTDCT) != 0) {
     // A warning still leaves a usable image; an error does not.
     if (tjGetErrorCode(handle) != TJERR_WARNING) {
-      std::cerr << "browser plugin: dropped a frame that does not decode: "
-                << tjGetErrorStr2(handle) << "\n";
-      return std::nullopt;
+      return dropped(std::string("does not decode: ") + tjGetErrorStr2(handle));
     }
   }
+  frame.times.decoded = runtime::Clock::now();
   return frame;
 }
 
@@ -69,11 +84,10 @@ FrameDecoder::~FrameDecoder() {
   thread_.join();
 }
 
-void FrameDecoder::submit(std::int64_t textureId, std::string base64Jpeg,
-                          runtime::TimePoint arrived) {
+void FrameDecoder::submit(std::int64_t textureId, EncodedFrame frame) {
   {
     std::lock_guard lock(mutex_);
-    waiting_[textureId] = {std::move(base64Jpeg), arrived};
+    waiting_[textureId] = std::move(frame);
   }
   wake_.notify_one();
 }
@@ -89,10 +103,10 @@ void FrameDecoder::forget(std::int64_t textureId) {
 }
 
 void FrameDecoder::run() {
+  std::vector<std::uint8_t> jpeg;
   for (;;) {
     std::int64_t textureId = 0;
-    std::string data;
-    runtime::TimePoint arrived;
+    EncodedFrame encoded;
     std::uint64_t epoch = 0;
     std::unique_lock publishing(publishing_, std::defer_lock);
     {
@@ -101,20 +115,16 @@ void FrameDecoder::run() {
       if (stopping_) return;
       auto next = waiting_.begin();
       textureId = next->first;
-      data = std::move(next->second.base64Jpeg);
-      arrived = next->second.arrived;
+      encoded = std::move(next->second);
       waiting_.erase(next);
       epoch = epochs_[textureId];
       publishing.lock();
     }
-    auto jpeg = decodeBase64(data);
-    if (!jpeg) {
-      std::cerr << "browser plugin: dropped a frame that is not base64\n";
-      continue;
-    }
-    auto frame = decodeJpegFrame(jpeg->data(), jpeg->size());
+    // Decoded straight into storage the window no longer draws from, sized as the page says.
+    const auto bytes = static_cast<std::size_t>(std::max(encoded.width, 0)) * 4 *
+                       static_cast<std::size_t>(std::max(encoded.height, 0));
+    auto frame = decodeFrame(encoded, jpeg, sink_.buffer(bytes));
     if (!frame) continue;
-    frame->arrived = arrived;
     {
       std::lock_guard lock(mutex_);
       if (epochs_[textureId] != epoch) continue;

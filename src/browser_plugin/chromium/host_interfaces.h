@@ -14,8 +14,18 @@
 
 namespace qv::browser_plugin {
 
-// Byte order of one pixel in memory; the x forms are opaque.
-enum class PixelFormat { bgra8888, rgba8888, bgrx8888, rgbx8888 };
+// Byte order of one pixel in memory; the x forms are opaque. bgraOpaque8888 is B, G, R and an
+// alpha byte of 0xff in every pixel, which the window draws with no pass over the pixels.
+enum class PixelFormat { bgra8888, rgba8888, bgrx8888, rgbx8888, bgraOpaque8888 };
+
+// When a frame passed each step on its way from the engine, on the steady clock; zero for a
+// step it did not take.
+struct FrameTimes {
+  runtime::TimePoint arrived{};       // the message that carried it was read off the pipe
+  runtime::TimePoint recognised{};    // it was found to be a frame, where it was read
+  runtime::TimePoint acknowledged{};  // the engine was told it may send the next
+  runtime::TimePoint decoded{};       // its pixels were ready
+};
 
 struct Frame {
   std::vector<std::uint8_t> pixels;  // height rows of stride bytes
@@ -23,8 +33,7 @@ struct Frame {
   int height = 0;
   int stride = 0;
   PixelFormat format = PixelFormat::bgrx8888;
-  // When the engine's message that carried it was read off the pipe; zero when unknown.
-  runtime::TimePoint arrived{};
+  FrameTimes times;
 };
 
 // Whether the window shows its pages at all.
@@ -41,6 +50,11 @@ class FrameSink {
   virtual void unregisterTexture(std::int64_t id) = 0;
   // Any thread: makes the frame the texture's newest.
   virtual void publish(std::int64_t id, Frame frame) = 0;
+  // Any thread: storage of `bytes` bytes for a frame's pixels, contents unspecified; a window
+  // gives back the pixels of a frame it no longer draws.
+  virtual std::vector<std::uint8_t> buffer(std::size_t bytes) {
+    return std::vector<std::uint8_t>(bytes);
+  }
 };
 
 struct ClipboardContent {

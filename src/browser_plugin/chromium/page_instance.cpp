@@ -101,8 +101,13 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
 }
 
 PageInstance::~PageInstance() {
+  leaveFrames();
   // A closed page may outlive its plugin's decoder in a start that was still waiting.
   if (!closed_) decoder_.forget(textureId_);
+}
+
+void PageInstance::leaveFrames() {
+  if (engine_ && !sessionId_.empty()) engine_->frames().unroute(sessionId_);
 }
 
 void PageInstance::emit(const channels::Value& event) {
@@ -124,6 +129,7 @@ runtime::Pending<json> PageInstance::call(const std::string& method, json params
 
 runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engine) {
   auto self = shared_from_this();
+  leaveFrames();
   engine_ = engine;
   sessionId_.clear();
   childSessions_.clear();
@@ -144,6 +150,10 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   sessionId_ = created.sessionId;
   mainFrameId_ = targetId_;
   frames_ = {targetId_};
+  // Frames go from the connection's reading thread straight to the decoder.
+  engine->frames().route(sessionId_, [&decoder = decoder_, id = textureId_](EncodedFrame frame) {
+    decoder.submit(id, std::move(frame));
+  });
   std::weak_ptr<PageInstance> weak = self;
   std::string sessionId = sessionId_;
   engine->client().setEventHandler(
@@ -272,6 +282,7 @@ void PageInstance::engineGone() {
   dialogs_->closed();
   if (!engine_) return;
   window_->detached();
+  leaveFrames();
   engine_.reset();
   held_ = false;
   heldSetUp_.reset();
@@ -285,6 +296,7 @@ void PageInstance::engineGone() {
 
 void PageInstance::close() {
   closed_ = true;
+  leaveFrames();
   decoder_.forget(textureId_);
   dialogs_->dismiss();
   if (!engine_) return;
@@ -308,7 +320,6 @@ void PageInstance::close() {
 
 void PageInstance::handleEvent(const std::string& sessionId, const std::string& method,
                                const json& params) {
-  if (method == "Page.screencastFrame") return handleScreencastFrame(sessionId, params);
   if (method == "Runtime.bindingCalled") return handleBinding(params);
   if (method == "Target.attachedToTarget") return childAttached(params);
   // A cross-site frame may ask on its own session; the answer goes back there.
@@ -486,21 +497,6 @@ void PageInstance::handleBinding(const json& params) {
   }
 }
 
-void PageInstance::handleScreencastFrame(const std::string& sessionId, const json& params) {
-  if (sessionId != sessionId_ || !engine_) return;
-  auto frameSession = intField(params, "sessionId");
-  if (!frameSession) return;
-  // Acknowledged at once, so the engine never waits on our decoding.
-  send("Page.screencastFrameAck", {{"sessionId", *frameSession}});
-  auto data = stringField(params, "data");
-  if (!data) return;
-  const json& metadata = objectField(params, "metadata");
-  frameWidth_ = numberField(metadata, "deviceWidth").value_or(0);
-  frameHeight_ = numberField(metadata, "deviceHeight").value_or(0);
-  ++framesSeen_;
-  decoder_.submit(textureId_, std::move(*data), engine_->client().messageArrival());
-}
-
 void PageInstance::childAttached(const json& params) {
   auto child = stringField(params, "sessionId");
   if (!child || !engine_) return;
@@ -532,7 +528,7 @@ void PageInstance::childAttached(const json& params) {
 
 void PageInstance::expectFrame() {
   std::weak_ptr<PageInstance> weak = weak_from_this();
-  std::uint64_t seen = framesSeen_;
+  std::uint64_t seen = engine_ ? engine_->frames().seen(sessionId_).count : 0;
   std::string sessionId = sessionId_;
   runtime::EventLoop::current().postDelayed(kFrameWait, [weak, seen, sessionId] {
     auto self = weak.lock();
@@ -540,9 +536,10 @@ void PageInstance::expectFrame() {
     // A held page has nothing to draw, and a load draws when it is ready and checks then: a
     // capture meanwhile would only hold up its first frame.
     if (self->held_ || self->releasing_ || self->loading_) return;
-    bool sized = self->width_ < 1 || (std::abs(self->frameWidth_ - self->width_) <= 1 &&
-                                      std::abs(self->frameHeight_ - self->height_) <= 1);
-    if (self->framesSeen_ != seen && sized) return;
+    const auto frames = self->engine_->frames().seen(sessionId);
+    bool sized = self->width_ < 1 || (std::abs(frames.width - self->width_) <= 1 &&
+                                      std::abs(frames.height - self->height_) <= 1);
+    if (frames.count != seen && sized) return;
     // The screencast only sends what the compositor draws; a capture makes it draw.
     self->send("Page.captureScreenshot",
                {{"format", "jpeg"}, {"quality", 1}, {"optimizeForSpeed", true}});

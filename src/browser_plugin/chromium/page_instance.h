@@ -135,7 +135,8 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   runtime::Pending<json> settle(const std::string& method, json params);
   void handleEvent(const std::string& sessionId, const std::string& method, const json& params);
   void handleBinding(const json& params);
-  void handleScreencastFrame(const std::string& sessionId, const json& params);
+  // Its frames no longer go to the decoder.
+  void leaveFrames();
   void frameNavigated(const json& params);
   void loadingFailed(const json& params);
   void loadingStopped();
@@ -192,11 +193,6 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::unique_ptr<PageKeyboard> keyboard_;
   std::unique_ptr<PagePointer> pointer_;
   std::optional<CaretRect> caret_;
-
-  // Frames.
-  std::uint64_t framesSeen_ = 0;
-  double frameWidth_ = 0;
-  double frameHeight_ = 0;
 };
 
 }  // namespace qv::browser_plugin

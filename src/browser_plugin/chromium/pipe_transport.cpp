@@ -101,16 +101,44 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
   std::string writing;  // the message being written, from `written` on
   std::size_t written = 0;
   bool writable = true;
-  for (;;) {
-    {
-      std::lock_guard lock(shared->mutex);
-      if (shared->stopping) return;
-      if (written == writing.size() && !shared->outgoing.empty()) {
+  // Writes what is queued until the pipe would block.
+  auto pump = [&] {
+    while (writable) {
+      if (written == writing.size()) {
+        std::lock_guard lock(shared->mutex);
+        if (shared->outgoing.empty()) return;
         writing = std::move(shared->outgoing.front());
         shared->outgoing.pop_front();
         written = 0;
       }
+      ssize_t n = ::write(writeFd_, writing.data() + written, writing.size() - written);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EAGAIN) {
+        return;
+      } else if (n < 0 && errno != EINTR) {
+        writable = false;  // the engine stopped reading; its read end tells the rest
+        writing.clear();
+        written = 0;
+      }
     }
+  };
+  // A taker's answer leaves now, from this thread, behind only what is queued already.
+  DevToolsTransport::Reply reply = [&](const std::string& message) {
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->stopping) return;
+      shared->outgoing.push_back(message);
+      shared->outgoing.back().push_back('\0');
+    }
+    pump();
+  };
+  for (;;) {
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->stopping) return;
+    }
+    pump();
     pollfd fds[3] = {{readFd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}, {writeFd_, 0, 0}};
     bool wantWrite = writable && written < writing.size();
     if (wantWrite) fds[2].events = POLLOUT;
@@ -122,22 +150,13 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
       std::uint64_t count;
       [[maybe_unused]] auto n = ::read(wakeFd_, &count, sizeof count);
     }
-    if (wantWrite && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = ::write(writeFd_, writing.data() + written, writing.size() - written);
-      if (n > 0) {
-        written += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        writable = false;  // the engine stopped reading; its read end tells the rest
-        writing.clear();
-        written = 0;
-      }
-    }
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = ::read(readFd_, chunk.data(), chunk.size());
       if (n > 0) {
         auto arrived = runtime::Clock::now();
         for (auto& message :
              splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
+          if (receiver.take && receiver.take(message, arrived, reply)) continue;
           deliver(readEngineMessage(message), arrived);
         }
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {

@@ -12,11 +12,16 @@ bool FramePacer::request() {
 
 runtime::Duration FramePacer::wait(runtime::TimePoint now) const {
   using std::chrono::milliseconds;
-  const runtime::Duration since = now - lastPresent_;
-  if (!drawing_ && since >= kFrameInterval) return runtime::Duration::zero();
+  const runtime::TimePoint earliest = due_ - kFrameInterval;
+  if (!drawing_ && now >= earliest) return runtime::Duration::zero();
   // Whole milliseconds, as window system timers count them, rounded up so it is never early.
-  const auto rest = std::chrono::ceil<milliseconds>(kFrameInterval - since);
+  const auto rest = std::chrono::ceil<milliseconds>(earliest - now);
   return std::max<runtime::Duration>(rest, milliseconds(1));
+}
+
+void FramePacer::presented(runtime::TimePoint at) {
+  // A frame behind the schedule starts it again from now; one ahead of it keeps its place.
+  due_ = std::max(due_, at) + kFrameInterval;
 }
 
 bool FramePacer::beginDraw() {

@@ -19,6 +19,11 @@ bool opaque(PixelFormat format) {
   return format != PixelFormat::bgra8888 && format != PixelFormat::rgba8888;
 }
 
+// Already as the painters draw it: nothing to change in any pixel.
+bool asDrawn(PixelFormat format) {
+  return format == PixelFormat::bgraOpaque8888;
+}
+
 bool redFirst(PixelFormat format) {
   return format == PixelFormat::rgba8888 || format == PixelFormat::rgbx8888 ||
          format == PixelFormat::rgb888;
@@ -63,6 +68,7 @@ BgraFrame toBgra(TextureFrame f) {
   out.stride = inPlace ? f.stride : f.width * 4;
   if (inPlace) {
     out.pixels = std::move(f.pixels);
+    if (asDrawn(f.format)) return out;
   } else {
     out.pixels.resize(static_cast<std::size_t>(out.stride) * f.height);
   }

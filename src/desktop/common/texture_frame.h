@@ -8,9 +8,10 @@
 namespace qv::desktop {
 
 // Byte order of one pixel in memory. The x forms are opaque, whatever their x byte holds;
-// alpha is straight (not premultiplied). bgrx8888 is drawn without conversion and is the
-// cheapest to publish.
-enum class PixelFormat { bgra8888, rgba8888, bgrx8888, rgbx8888, rgb888 };
+// alpha is straight (not premultiplied). bgraOpaque8888 (B, G, R and an alpha byte that is
+// 0xff in every pixel, as a JPEG decoder writes it) is drawn as it is, with no pass over its
+// pixels, and is the cheapest to publish; bgrx8888 needs one pass to make its x bytes 0xff.
+enum class PixelFormat { bgra8888, rgba8888, bgrx8888, rgbx8888, rgb888, bgraOpaque8888 };
 
 int bytesPerPixel(PixelFormat format);
 

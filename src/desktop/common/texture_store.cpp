@@ -1,10 +1,47 @@
 #include "desktop/common/texture_store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "toolkit/runtime/errors.h"
 
 namespace qv::desktop {
+
+void TextureStore::Spares::give(std::vector<std::uint8_t> pixels) {
+  std::vector<std::uint8_t> dropped;  // freed outside the lock
+  std::lock_guard lock(mutex_);
+  if (kept_.size() == kKept) {
+    dropped = std::move(kept_.front());
+    kept_.erase(kept_.begin());
+  }
+  kept_.push_back(std::move(pixels));
+}
+
+std::vector<std::uint8_t> TextureStore::Spares::take(std::size_t bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    // The same size first: it needs no fill at all.
+    auto it = std::find_if(kept_.begin(), kept_.end(),
+                           [&](const auto& pixels) { return pixels.size() == bytes; });
+    if (it == kept_.end()) {
+      it = std::find_if(kept_.begin(), kept_.end(),
+                        [&](const auto& pixels) { return pixels.capacity() >= bytes; });
+    }
+    if (it != kept_.end()) {
+      std::vector<std::uint8_t> pixels = std::move(*it);
+      kept_.erase(it);
+      pixels.resize(bytes);
+      return pixels;
+    }
+  }
+  return std::vector<std::uint8_t>(bytes);
+}
+
+void TextureStore::Spares::clear() {
+  std::vector<std::vector<std::uint8_t>> dropped;
+  std::lock_guard lock(mutex_);
+  dropped.swap(kept_);
+}
 
 TextureStore::TextureStore(runtime::EventLoop& loop, std::function<void()> requestFrame)
     : loop_(loop), shared_(std::make_shared<Shared>()) {
@@ -30,7 +67,13 @@ void TextureStore::publish(std::int64_t id, TextureFrame frame) {
   }
   BgraFrame bgra = toBgra(std::move(frame));
   bgra.serial = nextSerial_++;
-  auto converted = std::make_shared<const BgraFrame>(std::move(bgra));
+  // Its pixels become a spare once nothing draws it any more, even after the store is gone.
+  std::shared_ptr<const BgraFrame> converted(
+      new BgraFrame(std::move(bgra)),
+      [spares = std::weak_ptr<Spares>(spares_)](const BgraFrame* done) {
+        std::unique_ptr<BgraFrame> owned(const_cast<BgraFrame*>(done));
+        if (auto kept = spares.lock()) kept->give(std::move(owned->pixels));
+      });
   {
     std::lock_guard lock(mutex_);
     auto it = frames_.find(id);
@@ -50,11 +93,20 @@ void TextureStore::publish(std::int64_t id, TextureFrame frame) {
 
 void TextureStore::unregisterTexture(std::int64_t id) {
   std::shared_ptr<const BgraFrame> released;  // freed after the lock is let go
-  std::lock_guard lock(mutex_);
-  auto it = frames_.find(id);
-  if (it == frames_.end()) return;
-  released = std::move(it->second);
-  frames_.erase(it);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = frames_.find(id);
+    if (it == frames_.end()) return;
+    released = std::move(it->second);
+    frames_.erase(it);
+  }
+  // A view that goes leaves no memory behind; the next one fills its own.
+  released.reset();
+  spares_->clear();
+}
+
+std::vector<std::uint8_t> TextureStore::buffer(std::size_t bytes) {
+  return spares_->take(bytes);
 }
 
 std::shared_ptr<const BgraFrame> TextureStore::newestFrame(std::int64_t id) const {

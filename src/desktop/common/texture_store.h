@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "desktop/common/texture_frame.h"
 #include "toolkit/runtime/event_loop.h"
@@ -30,6 +31,10 @@ class TextureStore {
   // Frees the texture's frame; a frame being drawn stays alive until drawn.
   void unregisterTexture(std::int64_t id);
 
+  // Storage of `bytes` bytes for a frame to publish, contents unspecified: the pixels of a
+  // frame that is no longer drawn when one is spare, else new. Any thread.
+  std::vector<std::uint8_t> buffer(std::size_t bytes);
+
   // The newest frame; null when none was published.
   std::shared_ptr<const BgraFrame> newestFrame(std::int64_t id) const;
   // The newest frame's TextureFrame::arrived; zero when none was published.
@@ -41,8 +46,24 @@ class TextureStore {
     std::atomic<bool> requestPosted{false};
   };
 
+  // Pixels of frames no longer drawn, for the next frames: a 1080p frame in new memory costs
+  // its zero fill and a page fault each 4 KiB, which was most of its time from decoded to
+  // published (bench/browser_plugin/chromium/measure_frames).
+  class Spares {
+   public:
+    static constexpr std::size_t kKept = 2;
+    void give(std::vector<std::uint8_t> pixels);
+    std::vector<std::uint8_t> take(std::size_t bytes);
+    void clear();
+
+   private:
+    std::mutex mutex_;
+    std::vector<std::vector<std::uint8_t>> kept_;
+  };
+
   runtime::EventLoop& loop_;
   std::shared_ptr<Shared> shared_;
+  std::shared_ptr<Spares> spares_ = std::make_shared<Spares>();
   mutable std::mutex mutex_;
   std::int64_t nextId_ = 1;
   std::atomic<std::uint64_t> nextSerial_{1};

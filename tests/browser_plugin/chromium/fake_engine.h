@@ -41,9 +41,17 @@ class FakeEngine {
   // A transport for the plugin; each call makes a new connection (a new engine).
   std::unique_ptr<DevToolsTransport> connect();
 
-  // Raw text from the engine, as it would arrive on the pipe.
+  // Raw text from the engine, as it would arrive on the pipe: offered to the taker first, as
+  // the pipe's reading thread does.
   void deliver(const std::string& text) {
-    if (receiver_.onMessage) receiver_.onMessage(readEngineMessage(text), runtime::Clock::now());
+    const auto arrived = runtime::Clock::now();
+    std::string message = text;
+    if (receiver_.take && receiver_.take(message, arrived, [this](const std::string& reply) {
+          if (open_) received(reply);
+        })) {
+      return;
+    }
+    if (receiver_.onMessage) receiver_.onMessage(readEngineMessage(message), arrived);
   }
   void event(const std::string& method, json params, const std::string& sessionId = {}) {
     json m = {{"method", method}, {"params", std::move(params)}};

@@ -406,8 +406,8 @@ TEST_F(ProtocolTest, ScreencastFramesAreAcknowledgedAndDecodedIntoTheTexture) {
   EXPECT_GT(frame.pixels[2], 240);  // red, in BGRX
   EXPECT_LT(frame.pixels[0], 15);
   // The frame tells when its message came off the connection, not when it was decoded.
-  EXPECT_GE(frame.arrived, before);
-  EXPECT_LE(frame.arrived, delivered);
+  EXPECT_GE(frame.times.arrived, before);
+  EXPECT_LE(frame.times.arrived, delivered);
 }
 
 TEST_F(ProtocolTest, CommandsBecomeEngineInput) {
