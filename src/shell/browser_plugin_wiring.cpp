@@ -53,9 +53,9 @@ class WindowFrames final : public bp::FrameSink {
   void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
   std::vector<std::uint8_t> buffer(std::size_t bytes) override { return textures_.buffer(bytes); }
   void publish(std::int64_t id, bp::Frame frame) override {
-    textures_.publish(id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height,
-                                                frame.stride, toDesktop(frame.format),
-                                                frame.times.arrived});
+    textures_.publish(
+        id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height, frame.stride,
+                                  toDesktop(frame.format), frame.times.arrived});
   }
 
  private:

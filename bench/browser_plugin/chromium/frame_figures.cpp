@@ -187,10 +187,9 @@ struct Steps {
     published.push_back(since(published_at));
   }
   void append(const Steps& other) {
-    for (auto [to, from] : {std::pair{&recognised, &other.recognised},
-                            std::pair{&acknowledged, &other.acknowledged},
-                            std::pair{&decoded, &other.decoded},
-                            std::pair{&published, &other.published}}) {
+    for (auto [to, from] :
+         {std::pair{&recognised, &other.recognised}, std::pair{&acknowledged, &other.acknowledged},
+          std::pair{&decoded, &other.decoded}, std::pair{&published, &other.published}}) {
       to->insert(to->end(), from->begin(), from->end());
     }
   }
@@ -694,22 +693,21 @@ int main(int argc, char** argv) {
                 << "% of a core with the plugin (" << fixed(median(cpuPerFrame), 2)
                 << " ms of CPU a frame), " << fixed(median(bareCpu), 0)
                 << "% with the bare client\n";
-      std::cout << "frame arrival to presented " << size.name() << ": median "
-                << fixed(median(latencies), 1) << " ms, spread "
-                << fixed(percentile(latencies, 0.1), 1) << "-"
-                << fixed(percentile(latencies, 0.9), 1) << " ms (10th-90th percentile), max "
-                << fixed(latencies.empty() ? 0
-                                           : *std::max_element(latencies.begin(), latencies.end()),
-                         1)
-                << " ms, " << latencies.size() << " frames, " << ambiguous
-                << " left out (goal <= " << (size.width * size.height > 1'000'000 ? 5 : 4)
-                << " ms)\n";
-      std::cout << "  steps, medians from arrival: recognised " << fixed(median(steps.recognised), 2)
-                << " ms, acknowledged " << fixed(median(steps.acknowledged), 2) << " ms, decoded "
+      std::cout
+          << "frame arrival to presented " << size.name() << ": median "
+          << fixed(median(latencies), 1) << " ms, spread " << fixed(percentile(latencies, 0.1), 1)
+          << "-" << fixed(percentile(latencies, 0.9), 1) << " ms (10th-90th percentile), max "
+          << fixed(latencies.empty() ? 0 : *std::max_element(latencies.begin(), latencies.end()), 1)
+          << " ms, " << latencies.size() << " frames, " << ambiguous
+          << " left out (goal <= " << (size.width * size.height > 1'000'000 ? 5 : 4) << " ms)\n";
+      std::cout << "  steps, medians from arrival: recognised "
+                << fixed(median(steps.recognised), 2) << " ms, acknowledged "
+                << fixed(median(steps.acknowledged), 2) << " ms, decoded "
                 << fixed(median(steps.decoded), 2) << " ms, published in the registry "
                 << fixed(median(steps.published), 2) << " ms, presented "
                 << fixed(median(latencies), 2) << " ms (painting and presenting "
-                << fixed(median(presents), 2) << " ms; before it the wait for the window's frame)\n";
+                << fixed(median(presents), 2)
+                << " ms; before it the wait for the window's frame)\n";
       std::cout.flush();
     }
   } catch (const std::exception& e) {

@@ -73,6 +73,12 @@
 //   and Shift+Insert hand the desktop's clipboard to the focused element through a paste
 //   event, inserted unless the page cancels it; the engine's own clipboard is not used. The
 //   page never reads the clipboard otherwise.
+// - Frames: each page streams JPEG frames of its view. The thread that reads the engine's pipe
+//   acknowledges each as soon as it recognises it, before anything parses or decodes it, and
+//   hands it to the decoder, which keeps only the newest frame of a texture waiting and
+//   decodes it into pixels the window no longer draws. A frame that is not base64, not a JPEG,
+//   not of the page's size or over ScreencastFrames::kMaxFrameBytes is dropped with one line;
+//   the last good frame stays.
 // - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
 // - A window that stops being the desktop's active one blurs its pages (window "blur",
 //   document.hasFocus() false) and they keep showing and drawing; active again, they get

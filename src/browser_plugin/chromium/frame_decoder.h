@@ -25,9 +25,7 @@ struct EncodedFrame {
   int height = 0;
   FrameTimes times;
 
-  std::string_view base64() const {
-    return std::string_view(message).substr(dataOffset, dataSize);
-  }
+  std::string_view base64() const { return std::string_view(message).substr(dataOffset, dataSize); }
 };
 
 // Turns the screencast's frames into pixels on a worker thread and publishes them to the sink.

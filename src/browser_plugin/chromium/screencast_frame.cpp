@@ -98,7 +98,7 @@ class Scanner {
   bool object(int depth, Slot slot) {
     if (depth > kMaxJsonDepth) return false;
     clear(slot);
-    const Scope scope = depth == 1                ? Scope::top
+    const Scope scope = depth == 1               ? Scope::top
                         : slot == Slot::params   ? Scope::params
                         : slot == Slot::metadata ? Scope::metadata
                                                  : Scope::other;

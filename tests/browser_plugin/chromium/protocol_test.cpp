@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -405,9 +406,33 @@ TEST_F(ProtocolTest, ScreencastFramesAreAcknowledgedAndDecodedIntoTheTexture) {
   EXPECT_EQ(frame.stride, 64);
   EXPECT_GT(frame.pixels[2], 240);  // red, in BGRX
   EXPECT_LT(frame.pixels[0], 15);
+  EXPECT_EQ(frame.pixels[3], 0xff);
   // The frame tells when its message came off the connection, not when it was decoded.
   EXPECT_GE(frame.times.arrived, before);
   EXPECT_LE(frame.times.arrived, delivered);
+}
+
+TEST_F(ProtocolTest, BadFramesAreAcknowledgedAndDroppedAndTheNextOneShows) {
+  start();
+  const json size = {{"deviceWidth", 16}, {"deviceHeight", 8}};
+  const json bad[] = {
+      {{"data", "not base64!"}, {"sessionId", 1}, {"metadata", size}},
+      {{"data", encodeBase64({0xff, 0xd8, 0xff, 0x00})}, {"sessionId", 2}, {"metadata", size}},
+      {{"data", jpegBase64(32, 8)}, {"sessionId", 3}, {"metadata", size}},
+      {{"data", jpegBase64(16, 8)}, {"sessionId", 4}},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const json& params : bad) page("Page.screencastFrame", params);
+  pumpUntil(
+      loop_, [] { return false; }, std::chrono::milliseconds(100));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(engine_.sent("Page.screencastFrameAck").size(), 4u);  // the engine never stalls
+  EXPECT_TRUE(sink_.frames().empty());
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 4) << said;
+
+  page("Page.screencastFrame", {{"data", jpegBase64(16, 8)}, {"sessionId", 5}, {"metadata", size}});
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return !sink_.frames().empty(); }));
+  EXPECT_EQ(sink_.last().width, 16);
 }
 
 TEST_F(ProtocolTest, CommandsBecomeEngineInput) {

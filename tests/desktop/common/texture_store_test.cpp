@@ -64,6 +64,11 @@ TEST(BgraConversion, EveryFormatArrivesAsBgraWithPremultipliedAlpha) {
        {0x80, 0x40, 0x00, 0x80},
        Alpha::premultiplied},
       {PixelFormat::rgba8888, {0xff, 0xff, 0xff, 0x00}, 0, {0, 0, 0, 0}, Alpha::premultiplied},
+      {PixelFormat::bgraOpaque8888,
+       {0x30, 0x20, 0x10, 0xff},
+       0,
+       {0x30, 0x20, 0x10, 0xff},
+       Alpha::opaque},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message()
@@ -78,6 +83,14 @@ TEST(BgraConversion, EveryFormatArrivesAsBgraWithPremultipliedAlpha) {
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(f, x, y), row.want) << x << "," << y;
     }
+  }
+}
+
+TEST(BgraConversion, FourBytePixelsKeepTheProducersBuffer) {
+  for (PixelFormat format : {PixelFormat::bgraOpaque8888, PixelFormat::bgrx8888}) {
+    TextureFrame f = solid(3, 2, format, {1, 2, 3, 0xff});
+    const std::uint8_t* storage = f.pixels.data();
+    EXPECT_EQ(toBgra(std::move(f)).pixels.data(), storage) << static_cast<int>(format);
   }
 }
 
@@ -237,6 +250,45 @@ TEST_F(Textures, TheNewestFrameKeepsItsArrival) {
   EXPECT_EQ(store_.newestFrameArrival(id), first + std::chrono::milliseconds(9));
   store_.unregisterTexture(id);
   EXPECT_EQ(store_.newestFrameArrival(id), runtime::TimePoint{});
+}
+
+TEST_F(Textures, BuffersComeFromFramesNoLongerDrawn) {
+  const auto id = store_.registerTexture();
+  auto frameIn = [&](std::vector<std::uint8_t> storage) {
+    TextureFrame f;
+    f.width = 4;
+    f.height = 2;
+    f.stride = 16;
+    f.format = PixelFormat::bgraOpaque8888;
+    f.pixels = std::move(storage);
+    return f;
+  };
+  std::vector<std::uint8_t> first = store_.buffer(32);
+  ASSERT_EQ(first.size(), 32u);
+  const std::uint8_t* firstStorage = first.data();
+  store_.publish(id, frameIn(std::move(first)));
+  auto drawing = store_.newestFrame(id);  // a painter holds the first frame
+  store_.publish(id, frameIn(store_.buffer(32)));
+  std::vector<std::uint8_t> third = store_.buffer(32);
+  EXPECT_NE(third.data(), firstStorage);  // never the pixels of a frame being drawn
+  drawing.reset();                        // drawn: its pixels are spare now
+  std::vector<std::uint8_t> fourth = store_.buffer(32);
+  EXPECT_EQ(fourth.data(), firstStorage);
+  EXPECT_EQ(fourth.size(), 32u);
+  EXPECT_EQ(store_.buffer(8).size(), 8u);  // any size is served
+}
+
+TEST(TexturesLifetime, AFrameDrawnAfterItsStoreIsGoneIsFreed) {
+  runtime::TestLoop loop;
+  std::shared_ptr<const BgraFrame> drawing;
+  {
+    TextureStore store(loop, [] {});
+    const auto id = store.registerTexture();
+    store.publish(id, solid(2, 2, PixelFormat::bgrx8888, {}));
+    drawing = store.newestFrame(id);
+  }
+  EXPECT_EQ(drawing->width, 2);
+  drawing.reset();  // its spares are gone: under the sanitizers, neither a leak nor a use
 }
 
 TEST(TexturesLifetime, ARequestQueuedForAStoreThatIsGoneDoesNothing) {

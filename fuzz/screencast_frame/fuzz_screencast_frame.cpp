@@ -1,0 +1,93 @@
+// Any text as an engine message: the in-place frame scan must never read out of bounds, and
+// wherever the full parse reads the same text it must agree with it on every field it finds.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "browser_plugin/chromium/engine_message.h"
+#include "browser_plugin/chromium/screencast_frame.h"
+
+namespace {
+
+using namespace qv::browser_plugin;
+
+void check(bool holds) {
+  if (!holds) std::abort();
+}
+
+bool validUtf8(std::string_view text) {
+  constexpr unsigned char kLead[] = {0x7f, 0x1f, 0x0f, 0x07};
+  constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t more = 0;
+    if (c >= 0x80) {
+      if ((c >> 5) == 0x6) {
+        more = 1;
+      } else if ((c >> 4) == 0xe) {
+        more = 2;
+      } else if ((c >> 3) == 0x1e) {
+        more = 3;
+      } else {
+        return false;
+      }
+    }
+    if (more > text.size() - i - 1) return false;
+    std::uint32_t code = c & kLead[more];
+    for (std::size_t k = 1; k <= more; ++k) {
+      const auto d = static_cast<unsigned char>(text[i + k]);
+      if ((d >> 6) != 0x2) return false;
+      code = (code << 6) | (d & 0x3f);
+    }
+    if (code < kLeast[more] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto frame = scanScreencastFrame(text);
+  const json full = parseEngineMessage(text);
+  // The full parse also refuses bad UTF-8 and lone surrogate escapes, which the scan passes.
+  const bool fullMustParse = validUtf8(text) && text.find("\\u") == std::string_view::npos;
+  if (frame) {
+    if (frame->dataOffset) check(*frame->dataOffset + frame->dataSize <= size);
+    if (full.is_null()) {
+      check(!fullMustParse);
+      return 0;
+    }
+    check(full.value("method", json()) == "Page.screencastFrame" && !full.contains("id"));
+    const json params = full.value("params", json());
+    const json ack = params.is_object() ? params.value("sessionId", json()) : json();
+    if (frame->ackSession) {
+      check(ack.is_number_integer() && ack.get<std::int64_t>() == *frame->ackSession);
+    }
+    if (frame->dataOffset) {
+      check(params.value("data", json()) ==
+            json(std::string(text.substr(*frame->dataOffset, frame->dataSize))));
+    }
+    const json metadata = params.is_object() ? params.value("metadata", json()) : json();
+    const json width = metadata.is_object() ? metadata.value("deviceWidth", json()) : json();
+    // Sizes below a pixel are refused either way, however each rounds them.
+    if (width.is_number() && std::isfinite(width.get<double>()) && width.get<double>() >= 1) {
+      check(width.get<double>() == frame->deviceWidth);
+    }
+    if (frame->targetSession.find('\\') == std::string::npos) {
+      const json session = full.value("sessionId", json());
+      check(frame->targetSession.empty() ? !session.is_string() || session == ""
+                                         : session == frame->targetSession);
+    }
+    return 0;
+  }
+  // Not a frame to the scan: nor to the full parse, unless the method was written with escapes.
+  if (full.is_object() && full.value("method", json()) == "Page.screencastFrame" &&
+      !full.contains("id")) {
+    check(text.find('\\') != std::string_view::npos);
+  }
+  return 0;
+}
