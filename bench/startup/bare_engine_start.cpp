@@ -205,7 +205,8 @@ class BareClient {
     runtime::LoopScope scope(loop);
     engine_ = bp::EngineProcess::launch(launchOptions(options_));
     engine_->start({[this](bp::EngineMessage m, runtime::TimePoint) { received(m.value); },
-                    [this] { closed_ = true; }});
+                    [this] { closed_ = true; },
+                    {}});
     send("Target.createTarget",
          {{"url", "about:blank"},
           {"newWindow", true},

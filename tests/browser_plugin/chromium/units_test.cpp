@@ -117,7 +117,8 @@ TEST(PipeTransport, MessagesReachTheLoopParsedWithTheBeginningOfTheirText) {
   std::vector<EngineMessage> received;
   bool closed = false;
   transport.start({[&](EngineMessage m, runtime::TimePoint) { received.push_back(std::move(m)); },
-                   [&] { closed = true; }});
+                   [&] { closed = true; },
+                   {}});
   const std::string long_ = R"x({"method":"M","params":{"s":")x" + std::string(500, 'x') + "\"}}";
   const std::string bytes = R"({"id":1,"result":{}})"s + '\0' + "not json" + '\0' + long_ + '\0';
   ASSERT_EQ(::write(fromEngine[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
