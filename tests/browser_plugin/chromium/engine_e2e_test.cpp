@@ -142,14 +142,14 @@ TEST_F(EngineTest, LoadsAPageReportsItAndDrawsItsFrames) {
   EXPECT_TRUE(log_.has("loadingStateChanged", 1));
   EXPECT_TRUE(log_.has("urlChanged", Value(page_)));
   ASSERT_TRUE(waitFor([&] { return log_.has("titleChanged", "First"); }));
-  // The page is red: B, G, R in memory.
+  // The page is red: B, G, R and an opaque alpha in memory.
   auto red = [&] {
     Frame frame = sink_.last();
-    if (frame.width != 640 || frame.height != 480 || frame.format != PixelFormat::bgrx8888) {
+    if (frame.width != 640 || frame.height != 480 || frame.format != PixelFormat::bgraOpaque8888) {
       return false;
     }
     const std::uint8_t* px = frame.pixels.data() + frame.stride * 400 + 4 * 600;
-    return px[0] < 40 && px[1] < 40 && px[2] > 215;
+    return px[0] < 40 && px[1] < 40 && px[2] > 215 && px[3] == 0xff;
   };
   ASSERT_TRUE(waitFor(red)) << sink_.frames().size() << " frames";
 
