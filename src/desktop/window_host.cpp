@@ -140,7 +140,7 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   drawTimer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(drawTimer_.get(), &QTimer::timeout, drawTimer_.get(), [this] {
     if (!pacer_.pending()) return;
-    // Measured when the timer fires: a frame requested while drawing waits its full interval.
+    // Measured when the timer fires: a frame requested while drawing waits for its schedule.
     const auto wait = pacer_.wait(runtime::Clock::now());
     if (wait > runtime::Duration::zero()) {
       drawTimer_->start(std::chrono::duration_cast<std::chrono::milliseconds>(wait));

@@ -91,8 +91,9 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   friend class Window;
 
   void drawNow();
-  // Draws at the next turn of the loop, or one frame interval after the last frame when that
-  // is later: a new page frame shows at once, and nothing draws faster than a display shows.
+  // Draws at the next turn of the loop, or later when the frames so far are ahead of the 60 Hz
+  // schedule (FramePacer): a new page frame shows at once, and nothing draws faster than a
+  // display shows.
   void scheduleDraw();
   // Tells the client the window's size and pixel ratio when they changed; true then.
   bool syncMetrics();

@@ -114,7 +114,7 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
       ssize_t n = ::write(writeFd_, writing.data() + written, writing.size() - written);
       if (n > 0) {
         written += static_cast<std::size_t>(n);
-      } else if (n < 0 && errno == EAGAIN) {
+      } else if (n == 0 || errno == EAGAIN) {
         return;
       } else if (n < 0 && errno != EINTR) {
         writable = false;  // the engine stopped reading; its read end tells the rest

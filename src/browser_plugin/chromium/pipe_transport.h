@@ -12,8 +12,9 @@
 namespace qv::browser_plugin {
 
 // The DevTools pipe: one I/O thread writes queued messages (each ended by NUL) to writeFd and
-// reads NUL-ended messages from readFd, handing them to the UI thread. The UI thread never
-// blocks on the engine. Owns both descriptors; closing the write end asks the engine to quit.
+// reads NUL-ended messages from readFd, offering each to the receiver's taker, which may answer
+// from there at once, and handing the rest to the UI thread. The UI thread never blocks on the
+// engine. Owns both descriptors; closing the write end asks the engine to quit.
 class PipeTransport final : public DevToolsTransport {
  public:
   PipeTransport(int readFd, int writeFd);

@@ -153,7 +153,7 @@ void Win32WindowHost::scheduleDraw(runtime::Duration after) {
 void Win32WindowHost::drawTick() {
   drawScheduled_ = false;
   if (!pacer_.pending()) return;
-  // Measured when the task runs: a frame requested while drawing waits its full interval.
+  // Measured when the task runs: a frame requested while drawing waits for its schedule.
   const runtime::Duration wait = pacer_.wait(loop_.now());
   if (wait > runtime::Duration::zero()) {
     scheduleDraw(wait);
