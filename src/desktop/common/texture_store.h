@@ -47,11 +47,14 @@ class TextureStore {
   };
 
   // Pixels of frames no longer drawn, for the next frames: a 1080p frame in new memory costs
-  // its zero fill and a page fault each 4 KiB, which was most of its time from decoded to
-  // published (bench/browser_plugin/chromium/measure_frames).
+  // its zero fill and a page fault each 4 KiB. With them and the decoder's frames drawn as
+  // they are, a 1080p frame's arrival to published went from 6.7 ms to 3.8 ms
+  // (bench/browser_plugin/chromium/measure_frames).
   class Spares {
    public:
-    static constexpr std::size_t kKept = 2;
+    // One is enough: the decoder takes it for the next frame, and the frame it replaces
+    // comes back; each more is a whole frame of memory held for nothing.
+    static constexpr std::size_t kKept = 1;
     void give(std::vector<std::uint8_t> pixels);
     std::vector<std::uint8_t> take(std::size_t bytes);
     void clear();
