@@ -47,10 +47,25 @@ bool validUtf8(std::string_view text) {
   return true;
 }
 
+// The full parse refuses a number too large for a double; the scan takes any number the
+// grammar allows.
+bool overflowsADouble(std::string_view text) {
+  try {
+    (void)json::parse(text.begin(), text.end());
+  } catch (const json::out_of_range&) {
+    return true;
+  } catch (const json::exception&) {
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A message on the pipe ends at its first NUL (the full parse would stop there too).
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  text = text.substr(0, text.find('\0'));
+  size = text.size();
   const auto frame = scanScreencastFrame(text);
   const json full = parseEngineMessage(text);
   // The full parse also refuses bad UTF-8 and lone surrogate escapes, which the scan passes.
@@ -58,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (frame) {
     if (frame->dataOffset) check(*frame->dataOffset + frame->dataSize <= size);
     if (full.is_null()) {
-      check(!fullMustParse);
+      check(!fullMustParse || overflowsADouble(text));
       return 0;
     }
     check(full.value("method", json()) == "Page.screencastFrame" && !full.contains("id"));

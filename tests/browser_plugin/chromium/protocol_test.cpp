@@ -3,7 +3,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/common/web_message.h"
 #include "fake_engine.h"
+#include "jpeg_frames.h"
 #include "plugin_harness.h"
 #include "support/temp_folder.h"
 #include "support/unhandled_errors.h"
@@ -26,20 +26,6 @@ namespace {
 
 using channels::Value;
 using namespace testing;
-
-// A width x height JPEG of one colour.
-std::string jpegBase64(int width, int height) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3), 0);
-  for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 255;
-  tjhandle h = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(h, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_444, 90, 0);
-  std::vector<std::uint8_t> bytes(out, out + size);
-  tjFree(out);
-  tjDestroy(h);
-  return encodeBase64(bytes);
-}
 
 class ProtocolTest : public ::testing::Test {
  protected:

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <turbojpeg.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "browser_plugin/chromium/pipe_transport.h"
 #include "browser_plugin/chromium/screencast_frame.h"
 #include "browser_plugin/chromium/screencast_frames.h"
+#include "jpeg_frames.h"
 #include "plugin_harness.h"
 #include "toolkit/runtime/test_loop.h"
 
@@ -25,18 +25,6 @@ namespace qv::browser_plugin {
 namespace {
 
 using namespace std::string_literals;
-
-std::string jpegOf(int width, int height) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 200);
-  tjhandle h = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  tjCompress2(h, rgb.data(), width, 0, height, TJPF_RGB, &out, &size, TJSAMP_420, 90, 0);
-  std::vector<std::uint8_t> bytes(out, out + size);
-  tjFree(out);
-  tjDestroy(h);
-  return encodeBase64(bytes);
-}
 
 // A frame message as the engine writes it.
 std::string frameText(const std::string& data, int width = 4, int height = 2,
@@ -199,7 +187,7 @@ TEST(ScreencastFrames, AcknowledgeFirstThenHandTheFrameToItsSessionsRoute) {
   ScreencastFrames frames(2.0);
   Recorder r;
   frames.route("S1", r.consumer());
-  const std::string data = jpegOf(8, 4);
+  const std::string data = testing::jpegBase64(8, 4);
   std::string text = frameText(data, 4, 2, "S1", 9);
   const auto arrived = runtime::Clock::now();
   EXPECT_TRUE(frames.take(text, arrived, r.reply));
@@ -329,7 +317,7 @@ class HeldSink final : public FrameSink {
 
 EncodedFrame encoded(int width, int height) {
   EncodedFrame f;
-  f.message = "xx" + jpegOf(width, height) + "yy";
+  f.message = "xx" + testing::jpegBase64(width, height) + "yy";
   f.dataOffset = 2;
   f.dataSize = f.message.size() - 4;
   f.width = width;
@@ -376,7 +364,7 @@ TEST(FrameDecoder, RefusesWhatIsNotAJpegOfThePagesSizeWithOneLine) {
     int height;
     const char* line;
   };
-  const std::string jpeg = jpegOf(16, 8);
+  const std::string jpeg = testing::jpegBase64(16, 8);
   const Row rows[] = {
       {"not base64", "QU*D", 16, 8, "is not base64"},
       {"not a JPEG", encodeBase64({1, 2, 3, 4, 5, 6}), 16, 8, "is not a JPEG"},
