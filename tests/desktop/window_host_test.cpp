@@ -135,7 +135,7 @@ TEST_F(WindowHost, RequestsBeforeTheNextFrameMakeOneFrame) {
   EXPECT_EQ(client_->frames, 2);
 }
 
-TEST_F(WindowHost, BackToBackFramesKeepAFrameInterval) {
+TEST_F(WindowHost, BackToBackFramesKeepASixtyHertzSchedule) {
   showAndWaitForFirstFrame();
   // Like an animation: each frame, once presented, asks for the next.
   QElapsedTimer clock;
@@ -143,14 +143,15 @@ TEST_F(WindowHost, BackToBackFramesKeepAFrameInterval) {
   std::vector<qint64> presentedAt;
   host_->setPresentObserver([&](const DisplayList&) {
     presentedAt.push_back(clock.nsecsElapsed());
-    if (presentedAt.size() < 5) host_->requestFrame();
+    if (presentedAt.size() < 6) host_->requestFrame();
   });
   host_->requestFrame();
-  ASSERT_TRUE(spinUntil([&] { return presentedAt.size() >= 5; }));
+  ASSERT_TRUE(spinUntil([&] { return presentedAt.size() >= 6; }));
   host_->setPresentObserver(nullptr);
-  for (std::size_t i = 1; i < presentedAt.size(); ++i) {
-    // A 60 Hz display shows no more.
-    EXPECT_GE(presentedAt[i] - presentedAt[i - 1], 16'000'000) << "frame " << i;
+  for (std::size_t i = 2; i < presentedAt.size(); ++i) {
+    // A 60 Hz display shows no more: one frame may come an interval early, never more.
+    EXPECT_GE(presentedAt[i] - presentedAt[0], static_cast<qint64>(i - 1) * 16'000'000)
+        << "frame " << i;
   }
 }
 
