@@ -16,8 +16,8 @@ DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
     : transport_(std::move(transport)), timeout_(timeout) {
   std::weak_ptr<State> weak = state_;
   // The transport dies with this client, and with it every delivery it had not made.
-  transport_->start({[this, weak](EngineMessage message, runtime::TimePoint arrived) {
-                       if (weak.lock()) handleMessage(std::move(message), arrived);
+  transport_->start({[this, weak](EngineMessage message, runtime::TimePoint) {
+                       if (weak.lock()) handleMessage(std::move(message));
                      },
                      [this, weak] {
                        if (weak.lock()) handleClosed();
@@ -74,8 +74,7 @@ void DevToolsClient::removeEventHandler(const std::string& sessionId) {
   handlers_.erase(sessionId);
 }
 
-void DevToolsClient::handleMessage(EngineMessage engineMessage, runtime::TimePoint arrived) {
-  arrived_ = arrived;
+void DevToolsClient::handleMessage(EngineMessage engineMessage) {
   json& message = engineMessage.value;
   const std::string& text = engineMessage.head;
   if (message.is_null()) return logDropped("not a JSON object", text);

@@ -72,11 +72,8 @@ class DevToolsClient {
   // handler is not called.
   void close();
 
-  // One message from the engine, as the transport delivers it, read off the connection at
-  // `arrived`.
-  void handleMessage(EngineMessage message, runtime::TimePoint arrived = {});
-  // While an event handler runs: when its message was read off the connection.
-  runtime::TimePoint messageArrival() const { return arrived_; }
+  // One message from the engine, as the transport delivers it.
+  void handleMessage(EngineMessage message);
 
  private:
   struct State {
@@ -94,7 +91,6 @@ class DevToolsClient {
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::map<std::string, EventHandler> handlers_;
   std::function<void()> onClosed_;
-  runtime::TimePoint arrived_{};
 };
 
 }  // namespace qv::browser_plugin

@@ -29,10 +29,14 @@ class Decompressor {
 
 }  // namespace
 
+void logDroppedFrame(const std::string& why) {
+  std::cerr << "browser plugin: dropped a frame that " << why << "\n";
+}
+
 std::optional<Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::uint8_t>& jpeg,
                                  std::vector<std::uint8_t> pixels) {
   auto dropped = [](const std::string& why) {
-    std::cerr << "browser plugin: dropped a frame that " << why << "\n";
+    logDroppedFrame(why);
     return std::nullopt;
   };
   if (!decodeBase64Into(encoded.base64(), jpeg)) return dropped("is not base64");

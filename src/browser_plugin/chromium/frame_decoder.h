@@ -55,6 +55,9 @@ class FrameDecoder {
   std::thread thread_;
 };
 
+// The one line on stderr for a frame that is dropped: "... dropped a frame that <why>".
+void logDroppedFrame(const std::string& why);
+
 // One frame into opaque BGRX pixels in `pixels` (resized as it needs), its base64 decoded into
 // `jpeg` (storage kept between frames). Absent, with one line on stderr, when its data is not
 // base64, not a JPEG, or not of the size the message gave.

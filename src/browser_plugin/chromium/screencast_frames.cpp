@@ -1,7 +1,6 @@
 #include "browser_plugin/chromium/screencast_frames.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "browser_plugin/chromium/screencast_frame.h"
 
@@ -23,10 +22,6 @@ std::string ackMessage(std::int64_t id, const ScreencastFrameMessage& frame) {
   if (!frame.targetSession.empty()) text += ",\"sessionId\":\"" + frame.targetSession + "\"";
   text += "}";
   return text;
-}
-
-void logDropped(const std::string& why) {
-  std::cerr << "browser plugin: dropped a frame that " << why << "\n";
 }
 
 }  // namespace
@@ -59,7 +54,7 @@ bool ScreencastFrames::take(std::string& text, runtime::TimePoint arrived,
   times.arrived = arrived;
   times.recognised = runtime::Clock::now();
   if (!frame->ackSession) {
-    logDropped("names no screencast session to acknowledge");
+    logDroppedFrame("names no screencast session to acknowledge");
     return true;
   }
   std::int64_t id = nextAckId_++;
@@ -68,15 +63,15 @@ bool ScreencastFrames::take(std::string& text, runtime::TimePoint arrived,
   times.acknowledged = runtime::Clock::now();
 
   if (!frame->dataOffset) {
-    logDropped("has no picture as plain text");
+    logDroppedFrame("has no picture as plain text");
     return true;
   }
   if (frame->dataSize > kMaxFrameBytes) {
-    logDropped("is larger than " + std::to_string(kMaxFrameBytes) + " bytes");
+    logDroppedFrame("is larger than " + std::to_string(kMaxFrameBytes) + " bytes");
     return true;
   }
   if (!plausibleSide(frame->deviceWidth) || !plausibleSide(frame->deviceHeight)) {
-    logDropped("gives no page size");
+    logDroppedFrame("gives no page size");
     return true;
   }
   const double scale = scale_;

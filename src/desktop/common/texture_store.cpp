@@ -1,6 +1,5 @@
 #include "desktop/common/texture_store.h"
 
-#include <algorithm>
 #include <string>
 
 #include "toolkit/runtime/errors.h"
@@ -8,37 +7,23 @@
 namespace qv::desktop {
 
 void TextureStore::Spares::give(std::vector<std::uint8_t> pixels) {
-  std::vector<std::uint8_t> dropped;  // freed outside the lock
   std::lock_guard lock(mutex_);
-  if (kept_.size() == kKept) {
-    dropped = std::move(kept_.front());
-    kept_.erase(kept_.begin());
-  }
-  kept_.push_back(std::move(pixels));
+  kept_.swap(pixels);  // the one before is freed outside the lock
 }
 
 std::vector<std::uint8_t> TextureStore::Spares::take(std::size_t bytes) {
+  std::vector<std::uint8_t> pixels;
   {
     std::lock_guard lock(mutex_);
-    // The same size first: it needs no fill at all.
-    auto it = std::find_if(kept_.begin(), kept_.end(),
-                           [&](const auto& pixels) { return pixels.size() == bytes; });
-    if (it == kept_.end()) {
-      it = std::find_if(kept_.begin(), kept_.end(),
-                        [&](const auto& pixels) { return pixels.capacity() >= bytes; });
-    }
-    if (it != kept_.end()) {
-      std::vector<std::uint8_t> pixels = std::move(*it);
-      kept_.erase(it);
-      pixels.resize(bytes);
-      return pixels;
-    }
+    if (kept_.capacity() >= bytes) pixels.swap(kept_);
   }
-  return std::vector<std::uint8_t>(bytes);
+  // The same size as before needs no fill at all.
+  pixels.resize(bytes);
+  return pixels;
 }
 
 void TextureStore::Spares::clear() {
-  std::vector<std::vector<std::uint8_t>> dropped;
+  std::vector<std::uint8_t> dropped;
   std::lock_guard lock(mutex_);
   dropped.swap(kept_);
 }

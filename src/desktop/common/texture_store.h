@@ -50,18 +50,19 @@ class TextureStore {
   // its zero fill and a page fault each 4 KiB. With them and the decoder's frames drawn as
   // they are, a 1080p frame's arrival to published went from 6.7 ms to 3.8 ms
   // (bench/browser_plugin/chromium/measure_frames).
+  // One is enough: the decoder takes it for the next frame, and the frame it replaces comes
+  // back; each more would be a whole frame of memory held for nothing.
   class Spares {
    public:
-    // One is enough: the decoder takes it for the next frame, and the frame it replaces
-    // comes back; each more is a whole frame of memory held for nothing.
-    static constexpr std::size_t kKept = 1;
+    // Keeps these pixels in place of the spare before.
     void give(std::vector<std::uint8_t> pixels);
+    // The spare when it holds `bytes`, resized; else new storage.
     std::vector<std::uint8_t> take(std::size_t bytes);
     void clear();
 
    private:
     std::mutex mutex_;
-    std::vector<std::vector<std::uint8_t>> kept_;
+    std::vector<std::uint8_t> kept_;
   };
 
   runtime::EventLoop& loop_;
