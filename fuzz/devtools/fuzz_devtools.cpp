@@ -44,7 +44,8 @@ struct World {
     options.downloadDirectory = downloads.path;
     options.connect = [this] { return engine.connect(); };
     plugin.emplace(messenger.native(), sink, route, options);
-    auto reply = channels::MethodChannel(messenger.shell(), kGlobalChannel).invoke("initialize");
+    auto reply =
+        channels::MethodChannel(messenger.shell(), protocol::kGlobalChannel).invoke("initialize");
     loop.runUntilIdle();
     if (!reply.isComplete() || reply.failed()) std::abort();
     events = channels::EventChannel(messenger.shell(), ChromiumBrowserPlugin::eventsChannel(1))

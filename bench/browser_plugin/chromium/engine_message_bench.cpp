@@ -5,7 +5,7 @@
 #include <string>
 
 #include "browser_plugin/chromium/engine_message.h"
-#include "browser_plugin/common/web_message.h"
+#include "protocol/web_message.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void BM_ReadBindingCall(benchmark::State& state) {
   for (auto _ : state) {
     EngineMessage message = readEngineMessage(text);
     const auto& payload = message.value["params"]["payload"].get_ref<const std::string&>();
-    benchmark::DoNotOptimize(payload.size() > kMaxWebMessageBytes);
+    benchmark::DoNotOptimize(payload.size() > protocol::kMaxWebMessageBytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -361,9 +361,9 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
   PluginRun run;
   {
     bp::ChromiumBrowserPlugin plugin(messenger.native(), frames, keyboard, pluginOptions);
-    channels::Value reply =
-        await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel).invoke("initialize"),
-              "initialize");
+    channels::Value reply = await(
+        channels::MethodChannel(messenger.shell(), protocol::kGlobalChannel).invoke("initialize"),
+        "initialize");
     const channels::Value* texture = reply.isMap() ? reply.find("textureId") : nullptr;
     if (!texture || !texture->isInt()) throw Error("initialize gave no texture id");
     std::int64_t id = texture->asInt();
@@ -394,7 +394,7 @@ PluginRun runPlugin(const Options& options, PageSize size, const std::string& pr
     run.receivedPerSecond = static_cast<double>(*received - firstReceived) / elapsed;
     run.cpuShare = used / elapsed;
     run.cpuMsPerFrame = published > 0 ? 1000 * used / published : 0;
-    await(channels::MethodChannel(messenger.shell(), bp::kGlobalChannel)
+    await(channels::MethodChannel(messenger.shell(), protocol::kGlobalChannel)
               .invoke("dispose", channels::Value(id)),
           "dispose");
   }

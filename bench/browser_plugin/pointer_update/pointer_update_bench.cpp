@@ -10,8 +10,8 @@
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/fake_engine.h"
 #include "browser_plugin/chromium/plugin_harness.h"
-#include "browser_plugin/common/channel_names.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
+#include "protocol/channel_names.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/runtime/test_loop.h"
 
@@ -30,7 +30,7 @@ class CountingInstance final : public browser_plugin::webview2::BrowserInstance 
     return runtime::Pending<std::string>::value("");
   }
   void setBackgroundColor(std::uint32_t) override {}
-  void setDefaultContextMenus(browser_plugin::ContextMenus) override {}
+  void setDefaultContextMenus(protocol::ContextMenus) override {}
   void setBounds(browser_plugin::webview2::PixelSize, double) override {}
   void sendMouse(const browser_plugin::webview2::MouseInput&) override {}
   void sendTouch(const browser_plugin::webview2::TouchInput& input) override {
@@ -64,8 +64,8 @@ void send(runtime::TestLoop& loop, const channels::MethodChannel& channel, doubl
 }
 
 std::int64_t initialize(runtime::TestLoop& loop, channels::Messenger& messenger) {
-  auto reply = channels::MethodChannel(messenger.shell(), browser_plugin::kGlobalChannel)
-                   .invoke("initialize");
+  auto reply =
+      channels::MethodChannel(messenger.shell(), protocol::kGlobalChannel).invoke("initialize");
   browser_plugin::testing::pumpUntil(loop, [&] { return reply.isComplete(); });
   if (!reply.isComplete() || reply.failed()) throw Error("initialize failed");
   return reply.peek().find("textureId")->asInt();
@@ -77,7 +77,7 @@ void BM_WebView2PointerUpdate(benchmark::State& state) {
   OneInstanceRuntime runtime;
   browser_plugin::webview2::WebView2Plugin plugin(messenger.native(), runtime, runtime);
   channels::MethodChannel channel(messenger.shell(),
-                                  browser_plugin::instanceChannelName(initialize(loop, messenger)));
+                                  protocol::instanceChannelName(initialize(loop, messenger)));
   channel.invoke("setPointerUpdate", Value::list({3, 1, 10.0, 20.0, 0.0, 1.0}));
   loop.runUntilIdle();
   double x = 0;
@@ -100,7 +100,7 @@ void BM_ChromiumPointerUpdate(benchmark::State& state) {
   options.connect = [&engine] { return engine.connect(); };
   browser_plugin::ChromiumBrowserPlugin plugin(messenger.native(), sink, route, options);
   channels::MethodChannel channel(messenger.shell(),
-                                  browser_plugin::instanceChannelName(initialize(loop, messenger)));
+                                  protocol::instanceChannelName(initialize(loop, messenger)));
   channel.invoke("setPointerUpdate", Value::list({3, 1, 10.0, 20.0, 0.0, 1.0}));
   loop.runUntilIdle();
   double x = 0;

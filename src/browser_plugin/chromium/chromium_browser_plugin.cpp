@@ -8,8 +8,8 @@
 #include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/instance_commands.h"
 #include "browser_plugin/chromium/json_fields.h"
-#include "browser_plugin/common/command_arguments.h"
-#include "browser_plugin/common/events.h"
+#include "protocol/commands.h"
+#include "protocol/events.h"
 #include "toolkit/channels/event_channel.h"
 
 namespace qv::browser_plugin {
@@ -38,14 +38,14 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
                            engine_->client().post("Browser.cancelDownload", {{"guid", guid}});
                        }});
   clipboard_ = std::make_unique<PageClipboard>(options_.clipboard);
-  channels::MethodChannel(native_, kGlobalChannel)
+  channels::MethodChannel(native_, protocol::kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
 }
 
 ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
   *alive_ = false;
-  channels::MethodChannel(native_, kGlobalChannel).setMethodCallHandler(nullptr);
+  channels::MethodChannel(native_, protocol::kGlobalChannel).setMethodCallHandler(nullptr);
   if (focused_) keyboard_.release();
   focused_ = nullptr;
   for (auto& [id, instance] : instances_) {
@@ -67,17 +67,15 @@ ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
 // ---- Global channel ----
 
 runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::MethodCall& call) {
-  if (call.method == "getWebViewVersion") return engineVersion();
-  if (call.method == "initialize") return initialize();
-  if (call.method == "reclaimFocus") {
+  const protocol::GlobalCommand command = protocol::decodeGlobalCommand(call);
+  if (std::holds_alternative<protocol::command::GetWebViewVersion>(command)) return engineVersion();
+  if (std::holds_alternative<protocol::command::Initialize>(command)) return initialize();
+  if (const auto* d = std::get_if<protocol::command::Dispose>(&command)) {
+    dispose(d->textureId);
+  } else {
     reclaimFocus();
-    return runtime::Pending<Value>::value(Value());
   }
-  if (call.method == "dispose") {
-    dispose(decodeTextureId(call));
-    return runtime::Pending<Value>::value(Value());
-  }
-  throw channels::MissingHandlerError("Unknown method " + call.method);
+  return runtime::Pending<Value>::value(Value());
 }
 
 // The running engine's own word, rather than a second engine process at start-up asked for
@@ -172,7 +170,7 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   // A new page has the keyboard, as a window's only page would: a field it focuses by itself
   // takes typing at once.
   if (!focused_) pressed(*instance);
-  co_return Value::map({{"textureId", textureId}});
+  co_return protocol::encodeInitialized(textureId);
 }
 
 void ChromiumBrowserPlugin::reclaimFocus() {
@@ -181,7 +179,7 @@ void ChromiumBrowserPlugin::reclaimFocus() {
   keyboard_.showCaret(page->textureId(), std::nullopt);
   keyboard_.release();
   page->blurPage();
-  page->emit(events::focus(Focus::lost));
+  page->emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::lost}));
 }
 
 void ChromiumBrowserPlugin::pointerLeft() {
@@ -231,7 +229,7 @@ void ChromiumBrowserPlugin::serveInstance(const std::shared_ptr<PageInstance>& i
          page->setSink(sink);
          // Focus it took before anyone listened.
          if (focused_ == page.get()) {
-           page->emit(events::focus(Focus::gained));
+           page->emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::gained}));
          }
        },
        [weak](const Value&) {
@@ -334,11 +332,12 @@ void ChromiumBrowserPlugin::dialogShown(PageInstance& instance, bool shown) {
 
 void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
   if (focused_ == &instance) return;
-  if (focused_) focused_->emit(events::focus(Focus::lost));
+  if (focused_)
+    focused_->emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::lost}));
   focused_ = &instance;
   keyboard_.claim(instance);
   keyboard_.showCaret(instance.textureId(), instance.caret());
-  instance.emit(events::focus(Focus::gained));
+  instance.emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::gained}));
 }
 
 std::shared_ptr<PageInstance> ChromiumBrowserPlugin::instanceOfFrame(

@@ -100,7 +100,7 @@
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_instance.h"
-#include "browser_plugin/common/channel_names.h"
+#include "protocol/channel_names.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
 
@@ -135,9 +135,11 @@ class ChromiumBrowserPlugin final : private PageTargets {
   ChromiumBrowserPlugin& operator=(const ChromiumBrowserPlugin&) = delete;
 
   static std::string instanceChannel(std::int64_t textureId) {
-    return instanceChannelName(textureId);
+    return protocol::instanceChannelName(textureId);
   }
-  static std::string eventsChannel(std::int64_t textureId) { return eventsChannelName(textureId); }
+  static std::string eventsChannel(std::int64_t textureId) {
+    return protocol::eventsChannelName(textureId);
+  }
 
   // Starts the engine and makes the first instance's page ahead of "initialize", so that both
   // are under way while the window draws. A failure waits for "initialize" to report it.

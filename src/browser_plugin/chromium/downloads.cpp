@@ -39,11 +39,13 @@ void Downloads::willBegin(std::int64_t textureId, const json& params) {
   } catch (const std::exception& e) {
     std::cerr << "browser plugin: download refused: " << e.what() << "\n";
     hooks_.cancel(*guid);
-    hooks_.emit(textureId, events::downloadEvent({DownloadKind::completed, d.url, "", 0, 0}));
+    hooks_.emit(textureId, protocol::encodeEvent(protocol::WebviewDownloadEvent{
+                               protocol::WebviewDownloadEventKind::completed, d.url, "", 0, 0}));
     return;
   }
   downloads_[*guid] = d;
-  hooks_.emit(textureId, events::downloadEvent({DownloadKind::started, d.url, d.path, 0, 0}));
+  hooks_.emit(textureId, protocol::encodeEvent(protocol::WebviewDownloadEvent{
+                             protocol::WebviewDownloadEventKind::started, d.url, d.path, 0, 0}));
 }
 
 void Downloads::progress(const json& params) {
@@ -56,14 +58,14 @@ void Downloads::progress(const json& params) {
   auto bytes = [&](const char* key) {
     return static_cast<std::int64_t>(numberField(params, key).value_or(0));
   };
-  DownloadKind kind = DownloadKind::progress;
+  protocol::WebviewDownloadEventKind kind = protocol::WebviewDownloadEventKind::inProgress;
   if (state == "completed" || state == "canceled") {
-    kind = DownloadKind::completed;
+    kind = protocol::WebviewDownloadEventKind::completed;
     finish(*guid, d, state);
     downloads_.erase(it);
   }
-  hooks_.emit(d.textureId, events::downloadEvent(
-                               {kind, d.url, d.path, bytes("receivedBytes"), bytes("totalBytes")}));
+  hooks_.emit(d.textureId, protocol::encodeEvent(protocol::WebviewDownloadEvent{
+                               kind, d.url, d.path, bytes("receivedBytes"), bytes("totalBytes")}));
 }
 
 void Downloads::finish(const std::string& guid, InProgress& d, const std::string& state) {

@@ -7,7 +7,7 @@
 
 #include "browser_plugin/chromium/devtools_client.h"
 #include "browser_plugin/chromium/page_prompts.h"
-#include "browser_plugin/common/events.h"
+#include "protocol/events.h"
 
 namespace qv::browser_plugin {
 

@@ -206,29 +206,29 @@ json keyEventParams(const ui::KeyEvent& event) {
   return p;
 }
 
-std::string mouseButtonName(PointerButton button) {
+std::string mouseButtonName(protocol::PointerButton button) {
   switch (button) {
-    case PointerButton::primary:
+    case protocol::PointerButton::primary:
       return "left";
-    case PointerButton::secondary:
+    case protocol::PointerButton::secondary:
       return "right";
-    case PointerButton::tertiary:
+    case protocol::PointerButton::tertiary:
       return "middle";
-    case PointerButton::none:
+    case protocol::PointerButton::none:
       break;
   }
   return "none";
 }
 
-int mouseButtonBit(PointerButton button) {
+int mouseButtonBit(protocol::PointerButton button) {
   switch (button) {
-    case PointerButton::primary:
+    case protocol::PointerButton::primary:
       return 1;
-    case PointerButton::secondary:
+    case protocol::PointerButton::secondary:
       return 2;
-    case PointerButton::tertiary:
+    case protocol::PointerButton::tertiary:
       return 4;
-    case PointerButton::none:
+    case protocol::PointerButton::none:
       break;
   }
   return 0;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "browser_plugin/chromium/host_interfaces.h"
-#include "browser_plugin/common/pointer.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
 
@@ -28,8 +28,8 @@ KeyLocation keyLocation(std::string_view code);
 json keyEventParams(const ui::KeyEvent& event);
 
 // The engine's name of a mouse button.
-std::string mouseButtonName(PointerButton button);
+std::string mouseButtonName(protocol::PointerButton button);
 // The engine's bit for a mouse button (0 when none).
-int mouseButtonBit(PointerButton button);
+int mouseButtonBit(protocol::PointerButton button);
 
 }  // namespace qv::browser_plugin

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "browser_plugin/common/command_arguments.h"
+#include "protocol/commands.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -26,40 +26,42 @@ runtime::Pending<Value> identifierOf(runtime::Pending<std::string> step) {
 struct Apply {
   PageInstance& page;
 
-  runtime::Pending<Value> operator()(const command::LoadUrl& c) {
+  runtime::Pending<Value> operator()(const protocol::command::LoadUrl& c) {
     return after(page.loadUrl(c.url));
   }
-  runtime::Pending<Value> operator()(const command::AddScript& c) {
+  runtime::Pending<Value> operator()(const protocol::command::AddScript& c) {
     return identifierOf(page.addScript(c.source));
   }
-  runtime::Pending<Value> operator()(const command::SetBackgroundColor& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetBackgroundColor& c) {
     return after(page.setBackgroundColor(c.argb));
   }
-  runtime::Pending<Value> operator()(const command::SetContextMenus& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetContextMenus& c) {
     page.setContextMenus(c.menus);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetPopupPolicy& c) {
-    page.setPopupPolicy(c.policy);
+  runtime::Pending<Value> operator()(const protocol::command::SetPopupPolicy& c) {
+    page.setPopupPolicy(c.policy());
     return done();
   }
-  runtime::Pending<Value> operator()(const command::GoBack&) { return after(page.goBack()); }
-  runtime::Pending<Value> operator()(const command::SetSize& c) {
+  runtime::Pending<Value> operator()(const protocol::command::GoBack&) {
+    return after(page.goBack());
+  }
+  runtime::Pending<Value> operator()(const protocol::command::SetSize& c) {
     return after(page.setSize(c.width, c.height, c.scale));
   }
-  runtime::Pending<Value> operator()(const command::SetCursorPos& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetCursorPos& c) {
     page.setCursorPos(c.x, c.y);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetPointerButton& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetPointerButton& c) {
     page.setPointerButton(c.button, c.state);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetPointerUpdate& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetPointerUpdate& c) {
     page.setPointerUpdate(c);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetScrollDelta& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetScrollDelta& c) {
     page.setScrollDelta(c.dx, c.dy);
     return done();
   }
@@ -68,7 +70,7 @@ struct Apply {
 }  // namespace
 
 runtime::Pending<Value> applyInstanceCommand(PageInstance& page, const channels::MethodCall& call) {
-  return std::visit(Apply{page}, decodeInstanceCommand(call));
+  return std::visit(Apply{page}, protocol::decodeInstanceCommand(call));
 }
 
 }  // namespace qv::browser_plugin

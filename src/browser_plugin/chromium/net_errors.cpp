@@ -6,7 +6,7 @@
 namespace qv::browser_plugin {
 namespace {
 
-using S = WebErrorStatus;
+using S = protocol::WebErrorStatus;
 
 constexpr std::pair<std::string_view, S> kExact[] = {
     {"CERT_COMMON_NAME_INVALID", S::certificateCommonNameIsIncorrect},
@@ -126,7 +126,7 @@ constexpr std::pair<std::string_view, S> kPrefixes[] = {
 
 }  // namespace
 
-WebErrorStatus webErrorStatusForNetError(std::string_view errorText) {
+protocol::WebErrorStatus webErrorStatusForNetError(std::string_view errorText) {
   constexpr std::string_view kPrefix = "net::ERR_";
   if (errorText.substr(0, kPrefix.size()) == kPrefix) errorText.remove_prefix(kPrefix.size());
   for (const auto& [name, status] : kExact) {

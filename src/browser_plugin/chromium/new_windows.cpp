@@ -72,14 +72,14 @@ void NewWindows::userActivated(runtime::TimePoint at) {
 NewWindowRoute NewWindows::windowOpen(const json& params, runtime::TimePoint now) {
   auto url = stringField(params, "url").value_or("");
   switch (policy_) {
-    case PopupPolicy::allow:
-    case PopupPolicy::deny:
+    case protocol::PopupPolicy::allow:
+    case protocol::PopupPolicy::deny:
       return NewWindowRoute::dropped;
-    case PopupPolicy::sameView:
+    case protocol::PopupPolicy::sameView:
       if (!parseWebAddress(url)) return NewWindowRoute::dropped;
       hooks_.navigate(url);
       return NewWindowRoute::sameView;
-    case PopupPolicy::desktop:
+    case protocol::PopupPolicy::desktop:
       break;
   }
   if (!parseWebAddress(url)) return NewWindowRoute::dropped;

@@ -6,7 +6,7 @@
 
 #include "browser_plugin/chromium/devtools_client.h"
 #include "browser_plugin/chromium/page_prompts.h"
-#include "browser_plugin/common/popup_policy.h"
+#include "protocol/wire_enums.h"
 
 namespace qv::browser_plugin {
 
@@ -38,11 +38,11 @@ class NewWindows {
 
   NewWindows(ExternalOpener* opener, Hooks hooks);
 
-  void setPolicy(PopupPolicy policy) { policy_ = policy; }
-  PopupPolicy policy() const { return policy_; }
+  void setPolicy(protocol::PopupPolicy policy) { policy_ = policy; }
+  protocol::PopupPolicy policy() const { return policy_; }
   // The engine's window for a request runs only under the allow policy; otherwise it is
   // closed before it loads anything.
-  bool keepsWindows() const { return policy_ == PopupPolicy::allow; }
+  bool keepsWindows() const { return policy_ == protocol::PopupPolicy::allow; }
 
   // A click, touch or key press reached the page at `at`.
   void userActivated(runtime::TimePoint at);
@@ -54,7 +54,7 @@ class NewWindows {
  private:
   ExternalOpener* opener_;
   Hooks hooks_;
-  PopupPolicy policy_ = kDefaultPopupPolicy;
+  protocol::PopupPolicy policy_ = protocol::kDefaultPopupPolicy;
   std::optional<runtime::TimePoint> activation_;
 };
 

@@ -44,7 +44,8 @@ void PageKeyboard::composition(const Composition& composition) {
 
 // ---- Pointer ----
 
-void PagePointer::dispatchMouse(const std::string& type, PointerButton button, int clickCount) {
+void PagePointer::dispatchMouse(const std::string& type, protocol::PointerButton button,
+                                int clickCount) {
   json p = {{"type", type},
             {"x", x_},
             {"y", y_},
@@ -61,9 +62,9 @@ void PagePointer::moveTo(double x, double y) {
   dispatchMouse("mouseMoved", pressedButton_, 0);
 }
 
-void PagePointer::button(PointerButton button, ButtonState state) {
-  if (button == PointerButton::none) return;
-  if (state == ButtonState::down) {
+void PagePointer::button(protocol::PointerButton button, protocol::ButtonState state) {
+  if (button == protocol::PointerButton::none) return;
+  if (state == protocol::ButtonState::down) {
     buttons_ |= mouseButtonBit(button);
     pressedButton_ = button;
     int count = clicks_.press(button, x_, y_, runtime::EventLoop::current().now());
@@ -71,12 +72,12 @@ void PagePointer::button(PointerButton button, ButtonState state) {
     if (hooks_.pressed) hooks_.pressed();
   } else {
     buttons_ &= ~mouseButtonBit(button);
-    if (pressedButton_ == button) pressedButton_ = PointerButton::none;
+    if (pressedButton_ == button) pressedButton_ = protocol::PointerButton::none;
     dispatchMouse("mouseReleased", button, std::max(clicks_.current(), 1));
   }
 }
 
-void PagePointer::touch(const command::SetPointerUpdate& update) {
+void PagePointer::touch(const protocol::command::SetPointerUpdate& update) {
   const std::int64_t pointer = update.pointer;
   json point = {{"x", update.x},
                 {"y", update.y},
@@ -85,18 +86,18 @@ void PagePointer::touch(const command::SetPointerUpdate& update) {
                 {"force", std::clamp(update.pressure, 0.0, 1.0)},
                 {"id", pointer}};
   std::string type;
-  switch (update.phase) {
-    case TouchPhase::down:
+  switch (update.kind) {
+    case protocol::WebviewPointerEventKind::down:
       touches_[pointer] = point;
       type = "touchStart";
       if (hooks_.pressed) hooks_.pressed();
       break;
-    case TouchPhase::update:
+    case protocol::WebviewPointerEventKind::update:
       if (!touches_.count(pointer)) return;
       touches_[pointer] = point;
       type = "touchMove";
       break;
-    case TouchPhase::up:
+    case protocol::WebviewPointerEventKind::up:
       if (!touches_.erase(pointer)) return;
       // The engine releases the contacts a move no longer lists; an end releases them all.
       type = touches_.empty() ? "touchEnd" : "touchMove";
@@ -125,7 +126,7 @@ void PagePointer::left() {
   if (buttons_ != 0) return;
   x_ = -1;
   y_ = -1;
-  dispatchMouse("mouseMoved", PointerButton::none, 0);
+  dispatchMouse("mouseMoved", protocol::PointerButton::none, 0);
 }
 
 }  // namespace qv::browser_plugin

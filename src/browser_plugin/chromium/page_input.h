@@ -13,8 +13,8 @@
 
 #include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/common/click_counter.h"
-#include "browser_plugin/common/command_arguments.h"
-#include "browser_plugin/common/pointer.h"
+#include "protocol/commands.h"
+#include "protocol/wire_enums.h"
 
 namespace qv::browser_plugin {
 
@@ -60,21 +60,21 @@ class PagePointer {
   explicit PagePointer(Hooks hooks) : hooks_(std::move(hooks)) {}
 
   void moveTo(double x, double y);
-  void button(PointerButton button, ButtonState state);
-  void touch(const command::SetPointerUpdate& update);
+  void button(protocol::PointerButton button, protocol::ButtonState state);
+  void touch(const protocol::command::SetPointerUpdate& update);
   void scroll(double dx, double dy);
   // The mouse went off the page's view.
   void left();
 
  private:
-  void dispatchMouse(const std::string& type, PointerButton button, int clickCount);
+  void dispatchMouse(const std::string& type, protocol::PointerButton button, int clickCount);
   int modifiers() const { return hooks_.modifiers ? hooks_.modifiers() : 0; }
 
   Hooks hooks_;
   double x_ = 0;
   double y_ = 0;
   int buttons_ = 0;
-  PointerButton pressedButton_ = PointerButton::none;
+  protocol::PointerButton pressedButton_ = protocol::PointerButton::none;
   ClickCounter clicks_;
   std::map<std::int64_t, json> touches_;
 };

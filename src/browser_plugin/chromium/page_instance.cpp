@@ -10,8 +10,8 @@
 #include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_scripts.h"
-#include "browser_plugin/common/events.h"
-#include "browser_plugin/common/web_message.h"
+#include "protocol/events.h"
+#include "protocol/web_message.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -220,7 +220,7 @@ runtime::Pending<void> PageInstance::release() {
     // An engine that went away reports itself.
     if (engine_ != engine || !engine || !engine->isAlive()) co_return;
     std::cerr << "browser plugin: the page was not set up: " << textForm(error) << "\n";
-    emit(events::loadError(WebErrorStatus::unexpectedError));
+    emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
     co_return;
   }
   releasing_ = false;
@@ -291,7 +291,7 @@ void PageInstance::engineGone() {
   childSessions_.clear();
   loading_ = false;
   failure_.reset();
-  emit(events::loadError(WebErrorStatus::unexpectedError));
+  emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
 
 void PageInstance::close() {
@@ -339,7 +339,7 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     auto frameId = stringField(params, "frameId");
     auto url = stringField(params, "url");
     if (!frameId || !url || *frameId != mainFrameId_ || quiet_) return;
-    emit(events::urlChanged(*url));
+    emit(protocol::encodeEvent(protocol::UrlChanged{*url}));
     return refreshHistory();
   }
   if (method == "Page.frameAttached") {
@@ -350,7 +350,7 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     if (stringField(params, "frameId").value_or("") != mainFrameId_ || loading_ || quiet_) return;
     loading_ = true;
     failure_.reset();
-    emit(events::loadingStateChanged(LoadingState::loading));
+    emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
     return;
   }
   if (method == "Page.frameStoppedLoading") {
@@ -370,12 +370,12 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   if (method == "Inspector.targetCrashed") {
     loading_ = false;
     failure_.reset();
-    emit(events::loadError(WebErrorStatus::unexpectedError));
+    emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
     return;
   }
   if (method == "Security.visibleSecurityStateChanged") {
     auto state = stringField(objectField(params, "visibleSecurityState"), "securityState");
-    if (state) emit(events::securityStateChanged(*state));
+    if (state) emit(protocol::encodeEvent(protocol::SecurityStateChanged{*state}));
     return;
   }
   if (method == "Page.fileChooserOpened") return files_->opened(params);
@@ -399,7 +399,7 @@ void PageInstance::frameNavigated(const json& params) {
   auto url = stringField(frame, "unreachableUrl");
   if (!url) url = stringField(frame, "url");
   if (!url) return;
-  emit(events::urlChanged(*url));
+  emit(protocol::encodeEvent(protocol::UrlChanged{*url}));
   refreshHistory();
 }
 
@@ -410,20 +410,22 @@ void PageInstance::loadingFailed(const json& params) {
   auto errorText = stringField(params, "errorText").value_or("");
   // Aborted loads are ones replaced by another navigation, or downloads: not failures.
   if (errorText == "net::ERR_ABORTED" || quiet_) return;
-  WebErrorStatus status = webErrorStatusForNetError(errorText);
+  protocol::WebErrorStatus status = webErrorStatusForNetError(errorText);
   if (loading_) {
     failure_ = status;
   } else {
-    emit(events::loadError(status));
+    emit(protocol::encodeEvent(protocol::LoadError{status}));
   }
 }
 
 void PageInstance::loadingStopped() {
   if (!loading_) return;
   loading_ = false;
-  emit(events::loadingStateChanged(LoadingState::navigationCompleted));
+  emit(protocol::encodeEvent(
+      protocol::LoadingStateChanged{protocol::LoadingState::navigationCompleted}));
   // After the completion, so that the error stays on screen.
-  if (failure_) emit(events::loadError(*std::exchange(failure_, std::nullopt)));
+  if (failure_)
+    emit(protocol::encodeEvent(protocol::LoadError{*std::exchange(failure_, std::nullopt)}));
   refreshHistory();
   expectFrame();
 }
@@ -440,12 +442,13 @@ void PageInstance::refreshHistory() {
             auto* entries = field(history, "entries");
             if (!index || !entries || !entries->is_array()) return;
             auto count = static_cast<std::int64_t>(entries->size());
-            self->emit(events::historyChanged({*index > 0, *index < count - 1}));
+            self->emit(
+                protocol::encodeEvent(protocol::HistoryChanged{*index > 0, *index < count - 1}));
             if (*index >= 0 && *index < count) {
               auto title = stringField((*entries)[static_cast<std::size_t>(*index)], "title");
               if (title && *title != self->lastTitle_) {
                 self->lastTitle_ = *title;
-                self->emit(events::titleChanged(*title));
+                self->emit(protocol::encodeEvent(protocol::TitleChanged{*title}));
               }
             }
           },
@@ -459,7 +462,7 @@ void PageInstance::handleBinding(const json& params) {
   // Read in place: a message over the limit is refused without a copy.
   const auto& payload = payloadField->get_ref<const std::string&>();
   if (*name == kMessageBinding) {
-    if (sink_) sendWebMessage(*sink_, payload);
+    if (sink_) protocol::sendWebMessage(*sink_, payload);
     return;
   }
   if (*name != kReportBinding) return;
@@ -472,12 +475,12 @@ void PageInstance::handleBinding(const json& params) {
     std::string cursor = cursorNameForCss(*css);
     if (cursor == lastCursor_) return;
     lastCursor_ = cursor;
-    emit(events::cursorChanged(cursor));
+    emit(protocol::encodeEvent(protocol::CursorChanged{cursor}));
   } else if (*kind == "title") {
     auto title = stringField(report, "value");
     if (!title || *title == lastTitle_) return;
     lastTitle_ = *title;
-    emit(events::titleChanged(*title));
+    emit(protocol::encodeEvent(protocol::TitleChanged{*title}));
   } else if (*kind == "clipboard") {
     auto value = report.find("value");
     if (value != report.end() && hooks_.copied) hooks_.copied(*value);
@@ -492,7 +495,8 @@ void PageInstance::handleBinding(const json& params) {
     }
   } else if (*kind == "fullscreen") {
     if (auto on = boolField(report, "value")) {
-      emit(events::fullScreenChanged(*on ? FullScreen::entered : FullScreen::left));
+      emit(protocol::encodeEvent(protocol::FullScreenChanged{*on ? protocol::FullScreen::entered
+                                                                 : protocol::FullScreen::left}));
     }
   }
 }
@@ -567,7 +571,8 @@ void PageInstance::navigate(const std::string& url) {
             [weak](std::exception_ptr error) {
               std::cerr << "browser plugin: " << textForm(error) << "\n";
               if (auto self = weak.lock()) {
-                self->emit(events::loadError(WebErrorStatus::unexpectedError));
+                self->emit(protocol::encodeEvent(
+                    protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
               }
             });
 }
@@ -675,11 +680,11 @@ void PageInstance::setCursorPos(double x, double y) {
   pointer_->moveTo(x, y);
 }
 
-void PageInstance::setPointerButton(PointerButton button, ButtonState state) {
+void PageInstance::setPointerButton(protocol::PointerButton button, protocol::ButtonState state) {
   pointer_->button(button, state);
 }
 
-void PageInstance::setPointerUpdate(const command::SetPointerUpdate& update) {
+void PageInstance::setPointerUpdate(const protocol::command::SetPointerUpdate& update) {
   pointer_->touch(update);
 }
 

@@ -18,9 +18,8 @@
 #include "browser_plugin/chromium/page_input.h"
 #include "browser_plugin/chromium/page_prompts.h"
 #include "browser_plugin/chromium/page_window.h"
-#include "browser_plugin/common/command_arguments.h"
-#include "browser_plugin/common/popup_policy.h"
-#include "browser_plugin/common/web_error_status.h"
+#include "protocol/commands.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/value.h"
 
@@ -90,14 +89,14 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   runtime::Pending<void> loadUrl(const std::string& url);
   runtime::Pending<std::string> addScript(const std::string& source);
   runtime::Pending<void> setBackgroundColor(std::uint32_t argb);
-  void setContextMenus(ContextMenus menus) { contextMenus_ = menus; }
-  void setPopupPolicy(PopupPolicy policy) { newWindows_->setPolicy(policy); }
-  PopupPolicy popupPolicy() const { return newWindows_->policy(); }
+  void setContextMenus(protocol::ContextMenus menus) { contextMenus_ = menus; }
+  void setPopupPolicy(protocol::PopupPolicy policy) { newWindows_->setPolicy(policy); }
+  protocol::PopupPolicy popupPolicy() const { return newWindows_->policy(); }
   runtime::Pending<void> goBack();
   runtime::Pending<void> setSize(double width, double height, double scale);
   void setCursorPos(double x, double y);
-  void setPointerButton(PointerButton button, ButtonState state);
-  void setPointerUpdate(const command::SetPointerUpdate& update);
+  void setPointerButton(protocol::PointerButton button, protocol::ButtonState state);
+  void setPointerUpdate(const protocol::command::SetPointerUpdate& update);
   void setScrollDelta(double dx, double dy);
   // The mouse went off the page's view.
   void pointerLeft();
@@ -159,7 +158,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   double scale_ = 1;
   std::optional<std::uint32_t> background_;
   std::vector<Script> scripts_;
-  ContextMenus contextMenus_ = ContextMenus::shown;
+  protocol::ContextMenus contextMenus_ = protocol::ContextMenus::shown;
 
   // The page on the current engine.
   std::shared_ptr<EngineSession> engine_;
@@ -180,7 +179,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   bool loading_ = false;
   // A new page says nothing until the shell first loads something in it.
   bool quiet_ = true;
-  std::optional<WebErrorStatus> failure_;  // the web error status of the load in progress
+  std::optional<protocol::WebErrorStatus> failure_;  // the web error status of the load in progress
   std::string lastTitle_;
   std::string lastCursor_;
   std::unique_ptr<JsDialogs> dialogs_;

@@ -4,7 +4,7 @@
 
 namespace qv::browser_plugin {
 
-int ClickCounter::press(PointerButton button, double x, double y, runtime::TimePoint at) {
+int ClickCounter::press(protocol::PointerButton button, double x, double y, runtime::TimePoint at) {
   bool continues = count_ > 0 && button == button_ && at - at_ <= kInterval &&
                    std::abs(x - x_) <= kSlop && std::abs(y - y_) <= kSlop;
   count_ = continues ? count_ + 1 : 1;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "browser_plugin/common/pointer.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/runtime/event_loop.h"
 
 namespace qv::browser_plugin {
@@ -12,12 +12,12 @@ class ClickCounter {
   static constexpr runtime::Duration kInterval = std::chrono::milliseconds(500);
   static constexpr double kSlop = 4.0;  // logical pixels
 
-  int press(PointerButton button, double x, double y, runtime::TimePoint at);
+  int press(protocol::PointerButton button, double x, double y, runtime::TimePoint at);
   // The count of the press the next release ends.
   int current() const { return count_; }
 
  private:
-  PointerButton button_ = PointerButton::none;
+  protocol::PointerButton button_ = protocol::PointerButton::none;
   double x_ = 0;
   double y_ = 0;
   runtime::TimePoint at_{};

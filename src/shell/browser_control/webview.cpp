@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "protocol/channel_names.h"
 #include "shell/browser_control/cursor.h"
 #include "shell/browser_control/json_value.h"
 #include "toolkit/channels/errors.h"
 #include "toolkit/channels/event_channel.h"
+#include "toolkit/channels/value_reader.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/unhandled.h"
 
@@ -18,68 +20,19 @@ using runtime::Pending;
 
 constexpr char kNotInitialized[] = "WebviewController is not initialized. Call initialize() first.";
 
-// Method names, built once: the pointer commands run at input rate.
-const std::string kLoadUrl = "loadUrl";
-const std::string kAddScriptToExecuteOnDocumentCreated = "addScriptToExecuteOnDocumentCreated";
-const std::string kSetBackgroundColor = "setBackgroundColor";
-const std::string kSetDefaultContextMenusEnabled = "setDefaultContextMenusEnabled";
-const std::string kSetPopupWindowPolicy = "setPopupWindowPolicy";
-const std::string kGoBack = "goBack";
-const std::string kSetSize = "setSize";
-const std::string kSetCursorPos = "setCursorPos";
-const std::string kSetPointerButton = "setPointerButton";
-const std::string kSetPointerUpdate = "setPointerUpdate";
-const std::string kSetScrollDelta = "setScrollDelta";
-
 channels::MethodChannel globalChannel(channels::Endpoint& endpoint) {
-  return channels::MethodChannel(endpoint, std::string(kWebviewChannelName));
+  return channels::MethodChannel(endpoint, protocol::kGlobalChannel);
 }
 
-std::string describe(const Value* v) {
-  return v == nullptr ? "absent" : v->typeName();
-}
-
-// Reads of event payloads: a value of another type, or an absent one, fails the event.
-[[noreturn]] void wrongType(std::string_view type, std::string_view key, const Value* v,
-                            std::string_view expected) {
-  throw TypeError("Browser event \"" + std::string(type) + "\": \"" + std::string(key) + "\" is " +
-                  describe(v) + ", expected " + std::string(expected));
-}
-
-const std::string& requireText(std::string_view type, std::string_view key, const Value* v) {
-  if (v == nullptr || !v->isString()) wrongType(type, key, v, "text");
-  return v->asString();
-}
-
-std::int64_t requireInt(std::string_view type, std::string_view key, const Value* v) {
-  if (v == nullptr || !v->isInt()) wrongType(type, key, v, "an integer");
-  return v->asInt();
-}
-
-bool requireBool(std::string_view type, std::string_view key, const Value* v) {
-  if (v == nullptr || !v->isBool()) wrongType(type, key, v, "a boolean");
-  return v->asBool();
-}
-
-const Value& requireMap(std::string_view type, std::string_view key, const Value* v) {
-  if (v == nullptr || !v->isMap()) wrongType(type, key, v, "a map");
-  return *v;
-}
-
-[[noreturn]] void outOfRange(std::string_view type, std::string_view key, std::int64_t index,
-                             std::string_view range) {
-  throw Error("Browser event \"" + std::string(type) + "\": \"" + std::string(key) + "\" is " +
-              std::to_string(index) + ", expected " + std::string(range));
+Pending<Value> invokeGlobal(channels::Endpoint& endpoint, const protocol::GlobalCommand& command) {
+  return globalChannel(endpoint).invoke(protocol::methodOf(command),
+                                        protocol::argumentsOf(command));
 }
 
 // A reply that must be text or absent.
 Pending<std::optional<std::string>> optionalText(Pending<Value> reply, std::string method) {
   const Value v = co_await std::move(reply);
-  if (v.isNull()) co_return std::nullopt;
-  if (!v.isString()) {
-    throw TypeError("Reply to \"" + method + "\" is " + v.typeName() + ", expected text or absent");
-  }
-  co_return v.asString();
+  co_return protocol::decodeOptionalText(v, method);
 }
 
 // Not a coroutine: this sits on the pointer path, and a completer is cheaper than a frame.
@@ -88,19 +41,6 @@ Pending<void> ignoreReply(const Pending<Value>& reply) {
   reply.then([done](const Value&) mutable { done.complete(); },
              [done](std::exception_ptr error) mutable { done.completeError(std::move(error)); });
   return done.pending();
-}
-
-std::int64_t textureIdFrom(const Value& reply) {
-  if (!reply.isMap()) {
-    throw TypeError(std::string("Reply to \"initialize\" is ") + reply.typeName() +
-                    ", expected a map");
-  }
-  const Value* id = reply.find("textureId");
-  if (id == nullptr || !id->isInt()) {
-    throw TypeError("Reply to \"initialize\": \"textureId\" is " + describe(id) +
-                    ", expected an integer");
-  }
-  return id->asInt();
 }
 
 }  // namespace
@@ -148,11 +88,12 @@ void WebviewController::setValue(WebviewValue value) {
 
 Pending<std::optional<std::string>> WebviewController::getWebViewVersion(
     channels::Endpoint& endpoint) {
-  return optionalText(globalChannel(endpoint).invoke("getWebViewVersion"), "getWebViewVersion");
+  const protocol::GlobalCommand command = protocol::command::GetWebViewVersion{};
+  return optionalText(invokeGlobal(endpoint, command), protocol::methodOf(command));
 }
 
 Pending<void> WebviewController::releaseFocus(channels::Endpoint& endpoint) {
-  Pending<Value> reply = globalChannel(endpoint).invoke("reclaimFocus");
+  Pending<Value> reply = invokeGlobal(endpoint, protocol::command::ReclaimFocus{});
   try {
     co_await std::move(reply);
   } catch (const channels::ChannelError&) {
@@ -168,8 +109,7 @@ Pending<void> WebviewController::initialize() {
   runtime::Completer<void> completer;
   _pendingInitialization = completer.pending();
   auto self = shared_from_this();
-  globalChannel(*endpoint_)
-      .invoke("initialize")
+  invokeGlobal(*endpoint_, protocol::command::Initialize{})
       .then([self, completer](const Value& reply) { self->completeCreation(reply, completer); },
             [self, completer](std::exception_ptr error) { self->failCreation(error, completer); });
   return completer.pending();
@@ -182,15 +122,13 @@ void WebviewController::failCreation(std::exception_ptr error, runtime::Complete
 
 void WebviewController::completeCreation(const Value& reply, runtime::Completer<void> completer) {
   try {
-    textureId_ = textureIdFrom(reply);
+    textureId_ = protocol::decodeInitialized(reply);
   } catch (...) {
     failCreation(std::current_exception(), std::move(completer));
     return;
   }
-  const std::string instanceName =
-      std::string(kWebviewChannelName) + "/" + std::to_string(textureId_);
-  _instanceChannel.emplace(*endpoint_, instanceName);
-  const channels::EventChannel events(*endpoint_, instanceName + "/events");
+  _instanceChannel.emplace(*endpoint_, protocol::instanceChannelName(textureId_));
+  const channels::EventChannel events(*endpoint_, protocol::eventsChannelName(textureId_));
 
   // The channels hold only weak handles: the controller's owner decides its lifetime.
   std::weak_ptr<WebviewController> weak = weak_from_this();
@@ -229,7 +167,7 @@ Pending<void> WebviewController::finishDispose(
   if (value_.isInitialized) {
     if (_eventSubscription) co_await _eventSubscription->cancel();
     if (_instanceChannel) _instanceChannel->setMethodCallHandler(nullptr);
-    Pending<Value> released = globalChannel(*endpoint_).invoke("dispose", Value(textureId_));
+    Pending<Value> released = invokeGlobal(*endpoint_, protocol::command::Dispose{textureId_});
     try {
       co_await std::move(released);
     } catch (const channels::ChannelError&) {
@@ -260,77 +198,70 @@ const channels::MethodChannel& WebviewController::_channel() const {
   return *_instanceChannel;
 }
 
-Pending<Value> WebviewController::invokeOnInstance(const std::string& method,
-                                                   const Value& arguments) {
+Pending<Value> WebviewController::invokeOnInstance(const protocol::InstanceCommand& command) {
   if (_disposed) return Pending<Value>::value(Value());
   try {
-    return _channel().invoke(method, arguments);
+    return _channel().invoke(protocol::methodOf(command), protocol::argumentsOf(command));
   } catch (...) {
     return Pending<Value>::failure(std::current_exception());
   }
 }
 
-Pending<void> WebviewController::sendCommand(const std::string& method, const Value& arguments) {
+Pending<void> WebviewController::sendCommand(const protocol::InstanceCommand& command) {
   if (_disposed) return Pending<void>::done();
-  return ignoreReply(invokeOnInstance(method, arguments));
+  return ignoreReply(invokeOnInstance(command));
 }
 
 Pending<void> WebviewController::loadUrl(const std::string& url) {
-  return sendCommand(kLoadUrl, Value(url));
+  return sendCommand(protocol::command::LoadUrl{url});
 }
 
 Pending<std::optional<std::string>> WebviewController::addScriptToExecuteOnDocumentCreated(
     const std::string& script) {
   if (_disposed) return Pending<std::optional<std::string>>::value(std::nullopt);
-  return optionalText(invokeOnInstance(kAddScriptToExecuteOnDocumentCreated, Value(script)),
-                      "addScriptToExecuteOnDocumentCreated");
+  const protocol::InstanceCommand command = protocol::command::AddScript{script};
+  return optionalText(invokeOnInstance(command), protocol::methodOf(command));
 }
 
 Pending<void> WebviewController::setBackgroundColor(graphics::Color color) {
-  // Bit 31 becomes the sign.
-  return sendCommand(kSetBackgroundColor,
-                     Value(std::int64_t{static_cast<std::int32_t>(color.argb)}));
+  return sendCommand(protocol::command::SetBackgroundColor{color.argb});
 }
 
 Pending<void> WebviewController::setDefaultContextMenusEnabled(bool enabled) {
-  return sendCommand(kSetDefaultContextMenusEnabled, Value(enabled));
+  return sendCommand(protocol::command::SetContextMenus{enabled ? protocol::ContextMenus::shown
+                                                                : protocol::ContextMenus::hidden});
 }
 
 Pending<void> WebviewController::setPopupWindowPolicy(std::int64_t policy) {
-  return sendCommand(kSetPopupWindowPolicy, Value(policy));
+  return sendCommand(protocol::command::SetPopupPolicy{policy});
 }
 
 Pending<void> WebviewController::goBack() {
-  return sendCommand(kGoBack, Value());
+  return sendCommand(protocol::command::GoBack{});
 }
 
 Pending<void> WebviewController::setSize(graphics::Size size, double scaleFactor) {
-  return sendCommand(
-      kSetSize, Value(channels::List{Value(size.width), Value(size.height), Value(scaleFactor)}));
+  return sendCommand(protocol::command::SetSize{size.width, size.height, scaleFactor});
 }
 
 Pending<void> WebviewController::_setCursorPos(graphics::Offset position) {
-  return sendCommand(kSetCursorPos, Value(channels::List{Value(position.x), Value(position.y)}));
+  return sendCommand(protocol::command::SetCursorPos{position.x, position.y});
 }
 
 Pending<void> WebviewController::_setPointerButtonState(PointerButton button, bool isDown) {
-  return sendCommand(kSetPointerButton, Value(channels::Map{
-                                            {Value("button"), Value(wireNumber(button))},
-                                            {Value("isDown"), Value(isDown)},
-                                        }));
+  return sendCommand(protocol::command::SetPointerButton{
+      button, isDown ? protocol::ButtonState::down : protocol::ButtonState::up});
 }
 
 Pending<void> WebviewController::_setPointerUpdate(WebviewPointerEventKind kind,
                                                    std::int64_t pointer, graphics::Offset position,
                                                    double size, double pressure) {
   return sendCommand(
-      kSetPointerUpdate,
-      Value(channels::List{Value(pointer), Value(wireNumber(kind)), Value(position.x),
-                           Value(position.y), Value(size), Value(pressure)}));
+      protocol::command::SetPointerUpdate{pointer, kind, position.x, position.y, size, pressure});
 }
 
 Pending<void> WebviewController::_setScrollDelta(double dx, double dy) {
-  return sendCommand(kSetScrollDelta, Value(channels::List{Value(dx), Value(dy)}));
+  return sendCommand(protocol::command::SetScrollDelta{dx, dy});
 }
 
 // ---- Calls from the plugin ----
@@ -362,66 +293,51 @@ void WebviewController::handleEventReportingFailure(const Value& event) {
 }
 
 void WebviewController::_handleEvent(const Value& event) {
-  if (!event.isMap()) {
-    throw TypeError(std::string("Browser event is ") + event.typeName() + ", expected a map");
-  }
-  const Value* typeValue = event.find("type");
-  if (typeValue == nullptr || !typeValue->isString()) return;
-  const std::string& type = typeValue->asString();
-  const Value* value = event.find("value");
-
-  if (type == "urlChanged") {
-    url_.add(requireText(type, "value", value));
-  } else if (type == "onLoadError") {
-    const std::int64_t index = requireInt(type, "value", value);
-    onLoadError_.add(webErrorStatusFromIndex(index).value_or(WebErrorStatus::unknown));
-  } else if (type == "loadingStateChanged") {
-    const std::int64_t index = requireInt(type, "value", value);
-    const auto state = loadingStateFromIndex(index);
-    if (!state) outOfRange(type, "value", index, "0 to 2");
-    loadingState_.add(*state);
-  } else if (type == "downloadEvent") {
-    const Value& map = requireMap(type, "value", value);
-    const std::int64_t kindIndex = requireInt(type, "kind", map.find("kind"));
-    const auto kind = downloadEventKindFromIndex(kindIndex);
-    if (!kind) outOfRange(type, "kind", kindIndex, "0 to 2");
-    WebviewDownloadEvent download{*kind, {}, {}, 0, 0};
-    download.url = requireText(type, "url", map.find("url"));
-    download.resultFilePath = requireText(type, "resultFilePath", map.find("resultFilePath"));
-    download.bytesReceived = requireInt(type, "bytesReceived", map.find("bytesReceived"));
-    download.totalBytesToReceive =
-        requireInt(type, "totalBytesToReceive", map.find("totalBytesToReceive"));
-    downloadEvent_.add(std::move(download));
-  } else if (type == "historyChanged") {
-    const Value& map = requireMap(type, "value", value);
-    const bool canGoBack = requireBool(type, "canGoBack", map.find("canGoBack"));
-    const bool canGoForward = requireBool(type, "canGoForward", map.find("canGoForward"));
-    historyChanged_.add(HistoryChanged{canGoBack, canGoForward});
-  } else if (type == "securityStateChanged") {
-    securityStateChanged_.add(requireText(type, "value", value));
-  } else if (type == "titleChanged") {
-    titleChanged_.add(requireText(type, "value", value));
-  } else if (type == "cursorChanged") {
-    cursor_.add(getCursorByName(requireText(type, "value", value)));
-  } else if (type == "webMessageReceived") {
+  std::optional<protocol::Event> decoded = protocol::decodeEvent(event);
+  if (!decoded) return;
+  struct Deliver {
+    WebviewController& self;
+    void operator()(protocol::UrlChanged& e) const { self.url_.add(std::move(e.url)); }
+    void operator()(const protocol::LoadError& e) const { self.onLoadError_.add(e.status); }
+    void operator()(const protocol::LoadingStateChanged& e) const {
+      self.loadingState_.add(e.state);
+    }
+    void operator()(protocol::WebviewDownloadEvent& e) const {
+      self.downloadEvent_.add(std::move(e));
+    }
+    void operator()(const protocol::HistoryChanged& e) const { self.historyChanged_.add(e); }
+    void operator()(protocol::SecurityStateChanged& e) const {
+      self.securityStateChanged_.add(std::move(e.state));
+    }
+    void operator()(protocol::TitleChanged& e) const { self.titleChanged_.add(std::move(e.title)); }
+    void operator()(const protocol::CursorChanged& e) const {
+      self.cursor_.add(getCursorByName(e.name));
+    }
     // Never fails the event: an undecodable message is the listeners' business.
-    if (value == nullptr || !value->isString()) {
-      webMessageReceived_.addError(
-          TypeError("Web message is " + describe(value) + ", expected text holding JSON"));
-      return;
+    void operator()(const protocol::WebMessageReceived& e) const {
+      if (!e.message.isString()) {
+        self.webMessageReceived_.addError(TypeError("Web message is " +
+                                                    channels::describeValue(&e.message) +
+                                                    ", expected text holding JSON"));
+        return;
+      }
+      try {
+        self.webMessageReceived_.add(decodeJson(e.message.asString()));
+      } catch (const Error& error) {
+        self.webMessageReceived_.addError(
+            Error(std::string("Web message is not JSON: ") + error.what()));
+      }
     }
-    try {
-      webMessageReceived_.add(decodeJson(value->asString()));
-    } catch (const Error& e) {
-      webMessageReceived_.addError(Error(std::string("Web message is not JSON: ") + e.what()));
+    void operator()(const protocol::FullScreenChanged& e) const {
+      self.containsFullScreenElementChanged_.add(e.state == protocol::FullScreen::entered);
     }
-  } else if (type == "containsFullScreenElementChanged") {
-    containsFullScreenElementChanged_.add(requireBool(type, "value", value));
-  } else if (type == "focus") {
-    const bool hasFocus = value != nullptr && value->isBool() && value->asBool();
-    hasNativeFocus_ = hasFocus;
-    onFocusChanged_.add(hasFocus);
-  }
+    void operator()(const protocol::FocusChanged& e) const {
+      const bool hasFocus = e.state == protocol::Focus::gained;
+      self.hasNativeFocus_ = hasFocus;
+      self.onFocusChanged_.add(hasFocus);
+    }
+  };
+  std::visit(Deliver{*this}, *decoded);
 }
 
 }  // namespace qv::shell

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/browser_control/enums.h"
+#include "protocol/commands.h"
+#include "protocol/events.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/channels/codec.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
@@ -23,9 +25,15 @@
 
 namespace qv::shell {
 
-// The plugin's global channel; an instance's channel appends "/" and its texture id, and
-// the instance's events channel appends "/events" to that.
-inline constexpr std::string_view kWebviewChannelName = "io.qzr.webview.win";
+// The protocol's words, under the names the shell's callers know them by.
+using protocol::HistoryChanged;
+using protocol::LoadingState;
+using protocol::PointerButton;
+using protocol::toString;
+using protocol::WebErrorStatus;
+using protocol::WebviewDownloadEvent;
+using protocol::WebviewDownloadEventKind;
+using protocol::WebviewPointerEventKind;
 
 struct WebviewValue {
   bool isInitialized = false;
@@ -37,21 +45,6 @@ struct WebviewValue {
 
 // Every controller starts from this value.
 inline constexpr WebviewValue kUninitializedWebviewValue{};
-
-struct HistoryChanged {
-  bool canGoBack = false;
-  bool canGoForward = false;
-  friend bool operator==(const HistoryChanged&, const HistoryChanged&) = default;
-};
-
-struct WebviewDownloadEvent {
-  WebviewDownloadEventKind kind = WebviewDownloadEventKind::started;
-  std::string url;
-  std::string resultFilePath;
-  std::int64_t bytesReceived = 0;
-  std::int64_t totalBytesToReceive = 0;
-  friend bool operator==(const WebviewDownloadEvent&, const WebviewDownloadEvent&) = default;
-};
 
 // One native browser instance. Hold it by shared_ptr (create()): replies, events and
 // disposal run in later turns and keep the controller alive until they finish. Call
@@ -158,9 +151,8 @@ class WebviewController : public std::enable_shared_from_this<WebviewController>
 
  private:
   const channels::MethodChannel& _channel() const;
-  runtime::Pending<channels::Value> invokeOnInstance(const std::string& method,
-                                                     const channels::Value& arguments);
-  runtime::Pending<void> sendCommand(const std::string& method, const channels::Value& arguments);
+  runtime::Pending<channels::Value> invokeOnInstance(const protocol::InstanceCommand& command);
+  runtime::Pending<void> sendCommand(const protocol::InstanceCommand& command);
   void completeCreation(const channels::Value& reply, runtime::Completer<void> completer);
   void failCreation(std::exception_ptr error, runtime::Completer<void> completer);
   void handleEventReportingFailure(const channels::Value& event);

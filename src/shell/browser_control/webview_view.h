@@ -8,7 +8,6 @@
 
 #include <memory>
 
-#include "shell/browser_control/enums.h"
 #include "shell/browser_control/webview.h"
 #include "toolkit/graphics/display_list.h"
 #include "toolkit/graphics/geometry.h"

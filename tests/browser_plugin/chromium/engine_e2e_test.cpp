@@ -74,7 +74,8 @@ class EngineTest : public ::testing::Test {
   }
 
   Value global(const std::string& method, const Value& args = {}) {
-    return await(channels::MethodChannel(messenger_.shell(), kGlobalChannel).invoke(method, args));
+    return await(
+        channels::MethodChannel(messenger_.shell(), protocol::kGlobalChannel).invoke(method, args));
   }
   Value command(const std::string& method, const Value& args = {}) {
     return await(channels::MethodChannel(messenger_.shell(),

@@ -13,10 +13,10 @@
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/new_windows.h"
 #include "browser_plugin/chromium/page_scripts.h"
-#include "browser_plugin/common/web_message.h"
 #include "fake_engine.h"
 #include "jpeg_frames.h"
 #include "plugin_harness.h"
+#include "protocol/web_message.h"
 #include "support/temp_folder.h"
 #include "support/unhandled_errors.h"
 #include "toolkit/channels/errors.h"
@@ -47,7 +47,8 @@ class ProtocolTest : public ::testing::Test {
   }
 
   runtime::Pending<Value> global(const std::string& method, const Value& args = {}) {
-    auto p = channels::MethodChannel(messenger_.shell(), kGlobalChannel).invoke(method, args);
+    auto p =
+        channels::MethodChannel(messenger_.shell(), protocol::kGlobalChannel).invoke(method, args);
     loop_.runUntilIdle();
     return p;
   }
@@ -188,7 +189,7 @@ TEST_F(ProtocolTest, AHeldPageRunsAtItsFirstNavigationOnceTheEngineConfirmedEver
     if (s.sessionId == "S2") engine_.refuse(s, "refused");
   }
   loop_.runUntilIdle();
-  EXPECT_TRUE(log_.has("onLoadError", static_cast<int>(WebErrorStatus::unexpectedError)));
+  EXPECT_TRUE(log_.has("onLoadError", static_cast<int>(protocol::WebErrorStatus::unexpectedError)));
   EXPECT_EQ(engine_.sent("Page.navigate").size(), 1u);
 }
 
@@ -341,7 +342,7 @@ TEST_F(ProtocolTest, EventsOfTheEngineBecomeEventsOfTheInstance) {
 
 TEST_F(ProtocolTest, AWebMessageOverTheLimitIsAnErrorEventNamingItsSize) {
   start();
-  const std::string atLimit = "\"" + std::string(kMaxWebMessageBytes - 2, 'a') + "\"";
+  const std::string atLimit = "\"" + std::string(protocol::kMaxWebMessageBytes - 2, 'a') + "\"";
   log_.events.clear();
   page("Runtime.bindingCalled", {{"name", "__qvPostMessage"}, {"payload", atLimit}});
   EXPECT_EQ(log_.valuesOf("webMessageReceived"), std::vector<Value>({Value(atLimit)}));
@@ -970,8 +971,8 @@ TEST_F(ProtocolTest, DownloadsLandUnderANumberedPlainNameAndTellTheUser) {
   loop_.runUntilIdle();
   auto events = log_.valuesOf("downloadEvent");
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(*events[1].find("kind"), Value(2));
-  EXPECT_EQ(*events[2].find("kind"), Value(1));
+  EXPECT_EQ(*events[1].find("kind"), Value(1));  // in progress
+  EXPECT_EQ(*events[2].find("kind"), Value(2));  // completed
   EXPECT_EQ(*events[2].find("resultFilePath"), Value(expected));
   EXPECT_EQ(*events[2].find("bytesReceived"), Value(3));
   std::ifstream landed(expected), old(folder / "report.pdf");
@@ -991,6 +992,7 @@ TEST_F(ProtocolTest, DownloadsLandUnderANumberedPlainNameAndTellTheUser) {
   engine_.event("Browser.downloadProgress", {{"guid", "3d"}, {"state", "canceled"}});
   loop_.runUntilIdle();
   EXPECT_EQ(*log_.valuesOf("downloadEvent").back().find("resultFilePath"), Value(""));
+  EXPECT_EQ(*log_.valuesOf("downloadEvent").back().find("kind"), Value(2));
   EXPECT_FALSE(std::filesystem::exists(folder / "s.txt"));
   EXPECT_EQ(notices_.paths.size(), 1u);
 

@@ -19,8 +19,8 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/pipe_transport.h"
-#include "browser_plugin/common/cursor_names.h"
 #include "plugin_harness.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/runtime/test_loop.h"
 
 namespace qv::browser_plugin {
@@ -70,7 +70,7 @@ TEST(CursorNames, CssCursorsMapToTheCursorTable) {
   for (const auto& [css, name] : cases) {
     std::string mapped = cursorNameForCss(css);
     EXPECT_EQ(mapped, name) << css;
-    EXPECT_EQ(knownCursorName(mapped), mapped) << css;
+    EXPECT_EQ(protocol::knownCursorName(mapped), mapped) << css;
   }
 }
 

@@ -75,8 +75,8 @@ class FakeInstance final : public BrowserInstance {
     hex << std::hex << argb;
     record("setBackgroundColor", hex.str());
   }
-  void setDefaultContextMenus(ContextMenus menus) override {
-    record("setDefaultContextMenus", menus == ContextMenus::shown ? "shown" : "hidden");
+  void setDefaultContextMenus(protocol::ContextMenus menus) override {
+    record("setDefaultContextMenus", menus == protocol::ContextMenus::shown ? "shown" : "hidden");
   }
   void setBounds(PixelSize size, double scale) override {
     std::ostringstream text;

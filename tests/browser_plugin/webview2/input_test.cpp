@@ -19,27 +19,27 @@ using K = MouseEventKind;
 
 TEST(MouseTracker, ButtonsMapToTheirOwnKindsAndHeldBits) {
   struct Case {
-    PointerButton button;
+    protocol::PointerButton button;
     K down;
     K up;
     K doubleClick;
     std::uint32_t held;
   };
   const Case cases[] = {
-      {PointerButton::primary, K::leftButtonDown, K::leftButtonUp, K::leftButtonDoubleClick,
-       kLeftButtonHeld},
-      {PointerButton::secondary, K::rightButtonDown, K::rightButtonUp, K::rightButtonDoubleClick,
-       kRightButtonHeld},
-      {PointerButton::tertiary, K::middleButtonDown, K::middleButtonUp, K::middleButtonDoubleClick,
-       kMiddleButtonHeld},
+      {protocol::PointerButton::primary, K::leftButtonDown, K::leftButtonUp,
+       K::leftButtonDoubleClick, kLeftButtonHeld},
+      {protocol::PointerButton::secondary, K::rightButtonDown, K::rightButtonUp,
+       K::rightButtonDoubleClick, kRightButtonHeld},
+      {protocol::PointerButton::tertiary, K::middleButtonDown, K::middleButtonUp,
+       K::middleButtonDoubleClick, kMiddleButtonHeld},
   };
   for (const auto& c : cases) {
     MouseTracker mouse;
     runtime::TimePoint t{};
     mouse.moveTo(4, 5);
-    auto down = mouse.button(c.button, ButtonState::down, t);
-    auto up = mouse.button(c.button, ButtonState::up, t + milliseconds(50));
-    auto again = mouse.button(c.button, ButtonState::down, t + milliseconds(100));
+    auto down = mouse.button(c.button, protocol::ButtonState::down, t);
+    auto up = mouse.button(c.button, protocol::ButtonState::up, t + milliseconds(50));
+    auto again = mouse.button(c.button, protocol::ButtonState::down, t + milliseconds(100));
     ASSERT_TRUE(down && up && again);
     EXPECT_EQ(*down, (MouseInput{c.down, c.held, 0, {4, 5}}));
     EXPECT_EQ(*up, (MouseInput{c.up, 0, 0, {4, 5}}));
@@ -52,9 +52,12 @@ TEST(MouseTracker, AThirdQuickPressIsAPlainPressAndALatePressStartsAgain) {
   runtime::TimePoint t{};
   std::vector<K> kinds;
   for (int ms : {0, 100, 200, 1000}) {
-    kinds.push_back(
-        mouse.button(PointerButton::primary, ButtonState::down, t + milliseconds(ms))->kind);
-    mouse.button(PointerButton::primary, ButtonState::up, t + milliseconds(ms + 10));
+    kinds.push_back(mouse
+                        .button(protocol::PointerButton::primary, protocol::ButtonState::down,
+                                t + milliseconds(ms))
+                        ->kind);
+    mouse.button(protocol::PointerButton::primary, protocol::ButtonState::up,
+                 t + milliseconds(ms + 10));
   }
   EXPECT_EQ(kinds, (std::vector<K>{K::leftButtonDown, K::leftButtonDoubleClick, K::leftButtonDown,
                                    K::leftButtonDown}));
@@ -63,12 +66,12 @@ TEST(MouseTracker, AThirdQuickPressIsAPlainPressAndALatePressStartsAgain) {
 TEST(MouseTracker, HeldButtonsRideOnMovesAndTheButtonNoneSendsNothing) {
   MouseTracker mouse;
   runtime::TimePoint t{};
-  mouse.button(PointerButton::primary, ButtonState::down, t);
-  mouse.button(PointerButton::secondary, ButtonState::down, t);
+  mouse.button(protocol::PointerButton::primary, protocol::ButtonState::down, t);
+  mouse.button(protocol::PointerButton::secondary, protocol::ButtonState::down, t);
   EXPECT_EQ(mouse.moveTo(1, 1).heldButtons, kLeftButtonHeld | kRightButtonHeld);
-  mouse.button(PointerButton::primary, ButtonState::up, t);
+  mouse.button(protocol::PointerButton::primary, protocol::ButtonState::up, t);
   EXPECT_EQ(mouse.moveTo(2, 2).heldButtons, kRightButtonHeld);
-  EXPECT_FALSE(mouse.button(PointerButton::none, ButtonState::down, t));
+  EXPECT_FALSE(mouse.button(protocol::PointerButton::none, protocol::ButtonState::down, t));
 }
 
 TEST(MouseTracker, PositionsScaleToDevicePixels) {
@@ -105,15 +108,16 @@ TEST(MouseTracker, ScrollsTurnTheWheelsTheWayTheContentMoves) {
   }
 }
 
-command::SetPointerUpdate touch(std::int64_t id, TouchPhase phase, double x = 10, double y = 20,
-                                double size = 0, double pressure = 1) {
+protocol::command::SetPointerUpdate touch(std::int64_t id, protocol::WebviewPointerEventKind phase,
+                                          double x = 10, double y = 20, double size = 0,
+                                          double pressure = 1) {
   return {id, phase, x, y, size, pressure};
 }
 
 TEST(TouchTracker, ContactsGoDownMoveAndLiftWithTheirFlags) {
   TouchTracker tracker;
   tracker.setScale(2);
-  auto down = tracker.update(touch(3, TouchPhase::down, 10.5, 20, 4, 0.5));
+  auto down = tracker.update(touch(3, protocol::WebviewPointerEventKind::down, 10.5, 20, 4, 0.5));
   ASSERT_TRUE(down);
   EXPECT_EQ(*down, (TouchInput{PointerEventKind::down,
                                3,
@@ -121,39 +125,42 @@ TEST(TouchTracker, ContactsGoDownMoveAndLiftWithTheirFlags) {
                                {21, 40},
                                {17, 36, 25, 44},
                                512}));
-  auto second = tracker.update(touch(4, TouchPhase::down));
+  auto second = tracker.update(touch(4, protocol::WebviewPointerEventKind::down));
   ASSERT_TRUE(second);
   EXPECT_EQ(second->pointerFlags, kPointerDown | kPointerInRange | kPointerInContact);
-  auto moved = tracker.update(touch(3, TouchPhase::update, 11, 20, 0, 2));
+  auto moved = tracker.update(touch(3, protocol::WebviewPointerEventKind::update, 11, 20, 0, 2));
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->kind, PointerEventKind::update);
   EXPECT_EQ(moved->pointerFlags,
             kPointerUpdate | kPointerInRange | kPointerInContact | kPointerPrimary);
   EXPECT_EQ(moved->contact, (PixelRect{22, 40, 23, 41}));
   EXPECT_EQ(moved->pressure, 1024u);
-  auto lifted = tracker.update(touch(3, TouchPhase::up));
+  auto lifted = tracker.update(touch(3, protocol::WebviewPointerEventKind::up));
   ASSERT_TRUE(lifted);
   EXPECT_EQ(lifted->kind, PointerEventKind::up);
   EXPECT_EQ(lifted->pointerFlags, kPointerUp | kPointerPrimary);
   // With the primary one lifted, the next contact down while another is held is not primary.
-  EXPECT_EQ(tracker.update(touch(5, TouchPhase::down))->pointerFlags & kPointerPrimary, 0u);
+  EXPECT_EQ(tracker.update(touch(5, protocol::WebviewPointerEventKind::down))->pointerFlags &
+                kPointerPrimary,
+            0u);
 }
 
 TEST(TouchTracker, UpdatesOfContactsThatAreNotDownAreDropped) {
   TouchTracker tracker;
-  EXPECT_FALSE(tracker.update(touch(1, TouchPhase::update)));
-  EXPECT_FALSE(tracker.update(touch(1, TouchPhase::up)));
-  ASSERT_TRUE(tracker.update(touch(1, TouchPhase::down)));
-  ASSERT_TRUE(tracker.update(touch(1, TouchPhase::up)));
-  EXPECT_FALSE(tracker.update(touch(1, TouchPhase::up)));
+  EXPECT_FALSE(tracker.update(touch(1, protocol::WebviewPointerEventKind::update)));
+  EXPECT_FALSE(tracker.update(touch(1, protocol::WebviewPointerEventKind::up)));
+  ASSERT_TRUE(tracker.update(touch(1, protocol::WebviewPointerEventKind::down)));
+  ASSERT_TRUE(tracker.update(touch(1, protocol::WebviewPointerEventKind::up)));
+  EXPECT_FALSE(tracker.update(touch(1, protocol::WebviewPointerEventKind::up)));
 }
 
 TEST(TouchTracker, PointerIdsOutsideTheSystemsRangeAreRefused) {
   TouchTracker tracker;
   for (std::int64_t id : {std::int64_t{-1}, std::int64_t{1} << 32}) {
-    EXPECT_THROW(tracker.update(touch(id, TouchPhase::down)), TypeError) << id;
+    EXPECT_THROW(tracker.update(touch(id, protocol::WebviewPointerEventKind::down)), TypeError)
+        << id;
   }
-  EXPECT_TRUE(tracker.update(touch(0xFFFFFFFF, TouchPhase::down)));
+  EXPECT_TRUE(tracker.update(touch(0xFFFFFFFF, protocol::WebviewPointerEventKind::down)));
 }
 
 TEST(SystemCursors, NamedSystemCursorsAndTheBasicArrowForTheRest) {

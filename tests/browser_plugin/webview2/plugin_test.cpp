@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "browser_plugin/common/channel_names.h"
-#include "browser_plugin/common/web_message.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
 #include "browser_plugin/webview2/fake_runtime.h"
+#include "protocol/channel_names.h"
+#include "protocol/web_message.h"
 #include "support/unhandled_errors.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/runtime/test_loop.h"
@@ -46,12 +46,13 @@ class WebView2PluginTest : public ::testing::Test {
   WebView2PluginTest() { plugin_.emplace(messenger_.native(), runtime_, slots_); }
 
   runtime::Pending<Value> global(const std::string& method, const Value& args = {}) {
-    auto p = channels::MethodChannel(messenger_.shell(), kGlobalChannel).invoke(method, args);
+    auto p =
+        channels::MethodChannel(messenger_.shell(), protocol::kGlobalChannel).invoke(method, args);
     loop_.runUntilIdle();
     return p;
   }
   runtime::Pending<Value> command(const std::string& method, const Value& args = {}) {
-    auto p = channels::MethodChannel(messenger_.shell(), instanceChannelName(texture_))
+    auto p = channels::MethodChannel(messenger_.shell(), protocol::instanceChannelName(texture_))
                  .invoke(method, args);
     loop_.runUntilIdle();
     return p;
@@ -71,9 +72,10 @@ class WebView2PluginTest : public ::testing::Test {
     Value reply = ok(global("initialize"));
     ASSERT_TRUE(reply.find("textureId") && reply.find("textureId")->isInt());
     texture_ = reply.find("textureId")->asInt();
-    subscription_ = channels::EventChannel(messenger_.shell(), eventsChannelName(texture_))
-                        .listen([this](const Value& e) { events_.push_back(e); },
-                                [this](std::exception_ptr e) { errors_.push_back(e); });
+    subscription_ =
+        channels::EventChannel(messenger_.shell(), protocol::eventsChannelName(texture_))
+            .listen([this](const Value& e) { events_.push_back(e); },
+                    [this](std::exception_ptr e) { errors_.push_back(e); });
     loop_.runUntilIdle();
   }
   FakeInstance& instance() { return *runtime_.live->at(texture_); }
@@ -107,8 +109,8 @@ TEST_F(WebView2PluginTest, InitializeRepliesAFreshTextureIdAndServesItsTwoChanne
   EXPECT_EQ(ok(global("initialize")), Value::map({{"textureId", 41}}));
   EXPECT_EQ(ok(global("initialize")), Value::map({{"textureId", 42}}));
   for (std::int64_t id : {41, 42}) {
-    EXPECT_TRUE(messenger_.native().hasHandler(instanceChannelName(id))) << id;
-    EXPECT_TRUE(messenger_.native().hasHandler(eventsChannelName(id))) << id;
+    EXPECT_TRUE(messenger_.native().hasHandler(protocol::instanceChannelName(id))) << id;
+    EXPECT_TRUE(messenger_.native().hasHandler(protocol::eventsChannelName(id))) << id;
   }
   EXPECT_EQ(slots_.held, (std::set<std::int64_t>{41, 42}));
   EXPECT_EQ(plugin_->instanceCount(), 2u);
@@ -118,11 +120,11 @@ TEST_F(WebView2PluginTest, InitializeAnswersOnceTheInstanceIsReady) {
   runtime_.holdReady = true;
   auto reply = global("initialize");
   EXPECT_FALSE(reply.isComplete());
-  EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(41)));
+  EXPECT_FALSE(messenger_.native().hasHandler(protocol::instanceChannelName(41)));
   runtime_.live->at(41)->becomeReady();
   loop_.runUntilIdle();
   EXPECT_EQ(ok(reply), Value::map({{"textureId", 41}}));
-  EXPECT_TRUE(messenger_.native().hasHandler(instanceChannelName(41)));
+  EXPECT_TRUE(messenger_.native().hasHandler(protocol::instanceChannelName(41)));
 }
 
 TEST_F(WebView2PluginTest, AFailedCreationIsAnErrorReplyWithItsHresultAndLeavesNothing) {
@@ -146,7 +148,7 @@ TEST_F(WebView2PluginTest, AFailedCreationIsAnErrorReplyWithItsHresultAndLeavesN
     EXPECT_EQ(error.details(), Value(std::int64_t{testing::kAccessDenied}));
     EXPECT_TRUE(slots_.held.empty());
     EXPECT_EQ(plugin_->instanceCount(), 0u);
-    EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(slots_.next - 1)));
+    EXPECT_FALSE(messenger_.native().hasHandler(protocol::instanceChannelName(slots_.next - 1)));
   }
 }
 
@@ -162,8 +164,8 @@ TEST_F(WebView2PluginTest, DisposeClosesTheInstanceReleasesItsSlotAndStopsItsCha
   EXPECT_EQ(ok(global("dispose", texture_)), Value());
   EXPECT_EQ(*closed, std::vector<std::string>{"closed 41"});
   EXPECT_TRUE(slots_.held.empty());
-  EXPECT_FALSE(messenger_.native().hasHandler(instanceChannelName(texture_)));
-  EXPECT_FALSE(messenger_.native().hasHandler(eventsChannelName(texture_)));
+  EXPECT_FALSE(messenger_.native().hasHandler(protocol::instanceChannelName(texture_)));
+  EXPECT_FALSE(messenger_.native().hasHandler(protocol::eventsChannelName(texture_)));
   auto late = command("loadUrl", "https://a.example/");
   ASSERT_TRUE(late.failed());
   EXPECT_THROW(std::rethrow_exception(late.error()), channels::MissingHandlerError);
@@ -204,7 +206,7 @@ TEST_F(WebView2PluginTest, ThePluginsEndClosesEveryInstance) {
   EXPECT_EQ(closed->size(), 3u);
   EXPECT_TRUE(slots_.held.empty());
   EXPECT_TRUE(pending.failed());
-  EXPECT_FALSE(messenger_.native().hasHandler(kGlobalChannel));
+  EXPECT_FALSE(messenger_.native().hasHandler(protocol::kGlobalChannel));
 }
 
 // ---- Commands ----
@@ -298,7 +300,8 @@ TEST_F(WebView2PluginTest, BadArgumentsAreErrorRepliesNamingThemAndReachNothing)
   const std::vector<Case> cases = {
       {"loadUrl", 5, "loadUrl: the argument is an integer, expected text"},
       {"setSize", Value::list({1.0, 2.0}), "setSize: takes a list of 3, got 2 items"},
-      {"setPointerButton", Value::map({{"button", 1}}), "setPointerButton: \"isDown\" is missing"},
+      {"setPointerButton", Value::map({{"button", 1}}),
+       "setPointerButton: \"isDown\" is absent, expected a boolean"},
       {"setPointerUpdate", Value::list({1, 2, 0.0, 0.0, 0.0, 0.0}),
        "setPointerUpdate: no pointer event kind has the number 2"},
       {"setPointerUpdate", Value::list({-1, 1, 0.0, 0.0, 0.0, 0.0}),
@@ -383,15 +386,20 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
        [](InstanceEvents& e) { e.webMessageReceived("{\"a\":1}"); },
        {event("webMessageReceived", "{\"a\":1}")}},
       {"fullScreen",
-       [](InstanceEvents& e) { e.fullScreenChanged(FullScreen::entered); },
+       [](InstanceEvents& e) { e.fullScreenChanged(protocol::FullScreen::entered); },
        {event("containsFullScreenElementChanged", true)}},
-      {"focus", [](InstanceEvents& e) { e.focusChanged(Focus::gained); }, {event("focus", true)}},
-      {"blur", [](InstanceEvents& e) { e.focusChanged(Focus::lost); }, {event("focus", false)}},
+      {"focus",
+       [](InstanceEvents& e) { e.focusChanged(protocol::Focus::gained); },
+       {event("focus", true)}},
+      {"blur",
+       [](InstanceEvents& e) { e.focusChanged(protocol::Focus::lost); },
+       {event("focus", false)}},
       {"download",
        [](InstanceEvents& e) {
-         e.download({DownloadKind::completed, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5});
+         e.download({protocol::WebviewDownloadEventKind::completed, "https://a.example/f.pdf",
+                     "C:\\f.pdf", 5, 5});
        },
-       {event("downloadEvent", Value::map({{"kind", 1},
+       {event("downloadEvent", Value::map({{"kind", 2},
                                            {"url", "https://a.example/f.pdf"},
                                            {"resultFilePath", "C:\\f.pdf"},
                                            {"bytesReceived", 5},
@@ -431,7 +439,7 @@ TEST_F(WebView2PluginTest, AFailureInsideAnEventHandlerIsAnErrorEventWithItsCode
 
 TEST_F(WebView2PluginTest, AWebMessageOverTheLimitIsAnErrorEventNamingItsSize) {
   start();
-  const std::string atLimit = "\"" + std::string(kMaxWebMessageBytes - 2, 'a') + "\"";
+  const std::string atLimit = "\"" + std::string(protocol::kMaxWebMessageBytes - 2, 'a') + "\"";
   raise().webMessageReceived(atLimit);
   EXPECT_EQ(takeEvents(), std::vector<Value>{event("webMessageReceived", atLimit)});
   raise().webMessageReceived(atLimit + " ");
@@ -498,7 +506,7 @@ TEST_F(WebView2PluginTest, PermissionsAreAskedOfTheShellAndUndecidedOnesDenied) 
   };
   for (const auto& c : cases) {
     std::vector<channels::MethodCall> asked;
-    channels::MethodChannel shellSide(messenger_.shell(), instanceChannelName(texture_));
+    channels::MethodChannel shellSide(messenger_.shell(), protocol::instanceChannelName(texture_));
     if (c.answer) {
       shellSide.setMethodCallHandler(
           [&asked, answer = *c.answer](const channels::MethodCall& call) {
@@ -530,16 +538,16 @@ TEST_F(WebView2PluginTest, ReclaimFocusReleasesOnlyTheInstanceHoldingIt) {
   FakeInstance& other = *runtime_.live->at(42);
   ok(global("reclaimFocus"));
   EXPECT_TRUE(instance().calls.empty());
-  raise().focusChanged(Focus::gained);
+  raise().focusChanged(protocol::Focus::gained);
   ok(global("reclaimFocus"));
   EXPECT_EQ(instance().calls, std::vector<std::string>{"releaseFocus"});
   EXPECT_TRUE(other.calls.empty());
-  raise().focusChanged(Focus::lost);
+  raise().focusChanged(protocol::Focus::lost);
   instance().calls.clear();
   ok(global("reclaimFocus"));
   EXPECT_TRUE(instance().calls.empty());
 
-  raise().focusChanged(Focus::gained);
+  raise().focusChanged(protocol::Focus::gained);
   instance().failNext("releaseFocus", testing::kAccessDenied);
   EXPECT_EQ(errorReplyOf(global("reclaimFocus")).code(), "0x80070005");
 }

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "browser_plugin/common/channel_names.h"
 #include "browser_plugin/webview2/channels/permissions.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
 #include "browser_plugin/webview2/fake_runtime.h"
+#include "protocol/channel_names.h"
 #include "shell/browser_control/webview.h"
 #include "support/unhandled_errors.h"
 #include "toolkit/runtime/test_loop.h"
@@ -94,8 +94,10 @@ TEST_F(ShellContractTest, TheControllerDecodesEveryEventThePluginSends) {
       controller->onFocusChanged().listen([&](bool f) { seen.push_back(f ? "focus" : "blur"); }));
   subscriptions.push_back(controller->webMessageReceived().listen(
       [&](const channels::Value& v) { seen.push_back("message " + toDebugString(v)); }));
-  subscriptions.push_back(controller->downloadEvent().listen(
-      [&](const shell::WebviewDownloadEvent& d) { seen.push_back("download " + d.url); }));
+  subscriptions.push_back(
+      controller->downloadEvent().listen([&](const shell::WebviewDownloadEvent& d) {
+        seen.push_back("download " + shell::toString(d.kind) + " " + d.url);
+      }));
   loop_.runUntilIdle();
 
   InstanceEvents& events = *runtime_.live->at(41)->events();
@@ -103,17 +105,23 @@ TEST_F(ShellContractTest, TheControllerDecodesEveryEventThePluginSends) {
   events.sourceChanged("https://quorvane.example/a");
   events.navigationCompleted(99);
   events.historyChanged({true, false});
-  events.focusChanged(Focus::gained);
+  events.focusChanged(protocol::Focus::gained);
   events.webMessageReceived("[1,\"two\"]");
-  events.download({DownloadKind::started, "https://quorvane.example/f", "C:\\f", 0, 9});
+  for (auto kind :
+       {protocol::WebviewDownloadEventKind::started, protocol::WebviewDownloadEventKind::inProgress,
+        protocol::WebviewDownloadEventKind::completed}) {
+    events.download({kind, "https://quorvane.example/f", "C:\\f", 0, 9});
+  }
   events.processFailed();
   loop_.runUntilIdle();
-  EXPECT_EQ(seen,
-            (std::vector<std::string>{
-                "loading LoadingState.loading", "url https://quorvane.example/a",
-                "loading LoadingState.navigationCompleted", "error WebErrorStatus.unknown",
-                "history back -", "focus", "message [1, \"two\"]",
-                "download https://quorvane.example/f", "error WebErrorStatus.unexpectedError"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "loading LoadingState.loading", "url https://quorvane.example/a",
+                      "loading LoadingState.navigationCompleted", "error WebErrorStatus.unknown",
+                      "history back -", "focus", "message [1, \"two\"]",
+                      "download WebviewDownloadEventKind.started https://quorvane.example/f",
+                      "download WebviewDownloadEventKind.inProgress https://quorvane.example/f",
+                      "download WebviewDownloadEventKind.completed https://quorvane.example/f",
+                      "error WebErrorStatus.unexpectedError"}));
   EXPECT_TRUE(controller->_hasNativeFocus());
   EXPECT_TRUE(unhandled_.texts().empty());
   await(controller->dispose());
@@ -125,7 +133,7 @@ TEST_F(ShellContractTest, TheShellLeavesPermissionsToThePluginWhichDenies) {
   const PermissionRequest request{"https://quorvane.example/", PermissionKind::geolocation,
                                   Initiator::user};
   // The shell answers the call itself, with no decision in it.
-  auto answer = channels::MethodChannel(messenger_.native(), instanceChannelName(41))
+  auto answer = channels::MethodChannel(messenger_.native(), protocol::instanceChannelName(41))
                     .invoke("permissionRequested", permissionArgument(request));
   EXPECT_EQ(await(std::move(answer)), channels::Value());
   auto decided = runtime_.live->at(41)->events()->permissionRequested(request);

@@ -300,9 +300,11 @@ TEST_F(WebviewTest, RepliesAreAcceptedOnlyInTheirTypes) {
       {"text", testing::Answer::value("id-1"), "id-1", ""},
       {"absent", testing::Answer::value(Value()), std::nullopt, ""},
       {"integer", testing::Answer::value(5), std::nullopt,
-       "Reply to \"addScriptToExecuteOnDocumentCreated\" is integer, expected text or absent"},
+       "Reply to \"addScriptToExecuteOnDocumentCreated\": the reply is an integer, expected text "
+       "or absent"},
       {"map", testing::Answer::value(Value::map({{"id", "x"}})), std::nullopt,
-       "Reply to \"addScriptToExecuteOnDocumentCreated\" is map, expected text or absent"},
+       "Reply to \"addScriptToExecuteOnDocumentCreated\": the reply is a map, expected text or "
+       "absent"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,12 +90,14 @@ TEST_F(WebviewTest, AFailedCreationLeavesTheControllerUninitializedAndCanBeRetri
     std::string failure;
   };
   const Case cases[] = {
-      {"absent reply", Answer::value(Value()), "Reply to \"initialize\" is absent, expected a map"},
-      {"text reply", Answer::value("7"), "Reply to \"initialize\" is text, expected a map"},
+      {"absent reply", Answer::value(Value()),
+       "Reply to \"initialize\": the reply is absent, expected a map"},
+      {"text reply", Answer::value("7"),
+       "Reply to \"initialize\": the reply is text, expected a map"},
       {"no textureId", Answer::value(Value::map({{"id", 7}})),
        "Reply to \"initialize\": \"textureId\" is absent, expected an integer"},
       {"double textureId", Answer::value(Value::map({{"textureId", 7.0}})),
-       "Reply to \"initialize\": \"textureId\" is double, expected an integer"},
+       "Reply to \"initialize\": \"textureId\" is a double, expected an integer"},
       {"text textureId", Answer::value(Value::map({{"textureId", "7"}})),
        "Reply to \"initialize\": \"textureId\" is text, expected an integer"},
       {"plugin error", Answer::error("CREATE", "no GPU"), "PlatformError(CREATE, no GPU, null)"},

@@ -22,8 +22,9 @@ bool flagOf(Getter get, const char* operation) {
   return value != FALSE;
 }
 
-Download describe(ICoreWebView2DownloadOperation& operation, DownloadKind kind) {
-  Download download;
+protocol::WebviewDownloadEvent describe(ICoreWebView2DownloadOperation& operation,
+                                        protocol::WebviewDownloadEventKind kind) {
+  protocol::WebviewDownloadEvent download;
   download.kind = kind;
   download.url = textOf([&](LPWSTR* t) { return operation.get_Uri(t); }, "get_Uri");
   download.resultFilePath =
@@ -73,7 +74,7 @@ void SourceChanged::handle(InstanceEvents& events, ICoreWebView2& sender,
 }
 
 void HistoryChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
-  History history;
+  protocol::HistoryChanged history;
   history.canGoBack = flagOf([&](BOOL* v) { return sender.get_CanGoBack(v); }, "get_CanGoBack");
   history.canGoForward =
       flagOf([&](BOOL* v) { return sender.get_CanGoForward(v); }, "get_CanGoForward");
@@ -94,7 +95,7 @@ void WebMessageReceived::handle(InstanceEvents& events, ICoreWebView2&,
 void FullScreenChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
   const bool entered = flagOf([&](BOOL* v) { return sender.get_ContainsFullScreenElement(v); },
                               "get_ContainsFullScreenElement");
-  events.fullScreenChanged(entered ? FullScreen::entered : FullScreen::left);
+  events.fullScreenChanged(entered ? protocol::FullScreen::entered : protocol::FullScreen::left);
 }
 
 void CursorChanged::handle(InstanceEvents& events, ICoreWebView2CompositionController& sender,
@@ -178,7 +179,7 @@ void DownloadStarting::handle(InstanceEvents& events, ICoreWebView2&,
         "add_StateChanged");
   check(operation->add_BytesReceivedChanged(makeCom<DownloadProgress>(receiver()).get(), &token),
         "add_BytesReceivedChanged");
-  events.download(describe(*operation.get(), DownloadKind::started));
+  events.download(describe(*operation.get(), protocol::WebviewDownloadEventKind::started));
 }
 
 void DownloadStateChanged::handle(InstanceEvents& events, ICoreWebView2DownloadOperation& sender,
@@ -186,7 +187,8 @@ void DownloadStateChanged::handle(InstanceEvents& events, ICoreWebView2DownloadO
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   check(sender.get_State(&state), "get_State");
   if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
-  Download download = describe(sender, DownloadKind::completed);
+  protocol::WebviewDownloadEvent download =
+      describe(sender, protocol::WebviewDownloadEventKind::completed);
   // A canceled or failed download has no file.
   if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) download.resultFilePath.clear();
   events.download(download);
@@ -194,7 +196,7 @@ void DownloadStateChanged::handle(InstanceEvents& events, ICoreWebView2DownloadO
 
 void DownloadProgress::handle(InstanceEvents& events, ICoreWebView2DownloadOperation& sender,
                               IUnknown*) {
-  events.download(describe(sender, DownloadKind::progress));
+  events.download(describe(sender, protocol::WebviewDownloadEventKind::inProgress));
 }
 
 }  // namespace qv::browser_plugin::webview2

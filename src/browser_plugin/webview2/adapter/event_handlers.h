@@ -179,12 +179,12 @@ class FocusChanged final : public EventHandler<ICoreWebView2FocusChangedEventHan
                                                IID_ICoreWebView2FocusChangedEventHandler,
                                                ICoreWebView2Controller, IUnknown> {
  public:
-  FocusChanged(std::weak_ptr<InstanceEvents> events, Focus state)
+  FocusChanged(std::weak_ptr<InstanceEvents> events, protocol::Focus state)
       : EventHandler(std::move(events)), state_(state) {}
   void handle(InstanceEvents& events, ICoreWebView2Controller&, IUnknown*) override;
 
  private:
-  Focus state_;
+  protocol::Focus state_;
 };
 
 // What an instance must do before it serves again after a process failed.

@@ -13,7 +13,7 @@ runtime::Pending<Controllers> makeControllers(EnvironmentSource::Created environ
   Controllers made;
   ComPtr<ICoreWebView2Environment> created = co_await environment;
   made.environment = query<ICoreWebView2Environment3>(created, IID_ICoreWebView2Environment3,
-                                                              "Composition hosting");
+                                                      "Composition hosting");
   runtime::Completer<ComPtr<ICoreWebView2CompositionController>> done;
   check(
       made.environment->CreateCoreWebView2CompositionController(
@@ -58,9 +58,11 @@ void listen(const Controllers& made, const std::weak_ptr<InstanceEvents>& events
         "add_PermissionRequested");
   check(made.composition->add_CursorChanged(makeCom<CursorChanged>(events).get(), &token),
         "add_CursorChanged");
-  check(made.controller->add_GotFocus(makeCom<FocusChanged>(events, Focus::gained).get(), &token),
+  check(made.controller->add_GotFocus(makeCom<FocusChanged>(events, protocol::Focus::gained).get(),
+                                      &token),
         "add_GotFocus");
-  check(made.controller->add_LostFocus(makeCom<FocusChanged>(events, Focus::lost).get(), &token),
+  check(made.controller->add_LostFocus(makeCom<FocusChanged>(events, protocol::Focus::lost).get(),
+                                       &token),
         "add_LostFocus");
   // Runtimes older than downloads' events simply report none.
   if (auto withDownloads = made.webView.tryQuery<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
@@ -71,16 +73,16 @@ void listen(const Controllers& made, const std::weak_ptr<InstanceEvents>& events
 
 void applyBackground(const Controllers& live, std::uint32_t argb) {
   auto controller = query<ICoreWebView2Controller2>(live.controller, IID_ICoreWebView2Controller2,
-                                                                    "Background colour");
+                                                    "Background colour");
   COREWEBVIEW2_COLOR color{static_cast<BYTE>(argb >> 24), static_cast<BYTE>(argb >> 16),
                            static_cast<BYTE>(argb >> 8), static_cast<BYTE>(argb)};
   check(controller->put_DefaultBackgroundColor(color), "put_DefaultBackgroundColor");
 }
 
-void applyContextMenus(const Controllers& live, ContextMenus menus) {
+void applyContextMenus(const Controllers& live, protocol::ContextMenus menus) {
   ComPtr<ICoreWebView2Settings> settings;
   check(live.webView->get_Settings(settings.put()), "get_Settings");
-  check(settings->put_AreDefaultContextMenusEnabled(menus == ContextMenus::shown),
+  check(settings->put_AreDefaultContextMenusEnabled(menus == protocol::ContextMenus::shown),
         "put_AreDefaultContextMenusEnabled");
 }
 
@@ -91,7 +93,7 @@ RECT viewRect(const ViewSettings& view) {
 
 void applyPlacement(const Controllers& live, const ViewSettings& view) {
   auto controller = query<ICoreWebView2Controller3>(live.controller, IID_ICoreWebView2Controller3,
-                                                                    "Rasterization scale");
+                                                    "Rasterization scale");
   // The view's scale comes from the shell's layout, not from the monitor.
   check(controller->put_ShouldDetectMonitorScaleChanges(FALSE),
         "put_ShouldDetectMonitorScaleChanges");
@@ -269,7 +271,7 @@ void WebView2Instance::setBackgroundColor(std::uint32_t argb) {
   if (state_->controllers) applyBackground(*state_->controllers, argb);
 }
 
-void WebView2Instance::setDefaultContextMenus(ContextMenus menus) {
+void WebView2Instance::setDefaultContextMenus(protocol::ContextMenus menus) {
   state_->settings.contextMenus = menus;
   if (state_->controllers) applyContextMenus(*state_->controllers, menus);
 }

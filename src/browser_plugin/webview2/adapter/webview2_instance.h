@@ -27,7 +27,7 @@ struct Controllers {
 // after a failure shows the same view.
 struct ViewSettings {
   std::optional<std::uint32_t> backgroundArgb;
-  std::optional<ContextMenus> contextMenus;
+  std::optional<protocol::ContextMenus> contextMenus;
   PixelSize size;
   double rasterizationScale = 1.0;
   PixelPoint origin;
@@ -51,7 +51,7 @@ class WebView2Instance final : public BrowserInstance {
   void goBack() override;
   runtime::Pending<std::string> addScriptOnDocumentCreated(const std::string& source) override;
   void setBackgroundColor(std::uint32_t argb) override;
-  void setDefaultContextMenus(ContextMenus menus) override;
+  void setDefaultContextMenus(protocol::ContextMenus menus) override;
   void setBounds(PixelSize size, double rasterizationScale) override;
   void sendMouse(const MouseInput& input) override;
   void sendTouch(const TouchInput& input) override;

@@ -24,7 +24,7 @@ class PlacedInstance final : public BrowserInstance {
     return instance_->addScriptOnDocumentCreated(source);
   }
   void setBackgroundColor(std::uint32_t argb) override { instance_->setBackgroundColor(argb); }
-  void setDefaultContextMenus(ContextMenus menus) override {
+  void setDefaultContextMenus(protocol::ContextMenus menus) override {
     instance_->setDefaultContextMenus(menus);
   }
   void setBounds(PixelSize size, double scale) override { instance_->setBounds(size, scale); }

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "browser_plugin/common/command_arguments.h"
-#include "browser_plugin/common/events.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
+#include "protocol/commands.h"
+#include "protocol/events.h"
 #include "toolkit/runtime/pending.h"
 
 namespace qv::browser_plugin::webview2 {
@@ -132,15 +132,15 @@ class InstanceEvents {
   virtual void sourceChanged(const std::string& url) = 0;
   // The runtime's web error status number when the navigation failed; absent when it succeeded.
   virtual void navigationCompleted(std::optional<std::int64_t> webErrorStatus) = 0;
-  virtual void historyChanged(History history) = 0;
+  virtual void historyChanged(protocol::HistoryChanged history) = 0;
   virtual void titleChanged(const std::string& title) = 0;
   virtual void securityStateChanged(const std::string& state) = 0;
   // The system cursor id the runtime shows (an IDC_ number); 0 when it is not a system one.
   virtual void cursorChanged(std::uint32_t systemCursorId) = 0;
   virtual void webMessageReceived(const std::string& json) = 0;
-  virtual void fullScreenChanged(FullScreen state) = 0;
-  virtual void focusChanged(Focus state) = 0;
-  virtual void download(const Download& download) = 0;
+  virtual void fullScreenChanged(protocol::FullScreen state) = 0;
+  virtual void focusChanged(protocol::Focus state) = 0;
+  virtual void download(const protocol::WebviewDownloadEvent& download) = 0;
   // The page's process or the browser's failed; the shell shows an error.
   virtual void processFailed() = 0;
   // A runtime call inside an event handler failed.
@@ -168,7 +168,7 @@ class BrowserInstance {
   // The runtime's id for the script.
   virtual runtime::Pending<std::string> addScriptOnDocumentCreated(const std::string& source) = 0;
   virtual void setBackgroundColor(std::uint32_t argb) = 0;
-  virtual void setDefaultContextMenus(ContextMenus menus) = 0;
+  virtual void setDefaultContextMenus(protocol::ContextMenus menus) = 0;
   virtual void setBounds(PixelSize size, double rasterizationScale) = 0;
   virtual void sendMouse(const MouseInput& input) = 0;
   virtual void sendTouch(const TouchInput& input) = 0;

@@ -14,16 +14,16 @@ struct ButtonKinds {
   MouseEventKind doubleClick;
 };
 
-ButtonKinds kindsOf(PointerButton button) {
+ButtonKinds kindsOf(protocol::PointerButton button) {
   switch (button) {
-    case PointerButton::secondary:
+    case protocol::PointerButton::secondary:
       return {kRightButtonHeld, MouseEventKind::rightButtonDown, MouseEventKind::rightButtonUp,
               MouseEventKind::rightButtonDoubleClick};
-    case PointerButton::tertiary:
+    case protocol::PointerButton::tertiary:
       return {kMiddleButtonHeld, MouseEventKind::middleButtonDown, MouseEventKind::middleButtonUp,
               MouseEventKind::middleButtonDoubleClick};
-    case PointerButton::primary:
-    case PointerButton::none:
+    case protocol::PointerButton::primary:
+    case protocol::PointerButton::none:
       break;
   }
   return {kLeftButtonHeld, MouseEventKind::leftButtonDown, MouseEventKind::leftButtonUp,
@@ -52,11 +52,11 @@ MouseInput MouseTracker::moveTo(double x, double y) {
   return {MouseEventKind::move, held_, 0, point()};
 }
 
-std::optional<MouseInput> MouseTracker::button(PointerButton button, ButtonState state,
-                                               runtime::TimePoint at) {
-  if (button == PointerButton::none) return std::nullopt;
+std::optional<MouseInput> MouseTracker::button(protocol::PointerButton button,
+                                               protocol::ButtonState state, runtime::TimePoint at) {
+  if (button == protocol::PointerButton::none) return std::nullopt;
   ButtonKinds kinds = kindsOf(button);
-  if (state == ButtonState::up) {
+  if (state == protocol::ButtonState::up) {
     held_ &= ~kinds.held;
     return MouseInput{kinds.up, held_, 0, point()};
   }

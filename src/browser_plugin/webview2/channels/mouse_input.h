@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "browser_plugin/common/click_counter.h"
-#include "browser_plugin/common/pointer.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
+#include "protocol/wire_enums.h"
 
 namespace qv::browser_plugin::webview2 {
 
@@ -21,7 +21,8 @@ class MouseTracker {
 
   MouseInput moveTo(double x, double y);
   // Nothing for the button "none".
-  std::optional<MouseInput> button(PointerButton button, ButtonState state, runtime::TimePoint at);
+  std::optional<MouseInput> button(protocol::PointerButton button, protocol::ButtonState state,
+                                   runtime::TimePoint at);
   // Positive deltas move the content right and down; one event per axis that moves.
   std::vector<MouseInput> scroll(double dx, double dy);
 

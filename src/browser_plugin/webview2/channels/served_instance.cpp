@@ -2,11 +2,11 @@
 
 #include <variant>
 
-#include "browser_plugin/common/channel_names.h"
-#include "browser_plugin/common/web_message.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
 #include "browser_plugin/webview2/channels/permissions.h"
 #include "browser_plugin/webview2/channels/system_cursors.h"
+#include "protocol/channel_names.h"
+#include "protocol/web_message.h"
 #include "toolkit/channels/method_channel.h"
 
 namespace qv::browser_plugin::webview2 {
@@ -43,30 +43,30 @@ struct ServedInstance::Apply {
   ServedInstance& self;
   BrowserInstance& instance;
 
-  runtime::Pending<Value> operator()(const command::LoadUrl& c) {
+  runtime::Pending<Value> operator()(const protocol::command::LoadUrl& c) {
     instance.navigate(c.url);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::AddScript& c) {
+  runtime::Pending<Value> operator()(const protocol::command::AddScript& c) {
     return scriptId(instance.addScriptOnDocumentCreated(c.source));
   }
-  runtime::Pending<Value> operator()(const command::SetBackgroundColor& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetBackgroundColor& c) {
     instance.setBackgroundColor(c.argb);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetContextMenus& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetContextMenus& c) {
     instance.setDefaultContextMenus(c.menus);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetPopupPolicy& c) {
-    self.popupPolicy_ = c.policy;
+  runtime::Pending<Value> operator()(const protocol::command::SetPopupPolicy& c) {
+    self.popupPolicy_ = c.policy();
     return done();
   }
-  runtime::Pending<Value> operator()(const command::GoBack&) {
+  runtime::Pending<Value> operator()(const protocol::command::GoBack&) {
     instance.goBack();
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetSize& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetSize& c) {
     // A view not laid out yet reports nothing worth a size.
     if (c.width < 1 || c.height < 1 || c.scale <= 0) return done();
     self.mouse_.setScale(c.scale);
@@ -74,20 +74,20 @@ struct ServedInstance::Apply {
     instance.setBounds({devicePixels(c.width, c.scale), devicePixels(c.height, c.scale)}, c.scale);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetCursorPos& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetCursorPos& c) {
     instance.sendMouse(self.mouse_.moveTo(c.x, c.y));
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetPointerButton& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetPointerButton& c) {
     auto input = self.mouse_.button(c.button, c.state, runtime::EventLoop::current().now());
     if (input) instance.sendMouse(*input);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetPointerUpdate& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetPointerUpdate& c) {
     if (auto input = self.touch_.update(c)) instance.sendTouch(*input);
     return done();
   }
-  runtime::Pending<Value> operator()(const command::SetScrollDelta& c) {
+  runtime::Pending<Value> operator()(const protocol::command::SetScrollDelta& c) {
     for (const auto& input : self.mouse_.scroll(c.dx, c.dy)) instance.sendMouse(input);
     return done();
   }
@@ -98,13 +98,13 @@ ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureI
 
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;
-  channels::MethodChannel(native_, instanceChannelName(textureId_))
+  channels::MethodChannel(native_, protocol::instanceChannelName(textureId_))
       .setMethodCallHandler([weak](const channels::MethodCall& call) {
         auto served = weak.lock();
         if (!served) throw StateError("The browser instance is gone");
         return served->handle(call);
       });
-  channels::EventChannelHandler::install(native_, eventsChannelName(textureId_),
+  channels::EventChannelHandler::install(native_, protocol::eventsChannelName(textureId_),
                                          {[weak](const Value&, const channels::EventSink& sink) {
                                             if (auto served = weak.lock()) served->sink_ = sink;
                                           },
@@ -114,13 +114,14 @@ void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
 }
 
 void ServedInstance::unserve() {
-  channels::MethodChannel(native_, instanceChannelName(textureId_)).setMethodCallHandler(nullptr);
-  channels::EventChannelHandler::clear(native_, eventsChannelName(textureId_));
+  channels::MethodChannel(native_, protocol::instanceChannelName(textureId_))
+      .setMethodCallHandler(nullptr);
+  channels::EventChannelHandler::clear(native_, protocol::eventsChannelName(textureId_));
   sink_.reset();
 }
 
 runtime::Pending<Value> ServedInstance::handle(const channels::MethodCall& call) {
-  InstanceCommand command = decodeInstanceCommand(call);
+  protocol::InstanceCommand command = protocol::decodeInstanceCommand(call);
   try {
     return apply(command);
   } catch (const HResultError& e) {
@@ -128,7 +129,7 @@ runtime::Pending<Value> ServedInstance::handle(const channels::MethodCall& call)
   }
 }
 
-runtime::Pending<Value> ServedInstance::apply(const InstanceCommand& command) {
+runtime::Pending<Value> ServedInstance::apply(const protocol::InstanceCommand& command) {
   if (!instance_) throw StateError("The browser instance is not ready");
   return std::visit(Apply{*this, *instance_}, command);
 }
@@ -140,33 +141,34 @@ void ServedInstance::emit(const Value& event) {
 // ---- Events ----
 
 void ServedInstance::navigationStarting() {
-  emit(events::loadingStateChanged(LoadingState::loading));
+  emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
 }
 
 void ServedInstance::sourceChanged(const std::string& url) {
-  emit(events::urlChanged(url));
+  emit(protocol::encodeEvent(protocol::UrlChanged{url}));
 }
 
 void ServedInstance::navigationCompleted(std::optional<std::int64_t> webErrorStatus) {
-  emit(events::loadingStateChanged(LoadingState::navigationCompleted));
+  emit(protocol::encodeEvent(
+      protocol::LoadingStateChanged{protocol::LoadingState::navigationCompleted}));
   if (!webErrorStatus) return;
-  WebErrorStatus status = webErrorStatusFromNumber(*webErrorStatus);
+  protocol::WebErrorStatus status = protocol::webErrorStatusFromNumber(*webErrorStatus);
   // A navigation replaced by another, or turned into a download, is not a failure.
-  if (status == WebErrorStatus::operationCanceled) return;
+  if (status == protocol::WebErrorStatus::operationCanceled) return;
   // After the completion, so that the error stays on screen.
-  emit(events::loadError(status));
+  emit(protocol::encodeEvent(protocol::LoadError{status}));
 }
 
-void ServedInstance::historyChanged(History history) {
-  emit(events::historyChanged(history));
+void ServedInstance::historyChanged(protocol::HistoryChanged history) {
+  emit(protocol::encodeEvent(history));
 }
 
 void ServedInstance::titleChanged(const std::string& title) {
-  emit(events::titleChanged(title));
+  emit(protocol::encodeEvent(protocol::TitleChanged{title}));
 }
 
 void ServedInstance::securityStateChanged(const std::string& state) {
-  emit(events::securityStateChanged(state));
+  emit(protocol::encodeEvent(protocol::SecurityStateChanged{state}));
 }
 
 void ServedInstance::cursorChanged(std::uint32_t systemCursorId) {
@@ -174,28 +176,28 @@ void ServedInstance::cursorChanged(std::uint32_t systemCursorId) {
   // The runtime reports every cursor it sets, the same one again included.
   if (name == cursor_) return;
   cursor_ = name;
-  emit(events::cursorChanged(name));
+  emit(protocol::encodeEvent(protocol::CursorChanged{std::string(name)}));
 }
 
 void ServedInstance::webMessageReceived(const std::string& json) {
-  if (sink_) sendWebMessage(*sink_, json);
+  if (sink_) protocol::sendWebMessage(*sink_, json);
 }
 
-void ServedInstance::fullScreenChanged(FullScreen state) {
-  emit(events::fullScreenChanged(state));
+void ServedInstance::fullScreenChanged(protocol::FullScreen state) {
+  emit(protocol::encodeEvent(protocol::FullScreenChanged{state}));
 }
 
-void ServedInstance::focusChanged(Focus state) {
+void ServedInstance::focusChanged(protocol::Focus state) {
   focus_ = state;
-  emit(events::focus(state));
+  emit(protocol::encodeEvent(protocol::FocusChanged{state}));
 }
 
-void ServedInstance::download(const Download& download) {
-  emit(events::downloadEvent(download));
+void ServedInstance::download(const protocol::WebviewDownloadEvent& download) {
+  emit(protocol::encodeEvent(download));
 }
 
 void ServedInstance::processFailed() {
-  emit(events::loadError(WebErrorStatus::unexpectedError));
+  emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
 
 void ServedInstance::failed(const HResultError& error) {
@@ -204,9 +206,9 @@ void ServedInstance::failed(const HResultError& error) {
 
 NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
   switch (popupPolicy_) {
-    case PopupPolicy::allow:
+    case protocol::PopupPolicy::allow:
       return NewWindowAction::open;
-    case PopupPolicy::sameView:
+    case protocol::PopupPolicy::sameView:
       if (!url.empty() && url != "about:blank" && instance_) {
         try {
           instance_->navigate(url);
@@ -215,8 +217,8 @@ NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
         }
       }
       break;
-    case PopupPolicy::desktop:
-    case PopupPolicy::deny:
+    case protocol::PopupPolicy::desktop:
+    case protocol::PopupPolicy::deny:
       break;
   }
   return NewWindowAction::suppress;
@@ -224,7 +226,7 @@ NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
 
 runtime::Pending<PermissionDecision> ServedInstance::permissionRequested(
     const PermissionRequest& request) {
-  return decision(channels::MethodChannel(native_, instanceChannelName(textureId_))
+  return decision(channels::MethodChannel(native_, protocol::instanceChannelName(textureId_))
                       .invoke("permissionRequested", permissionArgument(request)));
 }
 

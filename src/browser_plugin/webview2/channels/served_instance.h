@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "browser_plugin/common/command_arguments.h"
-#include "browser_plugin/common/popup_policy.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
 #include "browser_plugin/webview2/channels/mouse_input.h"
 #include "browser_plugin/webview2/channels/touch_input.h"
+#include "protocol/commands.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/messenger.h"
 
@@ -27,7 +27,7 @@ class ServedInstance final : public InstanceEvents {
   // Set once, right after construction.
   void setInstance(std::unique_ptr<BrowserInstance> instance) { instance_ = std::move(instance); }
   BrowserInstance& instance() { return *instance_; }
-  bool hasFocus() const { return focus_ == Focus::gained; }
+  bool hasFocus() const { return focus_ == protocol::Focus::gained; }
 
   // Starts serving both channels; the handlers hold this weakly.
   void serve(const std::shared_ptr<ServedInstance>& self);
@@ -42,14 +42,14 @@ class ServedInstance final : public InstanceEvents {
   void navigationStarting() override;
   void sourceChanged(const std::string& url) override;
   void navigationCompleted(std::optional<std::int64_t> webErrorStatus) override;
-  void historyChanged(History history) override;
+  void historyChanged(protocol::HistoryChanged history) override;
   void titleChanged(const std::string& title) override;
   void securityStateChanged(const std::string& state) override;
   void cursorChanged(std::uint32_t systemCursorId) override;
   void webMessageReceived(const std::string& json) override;
-  void fullScreenChanged(FullScreen state) override;
-  void focusChanged(Focus state) override;
-  void download(const Download& download) override;
+  void fullScreenChanged(protocol::FullScreen state) override;
+  void focusChanged(protocol::Focus state) override;
+  void download(const protocol::WebviewDownloadEvent& download) override;
   void processFailed() override;
   void failed(const HResultError& error) override;
   NewWindowAction newWindowRequested(const std::string& url) override;
@@ -59,17 +59,17 @@ class ServedInstance final : public InstanceEvents {
  private:
   struct Apply;
 
-  runtime::Pending<channels::Value> apply(const InstanceCommand& command);
+  runtime::Pending<channels::Value> apply(const protocol::InstanceCommand& command);
   void emit(const channels::Value& event);
 
   channels::Endpoint& native_;
   const std::int64_t textureId_;
   std::unique_ptr<BrowserInstance> instance_;
   std::optional<channels::EventSink> sink_;
-  PopupPolicy popupPolicy_ = kDefaultPopupPolicy;
+  protocol::PopupPolicy popupPolicy_ = protocol::kDefaultPopupPolicy;
   MouseTracker mouse_;
   TouchTracker touch_;
-  Focus focus_ = Focus::lost;
+  protocol::Focus focus_ = protocol::Focus::lost;
   std::string cursor_;
 };
 

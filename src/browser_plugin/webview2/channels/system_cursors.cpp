@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "browser_plugin/common/cursor_names.h"
+#include "protocol/wire_enums.h"
 
 namespace qv::browser_plugin::webview2 {
 namespace {
@@ -29,7 +29,7 @@ std::string_view cursorNameForSystemCursor(std::uint32_t id) {
   for (const auto& [systemId, name] : kSystemCursors) {
     if (systemId == id) return name;
   }
-  return kFallbackCursor;
+  return protocol::kFallbackCursor;
 }
 
 }  // namespace qv::browser_plugin::webview2

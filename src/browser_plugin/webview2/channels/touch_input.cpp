@@ -15,7 +15,7 @@ constexpr double kFullPressure = 1024;
 
 }  // namespace
 
-std::optional<TouchInput> TouchTracker::update(const command::SetPointerUpdate& u) {
+std::optional<TouchInput> TouchTracker::update(const protocol::command::SetPointerUpdate& u) {
   if (u.pointer < 0 || u.pointer > std::numeric_limits<std::uint32_t>::max()) {
     throw TypeError("setPointerUpdate: pointer id " + std::to_string(u.pointer) +
                     " is out of range");
@@ -23,19 +23,19 @@ std::optional<TouchInput> TouchTracker::update(const command::SetPointerUpdate& 
   auto id = static_cast<std::uint32_t>(u.pointer);
   TouchInput input;
   input.pointerId = id;
-  switch (u.phase) {
-    case TouchPhase::down:
+  switch (u.kind) {
+    case protocol::WebviewPointerEventKind::down:
       if (down_.empty()) primary_ = id;
       down_.insert(id);
       input.kind = PointerEventKind::down;
       input.pointerFlags = kPointerDown | kPointerInRange | kPointerInContact;
       break;
-    case TouchPhase::update:
+    case protocol::WebviewPointerEventKind::update:
       if (!down_.count(id)) return std::nullopt;
       input.kind = PointerEventKind::update;
       input.pointerFlags = kPointerUpdate | kPointerInRange | kPointerInContact;
       break;
-    case TouchPhase::up:
+    case protocol::WebviewPointerEventKind::up:
       if (!down_.erase(id)) return std::nullopt;
       input.kind = PointerEventKind::up;
       input.pointerFlags = kPointerUp;
@@ -43,7 +43,7 @@ std::optional<TouchInput> TouchTracker::update(const command::SetPointerUpdate& 
   }
   if (primary_ == id) {
     input.pointerFlags |= kPointerPrimary;
-    if (u.phase == TouchPhase::up) primary_.reset();
+    if (u.kind == protocol::WebviewPointerEventKind::up) primary_.reset();
   }
   input.point = {devicePixels(u.x, scale_), devicePixels(u.y, scale_)};
   // The contact area, at least one pixel, centred on the point.

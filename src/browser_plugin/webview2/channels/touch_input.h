@@ -4,8 +4,8 @@
 #include <optional>
 #include <set>
 
-#include "browser_plugin/common/command_arguments.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
+#include "protocol/commands.h"
 
 namespace qv::browser_plugin::webview2 {
 
@@ -17,7 +17,7 @@ class TouchTracker {
   void setScale(double scale) { scale_ = scale; }
 
   // Throws TypeError for a pointer id the system's pointer ids cannot hold.
-  std::optional<TouchInput> update(const command::SetPointerUpdate& update);
+  std::optional<TouchInput> update(const protocol::command::SetPointerUpdate& update);
 
  private:
   double scale_ = 1;

@@ -1,8 +1,8 @@
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
 
-#include "browser_plugin/common/channel_names.h"
-#include "browser_plugin/common/command_arguments.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
+#include "protocol/channel_names.h"
+#include "protocol/commands.h"
 
 namespace qv::browser_plugin::webview2 {
 
@@ -11,36 +11,34 @@ using channels::Value;
 WebView2Plugin::WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime,
                                TextureSlots& slots)
     : native_(native), runtime_(runtime), slots_(slots) {
-  channels::MethodChannel(native_, kGlobalChannel)
+  channels::MethodChannel(native_, protocol::kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
 }
 
 WebView2Plugin::~WebView2Plugin() {
   *alive_ = false;
-  channels::MethodChannel(native_, kGlobalChannel).setMethodCallHandler(nullptr);
+  channels::MethodChannel(native_, protocol::kGlobalChannel).setMethodCallHandler(nullptr);
   while (!instances_.empty()) drop(instances_.begin()->first);
 }
 
 runtime::Pending<Value> WebView2Plugin::handleGlobal(const channels::MethodCall& call) {
+  const protocol::GlobalCommand command = protocol::decodeGlobalCommand(call);
   try {
-    if (call.method == "getWebViewVersion") {
+    if (std::holds_alternative<protocol::command::GetWebViewVersion>(command)) {
       auto version = runtime_.version();
       return runtime::Pending<Value>::value(version ? Value(*version) : Value());
     }
-    if (call.method == "initialize") return initialize();
-    if (call.method == "reclaimFocus") {
+    if (std::holds_alternative<protocol::command::Initialize>(command)) return initialize();
+    if (const auto* d = std::get_if<protocol::command::Dispose>(&command)) {
+      dispose(d->textureId);
+    } else {
       reclaimFocus();
-      return runtime::Pending<Value>::value(Value());
-    }
-    if (call.method == "dispose") {
-      dispose(decodeTextureId(call));
-      return runtime::Pending<Value>::value(Value());
     }
   } catch (const HResultError& e) {
     throw errorReplyFor(e);
   }
-  throw channels::MissingHandlerError("Unknown method " + call.method);
+  return runtime::Pending<Value>::value(Value());
 }
 
 runtime::Pending<Value> WebView2Plugin::initialize() {
@@ -74,7 +72,7 @@ runtime::Pending<Value> WebView2Plugin::initialize() {
   auto instance = weak.lock();
   if (!*alive || !instance) throw StateError("The browser instance was disposed");
   instance->serve(instance);
-  co_return Value::map({{"textureId", textureId}});
+  co_return protocol::encodeInitialized(textureId);
 }
 
 void WebView2Plugin::reclaimFocus() {

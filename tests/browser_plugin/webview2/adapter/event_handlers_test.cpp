@@ -142,8 +142,8 @@ TEST_F(EventHandlers, TheCursorIsTheControllersSystemCursor) {
 
 TEST_F(EventHandlers, EachFocusHandlerReportsItsOwnChange) {
   auto controller = makeCom<FakeController>();
-  makeCom<FocusChanged>(events, Focus::gained)->Invoke(controller.get(), nullptr);
-  makeCom<FocusChanged>(events, Focus::lost)->Invoke(controller.get(), nullptr);
+  makeCom<FocusChanged>(events, protocol::Focus::gained)->Invoke(controller.get(), nullptr);
+  makeCom<FocusChanged>(events, protocol::Focus::lost)->Invoke(controller.get(), nullptr);
   EXPECT_EQ(*seen, (Lines{"focus gained", "focus lost"}));
 }
 

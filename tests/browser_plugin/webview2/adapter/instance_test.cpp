@@ -178,7 +178,7 @@ const Command kCommands[] = {
      [](auto& i) { i.setBackgroundColor(0x80102030u); },
      {"put_DefaultBackgroundColor 128 16 32 48"}},
     {"context menus",
-     [](auto& i) { i.setDefaultContextMenus(ContextMenus::hidden); },
+     [](auto& i) { i.setDefaultContextMenus(protocol::ContextMenus::hidden); },
      {"get_Settings", "put_AreDefaultContextMenusEnabled 0"}},
     {"bounds",
      [](auto& i) {

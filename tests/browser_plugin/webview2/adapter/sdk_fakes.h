@@ -226,7 +226,7 @@ class RecordingEvents final : public InstanceEvents {
   void navigationCompleted(std::optional<std::int64_t> status) override {
     note(status ? "completed with error " + std::to_string(*status) : "completed");
   }
-  void historyChanged(History h) override {
+  void historyChanged(protocol::HistoryChanged h) override {
     note("history back=" + std::to_string(h.canGoBack) +
          " forward=" + std::to_string(h.canGoForward));
   }
@@ -234,13 +234,13 @@ class RecordingEvents final : public InstanceEvents {
   void securityStateChanged(const std::string& state) override { note("security " + state); }
   void cursorChanged(std::uint32_t id) override { note("cursor " + std::to_string(id)); }
   void webMessageReceived(const std::string& json) override { note("message " + json); }
-  void fullScreenChanged(FullScreen state) override {
-    note(state == FullScreen::entered ? "fullScreen entered" : "fullScreen left");
+  void fullScreenChanged(protocol::FullScreen state) override {
+    note(state == protocol::FullScreen::entered ? "fullScreen entered" : "fullScreen left");
   }
-  void focusChanged(Focus state) override {
-    note(state == Focus::gained ? "focus gained" : "focus lost");
+  void focusChanged(protocol::Focus state) override {
+    note(state == protocol::Focus::gained ? "focus gained" : "focus lost");
   }
-  void download(const Download& d) override {
+  void download(const protocol::WebviewDownloadEvent& d) override {
     note("download " + std::to_string(static_cast<int>(d.kind)) + " " + d.url + " '" +
          d.resultFilePath + "' " + std::to_string(d.bytesReceived) + "/" +
          std::to_string(d.totalBytesToReceive));

@@ -1,17 +1,16 @@
-// Decoding of the instance commands both plugins serve, and the small tables beside it.
+// The commands as the shell encodes them and both plugins decode them.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "browser_plugin/common/channel_names.h"
-#include "browser_plugin/common/click_counter.h"
-#include "browser_plugin/common/command_arguments.h"
-#include "browser_plugin/common/popup_policy.h"
+#include "protocol/channel_names.h"
+#include "protocol/commands.h"
+#include "protocol/wire_enums.h"
 #include "toolkit/channels/errors.h"
 
-namespace qv::browser_plugin {
+namespace qv::protocol {
 namespace {
 
 using channels::MethodCall;
@@ -31,11 +30,11 @@ TEST(InstanceCommands, DecodeEveryCommandOfTheChannel) {
       {"setBackgroundColor", std::int64_t{0xFF000000}, command::SetBackgroundColor{0xFF000000u}},
       {"setDefaultContextMenusEnabled", false, command::SetContextMenus{ContextMenus::hidden}},
       {"setDefaultContextMenusEnabled", true, command::SetContextMenus{ContextMenus::shown}},
-      {"setPopupWindowPolicy", 0, command::SetPopupPolicy{PopupPolicy::allow}},
-      {"setPopupWindowPolicy", 1, command::SetPopupPolicy{PopupPolicy::desktop}},
-      {"setPopupWindowPolicy", 2, command::SetPopupPolicy{PopupPolicy::sameView}},
-      {"setPopupWindowPolicy", 7, command::SetPopupPolicy{PopupPolicy::deny}},
-      {"setPopupWindowPolicy", -3, command::SetPopupPolicy{PopupPolicy::deny}},
+      {"setPopupWindowPolicy", 0, command::SetPopupPolicy{0}},
+      {"setPopupWindowPolicy", 1, command::SetPopupPolicy{1}},
+      {"setPopupWindowPolicy", 2, command::SetPopupPolicy{2}},
+      {"setPopupWindowPolicy", 7, command::SetPopupPolicy{7}},
+      {"setPopupWindowPolicy", -3, command::SetPopupPolicy{-3}},
       {"goBack", Value(), command::GoBack{}},
       {"setSize", Value::list({640.0, 480.0, 1.5}), command::SetSize{640, 480, 1.5}},
       {"setSize", Value::list({640, 480, 1}), command::SetSize{640, 480, 1}},
@@ -47,16 +46,31 @@ TEST(InstanceCommands, DecodeEveryCommandOfTheChannel) {
       {"setPointerButton", Value::map({{"button", 3}, {"isDown", true}}),
        command::SetPointerButton{PointerButton::tertiary, ButtonState::down}},
       {"setPointerUpdate", Value::list({3, 5, 10.5, 20.0, 0.0, 1.0}),
-       command::SetPointerUpdate{3, TouchPhase::update, 10.5, 20, 0, 1}},
+       command::SetPointerUpdate{3, WebviewPointerEventKind::update, 10.5, 20, 0, 1}},
       {"setPointerUpdate", Value::list({7, 1, 1.0, 2.0, 3.0, 0.5}),
-       command::SetPointerUpdate{7, TouchPhase::down, 1, 2, 3, 0.5}},
+       command::SetPointerUpdate{7, WebviewPointerEventKind::down, 1, 2, 3, 0.5}},
       {"setPointerUpdate", Value::list({7, 4, 1.0, 2.0, 3.0, 0.5}),
-       command::SetPointerUpdate{7, TouchPhase::up, 1, 2, 3, 0.5}},
+       command::SetPointerUpdate{7, WebviewPointerEventKind::up, 1, 2, 3, 0.5}},
       {"setScrollDelta", Value::list({-0.0, -100.0}), command::SetScrollDelta{0, -100}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decodeInstanceCommand(MethodCall{c.method, c.arguments}), c.expected)
         << c.method << " " << toDebugString(c.arguments);
+    // What the shell sends for the command decodes to the command again.
+    EXPECT_EQ(methodOf(c.expected), c.method);
+    EXPECT_EQ(decodeInstanceCommand(MethodCall{methodOf(c.expected), argumentsOf(c.expected)}),
+              c.expected)
+        << c.method;
+  }
+}
+
+TEST(InstanceCommands, ThePopupPolicyNumberTravelsUnchangedAndReadsAsItsPolicy) {
+  const std::vector<std::pair<std::int64_t, PopupPolicy>> cases = {
+      {0, PopupPolicy::allow}, {1, PopupPolicy::desktop}, {2, PopupPolicy::sameView},
+      {3, PopupPolicy::deny},  {7, PopupPolicy::deny},    {-3, PopupPolicy::deny}};
+  for (const auto& [number, policy] : cases) {
+    EXPECT_EQ(command::SetPopupPolicy{number}.policy(), policy) << number;
+    EXPECT_EQ(argumentsOf(InstanceCommand{command::SetPopupPolicy{number}}), Value(number));
   }
 }
 
@@ -91,9 +105,10 @@ TEST(InstanceCommands, BadArgumentsFailNamingTheMethodAndWhatWasWrong) {
        "setCursorPos: item 1 is a boolean, expected a number"},
       {"setPointerButton", Value::list({1, true}),
        "setPointerButton: the argument is a list, expected a map"},
-      {"setPointerButton", Value::map({{"button", 1}}), "setPointerButton: \"isDown\" is missing"},
+      {"setPointerButton", Value::map({{"button", 1}}),
+       "setPointerButton: \"isDown\" is absent, expected a boolean"},
       {"setPointerButton", Value::map({{"isDown", true}}),
-       "setPointerButton: \"button\" is missing"},
+       "setPointerButton: \"button\" is absent, expected an integer"},
       {"setPointerButton", Value::map({{"button", 1.0}, {"isDown", true}}),
        "setPointerButton: \"button\" is a double, expected an integer"},
       {"setPointerButton", Value::map({{"button", 1}, {"isDown", "yes"}}),
@@ -127,12 +142,47 @@ TEST(InstanceCommands, UnknownMethodsAreNotImplemented) {
   }
 }
 
-TEST(InstanceCommands, DisposeNamesAnIntegerTextureId) {
-  EXPECT_EQ(decodeTextureId(MethodCall{"dispose", std::int64_t{1} << 40}), std::int64_t{1} << 40);
-  EXPECT_EQ(decodeTextureId(MethodCall{"dispose", 7}), 7);
-  for (const Value& bad : {Value(), Value("7"), Value(7.0)}) {
-    EXPECT_THROW(decodeTextureId(MethodCall{"dispose", bad}), TypeError) << toDebugString(bad);
+TEST(GlobalCommands, EveryCommandTravelsAndDecodesToItself) {
+  const std::vector<std::pair<GlobalCommand, std::string>> cases = {
+      {command::GetWebViewVersion{}, "getWebViewVersion"},
+      {command::Initialize{}, "initialize"},
+      {command::Dispose{std::int64_t{1} << 40}, "dispose"},
+      {command::Dispose{7}, "dispose"},
+      {command::ReclaimFocus{}, "reclaimFocus"},
+  };
+  for (const auto& [c, method] : cases) {
+    EXPECT_EQ(methodOf(c), method);
+    EXPECT_EQ(decodeGlobalCommand(MethodCall{methodOf(c), argumentsOf(c)}), c) << method;
   }
+  for (const Value& bad : {Value(), Value("7"), Value(7.0)}) {
+    EXPECT_THROW(decodeGlobalCommand(MethodCall{"dispose", bad}), TypeError) << toDebugString(bad);
+  }
+  for (const char* method : {"loadUrl", "Initialize", ""}) {
+    EXPECT_THROW(decodeGlobalCommand(MethodCall{method, Value()}), channels::MissingHandlerError);
+  }
+}
+
+TEST(Replies, InitializeNamesAnIntegerTextureIdAndScriptIdsAreTextOrAbsent) {
+  EXPECT_EQ(decodeInitialized(encodeInitialized(41)), 41);
+  EXPECT_EQ(decodeInitialized(Value::map({{"other", 1}, {"textureId", std::int64_t{1} << 40}})),
+            std::int64_t{1} << 40);
+  const std::vector<std::pair<Value, std::string>> bad = {
+      {Value(41), "Reply to \"initialize\": the reply is an integer, expected a map"},
+      {Value::map({}), "Reply to \"initialize\": \"textureId\" is absent, expected an integer"},
+      {Value::map({{"textureId", "41"}}),
+       "Reply to \"initialize\": \"textureId\" is text, expected an integer"},
+  };
+  for (const auto& [reply, message] : bad) {
+    try {
+      decodeInitialized(reply);
+      ADD_FAILURE() << toDebugString(reply) << " was accepted";
+    } catch (const TypeError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_EQ(decodeOptionalText(Value("{S1}"), "addScript"), std::optional<std::string>("{S1}"));
+  EXPECT_EQ(decodeOptionalText(Value(), "addScript"), std::nullopt);
+  EXPECT_THROW(decodeOptionalText(Value(1), "addScript"), TypeError);
 }
 
 TEST(ChannelNames, InstanceChannelsHangBelowTheGlobalOne) {
@@ -142,27 +192,5 @@ TEST(ChannelNames, InstanceChannelsHangBelowTheGlobalOne) {
   EXPECT_EQ(instanceChannelName(std::int64_t{1} << 33), "io.qzr.webview.win/8589934592");
 }
 
-TEST(ClickCounter, CountsQuickNearbyPressesOfOneButton) {
-  ClickCounter clicks;
-  runtime::TimePoint t{};
-  using std::chrono::milliseconds;
-  const auto primary = PointerButton::primary;
-  const auto secondary = PointerButton::secondary;
-  EXPECT_EQ(clicks.press(primary, 10, 10, t), 1);
-  EXPECT_EQ(clicks.press(primary, 12, 11, t + milliseconds(200)), 2);
-  EXPECT_EQ(clicks.press(primary, 12, 11, t + milliseconds(400)), 3);
-  EXPECT_EQ(clicks.current(), 3);
-  EXPECT_EQ(clicks.press(secondary, 12, 11, t + milliseconds(500)), 1);   // another button
-  EXPECT_EQ(clicks.press(secondary, 30, 11, t + milliseconds(600)), 1);   // too far
-  EXPECT_EQ(clicks.press(secondary, 30, 11, t + milliseconds(1200)), 1);  // too late
-}
-
-TEST(ClickCounter, TheFirstPressIsASingleClickWhateverItsButton) {
-  for (auto button : {PointerButton::none, PointerButton::primary}) {
-    ClickCounter clicks;
-    EXPECT_EQ(clicks.press(button, 0, 0, runtime::TimePoint{}), 1);
-  }
-}
-
 }  // namespace
-}  // namespace qv::browser_plugin
+}  // namespace qv::protocol

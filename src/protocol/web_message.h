@@ -6,7 +6,7 @@
 
 #include "toolkit/channels/event_channel.h"
 
-namespace qv::browser_plugin {
+namespace qv::protocol {
 
 // The largest web message passed on, in bytes of its JSON text. The shell decodes messages on
 // the UI thread, and a page could otherwise hold it for seconds with one message.
@@ -16,4 +16,4 @@ inline constexpr std::size_t kMaxWebMessageBytes = std::size_t{1} << 20;
 // kMaxWebMessageBytes, an error event naming its size; the message itself is dropped.
 void sendWebMessage(const channels::EventSink& sink, std::string_view json);
 
-}  // namespace qv::browser_plugin
+}  // namespace qv::protocol

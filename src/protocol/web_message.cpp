@@ -1,8 +1,8 @@
-#include "browser_plugin/common/web_message.h"
+#include "protocol/web_message.h"
 
-#include "browser_plugin/common/events.h"
+#include "protocol/events.h"
 
-namespace qv::browser_plugin {
+namespace qv::protocol {
 
 void sendWebMessage(const channels::EventSink& sink, std::string_view json) {
   if (json.size() > kMaxWebMessageBytes) {
@@ -11,7 +11,7 @@ void sendWebMessage(const channels::EventSink& sink, std::string_view json) {
                                          std::to_string(kMaxWebMessageBytes) + " bytes.");
     return;
   }
-  sink.success(events::webMessageReceived(std::string(json)));
+  sink.success(encodeEvent(WebMessageReceived{std::string(json)}));
 }
 
-}  // namespace qv::browser_plugin
+}  // namespace qv::protocol

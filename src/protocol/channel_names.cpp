@@ -1,6 +1,6 @@
-#include "browser_plugin/common/channel_names.h"
+#include "protocol/channel_names.h"
 
-namespace qv::browser_plugin {
+namespace qv::protocol {
 
 std::string instanceChannelName(std::int64_t textureId) {
   return std::string(kGlobalChannel) + "/" + std::to_string(textureId);
@@ -10,4 +10,4 @@ std::string eventsChannelName(std::int64_t textureId) {
   return instanceChannelName(textureId) + "/events";
 }
 
-}  // namespace qv::browser_plugin
+}  // namespace qv::protocol
