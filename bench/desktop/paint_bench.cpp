@@ -39,11 +39,11 @@ void BM_PaintFullWindowTexture(benchmark::State& state) {
 
   const int w = static_cast<int>(1280 * dpr), h = static_cast<int>(800 * dpr);
   const auto id = textures.registerTexture();
-  TextureFrame frame;
+  host::Frame frame;
   frame.width = w;
   frame.height = h;
   frame.stride = w * 4;
-  frame.format = PixelFormat::bgrx8888;
+  frame.format = host::PixelFormat::bgrx8888;
   frame.pixels.resize(static_cast<std::size_t>(frame.stride) * h);
   for (std::size_t i = 0; i < frame.pixels.size(); ++i)
     frame.pixels[i] = static_cast<std::uint8_t>(i * 7);
@@ -83,7 +83,7 @@ void BM_PaintScaledTexture(benchmark::State& state) {
   AssetImages images;
   DisplayListPainter painter(images, textures);
   const auto id = textures.registerTexture();
-  TextureFrame frame;
+  host::Frame frame;
   frame.width = 1024;
   frame.height = 640;
   frame.stride = 1024 * 4;
@@ -117,7 +117,7 @@ void BM_PublishFrame(benchmark::State& state) {
   std::vector<std::uint8_t> pixels(1280 * 800 * 4, 0x40);
   for (auto _ : state) {
     state.PauseTiming();
-    TextureFrame frame{pixels, 1280, 800, 1280 * 4, PixelFormat::bgrx8888};
+    host::Frame frame{pixels, 1280, 800, 1280 * 4, host::PixelFormat::bgrx8888};
     state.ResumeTiming();
     textures.publish(id, std::move(frame));
   }

@@ -38,7 +38,7 @@
 #include "browser_plugin/chromium/engine_flags.h"
 #include "browser_plugin/chromium/engine_process.h"
 #include "browser_plugin/chromium/json_fields.h"
-#include "browser_plugin/chromium/page_instance.h"
+#include "browser_plugin/chromium/page_set_up.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/event_loop.h"
 

@@ -1,6 +1,5 @@
 #include "desktop/asset_images.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "desktop/resources.h"
@@ -27,16 +26,6 @@ std::optional<graphics::Size> AssetImages::imageSize(const std::string& asset) {
   const QImage& img = image(asset);
   if (img.isNull()) return std::nullopt;
   return graphics::Size{static_cast<double>(img.width()), static_cast<double>(img.height())};
-}
-
-graphics::Rect fitWhole(graphics::Size image, graphics::Rect box) {
-  if (image.width <= 0 || image.height <= 0 || box.width <= 0 || box.height <= 0) {
-    return {box.left, box.top, 0, 0};
-  }
-  const double scale = std::min(box.width / image.width, box.height / image.height);
-  const double w = image.width * scale;
-  const double h = image.height * scale;
-  return {box.left + (box.width - w) / 2, box.top + (box.height - h) / 2, w, h};
 }
 
 }  // namespace qv::desktop

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/common/asset_paths.h"
 #include "toolkit/graphics/geometry.h"
 
 namespace qv::desktop {
@@ -25,8 +26,5 @@ class AssetImages {
   std::optional<std::filesystem::path> root_;
   std::map<std::string, QImage> images_;
 };
-
-// The largest rect of the image's aspect ratio that fits whole in box, centred.
-graphics::Rect fitWhole(graphics::Size image, graphics::Rect box);
 
 }  // namespace qv::desktop

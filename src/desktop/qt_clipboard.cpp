@@ -6,14 +6,14 @@
 
 namespace qv::desktop {
 
-void writeClipboard(const std::string& text, const std::string& html) {
+void QtClipboard::write(const host::ClipboardContent& content) {
   auto* data = new QMimeData;  // the clipboard takes it over
-  data->setText(QString::fromStdString(text));
-  if (!html.empty()) data->setHtml(QString::fromStdString(html));
+  data->setText(QString::fromStdString(content.text));
+  if (!content.html.empty()) data->setHtml(QString::fromStdString(content.html));
   QGuiApplication::clipboard()->setMimeData(data);
 }
 
-ClipboardText readClipboard() {
+host::ClipboardContent QtClipboard::read() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (data == nullptr) return {};
   return {data->text().toStdString(), data->hasHtml() ? data->html().toStdString() : ""};

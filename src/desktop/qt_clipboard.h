@@ -1,16 +1,14 @@
 #pragma once
 
-#include <string>
+#include "host/clipboard.h"
 
 namespace qv::desktop {
 
-// Puts text, and HTML when there is some, on the desktop's clipboard. UI thread only.
-void writeClipboard(const std::string& text, const std::string& html);
-
-struct ClipboardText {
-  std::string text;
-  std::string html;  // empty when there is none
+// The desktop's clipboard through Qt: text, and HTML when there is some. UI thread only.
+class QtClipboard final : public host::Clipboard {
+ public:
+  void write(const host::ClipboardContent& content) override;
+  host::ClipboardContent read() override;
 };
-ClipboardText readClipboard();
 
 }  // namespace qv::desktop

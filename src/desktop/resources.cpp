@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "desktop/common/asset_paths.h"
+
 namespace qv::desktop {
 namespace fs = std::filesystem;
 
@@ -66,11 +68,7 @@ IconFontLoad registerIconFont() {
 }  // namespace
 
 std::optional<fs::path> findUnder(const fs::path& root, const fs::path& relative) {
-  // Only paths inside the tree: a name never reaches outside it.
-  if (relative.empty() || relative.is_absolute()) return std::nullopt;
-  for (const fs::path& part : relative) {
-    if (part == "..") return std::nullopt;
-  }
+  if (!staysInsideAssets(relative)) return std::nullopt;
   std::error_code ec;
   fs::path candidate = root / relative;
   if (fs::is_regular_file(candidate, ec)) return candidate;

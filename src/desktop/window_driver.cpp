@@ -311,10 +311,10 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
   }
   if (verb == "clipboard") {
     if (!args.empty()) throw Error("clipboard takes no arguments");
-    return readClipboard().text;
+    return QtClipboard().read().text;
   }
   if (verb == "set-clipboard") {
-    writeClipboard(std::string(args), {});
+    QtClipboard().write({std::string(args), {}});
     return std::string();
   }
   if (verb == "window-state") {

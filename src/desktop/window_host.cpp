@@ -154,15 +154,16 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   }
   QObject::connect(
       window_.get(), &QWindow::windowStateChanged, window_.get(), [this](Qt::WindowState state) {
-        const WindowShowing showing =
-            state == Qt::WindowMinimized ? WindowShowing::minimised : WindowShowing::shown;
+        const host::WindowShown showing =
+            state == Qt::WindowMinimized ? host::WindowShown::minimised : host::WindowShown::shown;
         if (showing == showing_) return;
         showing_ = showing;
         if (showingChanged_) showingChanged_(showing);
       });
   QObject::connect(window_.get(), &QWindow::activeChanged, window_.get(), [this] {
     if (activityChanged_) {
-      activityChanged_(window_->isActive() ? WindowActivity::active : WindowActivity::inactive);
+      activityChanged_(window_->isActive() ? host::WindowFocus::focused
+                                           : host::WindowFocus::unfocused);
     }
   });
   window_->resize(static_cast<int>(kInitialWindowSize.width),
@@ -303,7 +304,7 @@ void QtWindowHost::updateInputMethod(Qt::InputMethodQueries what) {
   }
 }
 
-void QtWindowHost::claim(KeyboardSink& sink) {
+void QtWindowHost::claim(host::KeyboardSink& sink) {
   keys_.setSink(&sink);
   updateInputMethod(Qt::ImEnabled);
 }

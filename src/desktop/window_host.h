@@ -9,10 +9,11 @@
 #include "desktop/asset_images.h"
 #include "desktop/common/frame_pacer.h"
 #include "desktop/common/keyboard_dispatch.h"
-#include "desktop/common/keyboard_route.h"
 #include "desktop/painter.h"
 #include "desktop/text_layout.h"
 #include "desktop/texture_registry.h"
+#include "host/keyboard.h"
+#include "host/window_state.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
 
@@ -23,14 +24,10 @@ namespace qv::desktop {
 
 inline constexpr graphics::Size kInitialWindowSize{1280, 800};
 
-enum class WindowShowing { shown, minimised };
-// Whether the window is the desktop's active one, the one the keyboard goes to.
-enum class WindowActivity { active, inactive };
-
 // The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
 // metrics, pointer and key input, and owns the images and external textures it draws.
 // UI thread only, except textures(), whose members are safe from any thread.
-class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
+class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
  public:
   explicit QtWindowHost(runtime::EventLoop& loop);
   ~QtWindowHost() override;
@@ -49,8 +46,8 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   void setCursor(graphics::MouseCursor cursor) override;
   void handlePlatformRequest(const ui::PlatformRequest& request) override;
 
-  // KeyboardRoute
-  void claim(KeyboardSink& sink) override;
+  // host::KeyboardRoute
+  void claim(host::KeyboardSink& sink) override;
   void release() override;
   int heldModifiers() const override { return modifiers_; }
   void showCaret(std::int64_t textureId, std::optional<graphics::Rect> caret) override;
@@ -65,12 +62,12 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   // Frames presented so far.
   std::uint64_t presentedFrames() const { return presented_; }
   // Called when the window is minimised or shown again; one listener, none to remove it.
-  void setShowingListener(std::function<void(WindowShowing)> listener) {
+  void setShowingListener(std::function<void(host::WindowShown)> listener) {
     showingChanged_ = std::move(listener);
   }
   // Called when the window becomes the active one or stops being it; one listener, none to
   // remove it.
-  void setActivityListener(std::function<void(WindowActivity)> listener) {
+  void setActivityListener(std::function<void(host::WindowFocus)> listener) {
     activityChanged_ = std::move(listener);
   }
   // Called when the mouse leaves the window; one listener, none to remove it.
@@ -119,12 +116,12 @@ class QtWindowHost final : public ui::WindowHost, public KeyboardRoute {
   std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
   std::function<void()> pointerLeft_;
-  std::function<void(WindowShowing)> showingChanged_;
-  std::function<void(WindowActivity)> activityChanged_;
+  std::function<void(host::WindowShown)> showingChanged_;
+  std::function<void(host::WindowFocus)> activityChanged_;
   // The claimant's caret: in its texture, and where the latest frame shows it.
   std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
   std::optional<graphics::Rect> caretShown_;
-  WindowShowing showing_ = WindowShowing::shown;
+  host::WindowShown showing_ = host::WindowShown::shown;
 };
 
 }  // namespace qv::desktop

@@ -13,7 +13,14 @@ inline std::string pathText(const std::filesystem::path& path) {
 
 // The path in double quotes, as messages name files.
 inline std::string quotedPath(const std::filesystem::path& path) {
-  return "\"" + pathText(path) + "\"";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a literal + string + literal.
+  const std::string text = pathText(path);
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  out += text;
+  out += '"';
+  return out;
 }
 
 }  // namespace qv::platform

@@ -13,7 +13,6 @@
 #include "browser_plugin/chromium/engine_process.h"
 #include "desktop/default_browser.h"
 #include "desktop/dialog_file_chooser.h"
-#include "desktop/keyboard_route.h"
 #include "desktop/portal_file_chooser.h"
 #include "desktop/qt_clipboard.h"
 #include "desktop/texture_registry.h"
@@ -28,73 +27,6 @@ namespace qv::shell {
 namespace {
 
 namespace bp = browser_plugin;
-
-desktop::PixelFormat toDesktop(bp::PixelFormat format) {
-  switch (format) {
-    case bp::PixelFormat::bgra8888:
-      return desktop::PixelFormat::bgra8888;
-    case bp::PixelFormat::rgba8888:
-      return desktop::PixelFormat::rgba8888;
-    case bp::PixelFormat::bgrx8888:
-      return desktop::PixelFormat::bgrx8888;
-    case bp::PixelFormat::rgbx8888:
-      return desktop::PixelFormat::rgbx8888;
-    case bp::PixelFormat::bgraOpaque8888:
-      return desktop::PixelFormat::bgraOpaque8888;
-  }
-  return desktop::PixelFormat::bgrx8888;
-}
-
-// The window's texture registry as the plugin's frame sink.
-class WindowFrames final : public bp::FrameSink {
- public:
-  explicit WindowFrames(desktop::TextureRegistry& textures) : textures_(textures) {}
-  std::int64_t registerTexture() override { return textures_.registerTexture(); }
-  void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
-  std::vector<std::uint8_t> buffer(std::size_t bytes) override { return textures_.buffer(bytes); }
-  void publish(std::int64_t id, bp::Frame frame) override {
-    textures_.publish(
-        id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height, frame.stride,
-                                  toDesktop(frame.format), frame.times.arrived});
-  }
-
- private:
-  desktop::TextureRegistry& textures_;
-};
-
-// The window's keyboard route as the plugin's.
-class WindowKeyboard final : public bp::KeyboardRoute, private desktop::KeyboardSink {
- public:
-  explicit WindowKeyboard(desktop::KeyboardRoute& route) : route_(route) {}
-  void claim(bp::KeyboardSink& sink) override {
-    sink_ = &sink;
-    route_.claim(*this);
-  }
-  void release() override {
-    sink_ = nullptr;
-    route_.release();
-  }
-  int heldModifiers() const override { return route_.heldModifiers(); }
-  void showCaret(std::int64_t textureId, std::optional<bp::CaretRect> caret) override {
-    std::optional<graphics::Rect> at;
-    if (caret) at = graphics::Rect{caret->x, caret->y, caret->width, caret->height};
-    route_.showCaret(textureId, at);
-  }
-
- private:
-  void key(const ui::KeyEvent& event) override {
-    if (sink_) sink_->key(event);
-  }
-  void commitText(const std::string& text) override {
-    if (sink_) sink_->commitText(text);
-  }
-  void composition(const desktop::Composition& c) override {
-    if (sink_) sink_->composition(bp::Composition{c.text, c.cursor});
-  }
-
-  desktop::KeyboardRoute& route_;
-  bp::KeyboardSink* sink_ = nullptr;
-};
 
 // Pages' dialogs in the app's own dialog.
 class AppDialogs final : public bp::DialogPresenter {
@@ -262,18 +194,6 @@ class LoggedTransport final : public bp::DevToolsTransport {
 };
 #endif
 
-// The desktop's clipboard as the plugin's.
-class DesktopClipboard final : public bp::Clipboard {
- public:
-  void write(const bp::ClipboardContent& content) override {
-    desktop::writeClipboard(content.text, content.html);
-  }
-  bp::ClipboardContent read() override {
-    desktop::ClipboardText held = desktop::readClipboard();
-    return {std::move(held.text), std::move(held.html)};
-  }
-};
-
 bp::EngineLaunchOptions launchOptions() {
   bp::EngineLaunchOptions launch;
   launch.profileDirectory = bp::defaultProfileDirectory();
@@ -303,7 +223,7 @@ class LaunchedEngine final : public EarlyEngine {
   std::unique_ptr<bp::EngineProcess> process;
 };
 
-bp::PluginOptions pluginOptions(bp::PagePrompts prompts, bp::Clipboard& clipboard,
+bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipboard,
                                 const std::shared_ptr<LaunchedEngine>& early) {
   bp::PluginOptions options;
   options.prompts = prompts;
@@ -332,22 +252,12 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window,
                        std::shared_ptr<LaunchedEngine> engine)
       : window_(window),
-        frames_(window.textures()),
-        keyboard_(window),
-        plugin_(native, frames_, keyboard_,
+        plugin_(native, window.textures(), window,
                 pluginOptions({&dialogs_, &notices_, &opener_, chooser()}, clipboard_,
                               std::move(engine))) {
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
-    window.setShowingListener([this](desktop::WindowShowing showing) {
-      plugin_.setWindowShown(showing == desktop::WindowShowing::minimised
-                                 ? bp::WindowShown::minimised
-                                 : bp::WindowShown::shown);
-    });
-    window.setActivityListener([this](desktop::WindowActivity activity) {
-      plugin_.setWindowFocus(activity == desktop::WindowActivity::active
-                                 ? bp::WindowFocus::focused
-                                 : bp::WindowFocus::unfocused);
-    });
+    window.setShowingListener([this](host::WindowShown shown) { plugin_.setWindowShown(shown); });
+    window.setActivityListener([this](host::WindowFocus focus) { plugin_.setWindowFocus(focus); });
   }
   ~ChromiumPluginHandle() override {
     window_.setPointerLeaveListener(nullptr);
@@ -378,8 +288,6 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
 
  private:
   desktop::QtWindowHost& window_;
-  WindowFrames frames_;
-  WindowKeyboard keyboard_;
   AppDialogs dialogs_;
   AppDownloadNotices notices_;
   DesktopOpener opener_;
@@ -387,7 +295,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   DrivenFileChooser files_;
 #endif
   DesktopFiles desktopFiles_{window_};
-  DesktopClipboard clipboard_;
+  desktop::QtClipboard clipboard_;
   bp::ChromiumBrowserPlugin plugin_;
 };
 

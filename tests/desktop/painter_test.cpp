@@ -44,10 +44,10 @@ class Painter : public ::testing::Test {
   // A 4x4 checkerboard of black and white pixels.
   std::int64_t checkerTexture() {
     const std::int64_t id = textures_.registerTexture();
-    TextureFrame frame;
+    host::Frame frame;
     frame.width = frame.height = 4;
     frame.stride = 16;
-    frame.format = PixelFormat::bgrx8888;
+    frame.format = host::PixelFormat::bgrx8888;
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x) {
         const std::uint8_t v = (x + y) % 2 ? 0xff : 0x00;
@@ -145,7 +145,7 @@ TEST_F(Painter, TextureWithSmoothingBlends) {
 TEST_F(Painter, TextureOfTheDeviceSizeLandsPixelForPixel) {
   // 5x5 device pixels in a 4x4 logical rect at 1.25 pixels per logical pixel.
   const auto id = textures_.registerTexture();
-  TextureFrame frame;
+  host::Frame frame;
   frame.width = frame.height = 5;
   frame.stride = 20;
   for (int y = 0; y < 5; ++y)
@@ -193,12 +193,6 @@ TEST_F(Painter, UnpublishedTextureDrawsNothing) {
   auto image = render({8, 8}, {DrawTexture{{0, 0, 8, 8}, id, FilterQuality::none},
                                DrawTexture{{0, 0, 8, 8}, 999, FilterQuality::none}});
   EXPECT_EQ(image.pixel(4, 4), qRgb(255, 255, 255));
-}
-
-TEST(FitWhole, KeepsAspectRatio) {
-  EXPECT_EQ(fitWhole({220, 110}, {0, 0, 220, 400}), (Rect{0, 145, 220, 110}));
-  EXPECT_EQ(fitWhole({10, 40}, {0, 0, 100, 100}), (Rect{37.5, 0, 25, 100}));
-  EXPECT_EQ(fitWhole({0, 40}, {3, 4, 100, 100}), (Rect{3, 4, 0, 0}));
 }
 
 }  // namespace

@@ -268,17 +268,18 @@ TEST_F(QtInput, CodesNameTheirKeysBackAsAUsKeyboardTypesThem) {
 }
 
 TEST_F(QtInput, ClipboardTakesTextAndHtmlWhenThereIsSome) {
-  writeClipboard("b\xc3\xa9", "<b>b\xc3\xa9</b>");
+  QtClipboard clipboard;
+  clipboard.write({"b\xc3\xa9", "<b>b\xc3\xa9</b>"});
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->text(), QString::fromUtf8("b\xc3\xa9"));
   EXPECT_EQ(data->html(), QString::fromUtf8("<b>b\xc3\xa9</b>"));
-  EXPECT_EQ(readClipboard().html, "<b>b\xc3\xa9</b>");
-  writeClipboard("plain", "");
+  EXPECT_EQ(clipboard.read().html, "<b>b\xc3\xa9</b>");
+  clipboard.write({"plain", ""});
   EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "plain");
   EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasHtml());
-  EXPECT_EQ(readClipboard().text, "plain");
-  EXPECT_EQ(readClipboard().html, "");
+  EXPECT_EQ(clipboard.read().text, "plain");
+  EXPECT_EQ(clipboard.read().html, "");
 }
 
 TEST_F(QtInput, AutoRepeatReleasesAreDropped) {

@@ -8,9 +8,9 @@
 namespace qv::desktop {
 namespace {
 
-TextureFrame solid(int w, int h, PixelFormat format, std::array<std::uint8_t, 4> px,
-                   int padding = 0) {
-  TextureFrame f;
+host::Frame solid(int w, int h, host::PixelFormat format, std::array<std::uint8_t, 4> px,
+                  int padding = 0) {
+  host::Frame f;
   f.width = w;
   f.height = h;
   f.format = format;
@@ -33,16 +33,16 @@ class Textures : public ::testing::Test {
 
 TEST_F(Textures, PixelFormatsArriveAsTheirColours) {
   struct Row {
-    PixelFormat format;
+    host::PixelFormat format;
     std::array<std::uint8_t, 4> bytes;
     QRgb want;
   };
   const Row rows[] = {
-      {PixelFormat::bgrx8888, {0x30, 0x20, 0x10, 0x00}, qRgb(0x10, 0x20, 0x30)},
-      {PixelFormat::rgbx8888, {0x10, 0x20, 0x30, 0x00}, qRgb(0x10, 0x20, 0x30)},
-      {PixelFormat::rgb888, {0x10, 0x20, 0x30, 0}, qRgb(0x10, 0x20, 0x30)},
-      {PixelFormat::bgra8888, {0x30, 0x20, 0x10, 0xff}, qRgba(0x10, 0x20, 0x30, 0xff)},
-      {PixelFormat::rgba8888, {0x10, 0x20, 0x30, 0x80}, qRgba(0x10, 0x20, 0x30, 0x80)},
+      {host::PixelFormat::bgrx8888, {0x30, 0x20, 0x10, 0x00}, qRgb(0x10, 0x20, 0x30)},
+      {host::PixelFormat::rgbx8888, {0x10, 0x20, 0x30, 0x00}, qRgb(0x10, 0x20, 0x30)},
+      {host::PixelFormat::rgb888, {0x10, 0x20, 0x30, 0}, qRgb(0x10, 0x20, 0x30)},
+      {host::PixelFormat::bgra8888, {0x30, 0x20, 0x10, 0xff}, qRgba(0x10, 0x20, 0x30, 0xff)},
+      {host::PixelFormat::rgba8888, {0x10, 0x20, 0x30, 0x80}, qRgba(0x10, 0x20, 0x30, 0x80)},
   };
   for (const Row& row : rows) {
     const auto id = registry_.registerTexture();
@@ -60,7 +60,7 @@ TEST_F(Textures, PixelFormatsArriveAsTheirColours) {
 
 TEST_F(Textures, AnImageBeingDrawnOutlivesItsTexture) {
   const auto id = registry_.registerTexture();
-  registry_.publish(id, solid(2, 2, PixelFormat::bgrx8888, {1, 2, 3, 0}));
+  registry_.publish(id, solid(2, 2, host::PixelFormat::bgrx8888, {1, 2, 3, 0}));
   QImage drawing = registry_.newestFrame(id);  // as the painter holds it during a frame
   registry_.unregisterTexture(id);
   EXPECT_TRUE(registry_.newestFrame(id).isNull());

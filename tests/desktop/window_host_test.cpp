@@ -73,14 +73,14 @@ class FakeClient : public ui::WindowClient {
   ui::WindowHost& host_;
 };
 
-class RecordingSink : public KeyboardSink {
+class RecordingSink : public host::KeyboardSink {
  public:
   void key(const ui::KeyEvent& e) override { keys.push_back(e); }
   void commitText(const std::string& t) override { commits.push_back(t); }
-  void composition(const Composition& c) override { compositions.push_back(c); }
+  void composition(const host::Composition& c) override { compositions.push_back(c); }
   std::vector<ui::KeyEvent> keys;
   std::vector<std::string> commits;
-  std::vector<Composition> compositions;
+  std::vector<host::Composition> compositions;
 };
 
 class WindowHost : public ::testing::Test {
@@ -184,11 +184,11 @@ TEST_F(WindowHost, TexturePublishedFromAnotherThreadIsShownInAFrame) {
   client_->ops.push_back(DrawTexture{{0, 0, 1280, 800}, id, FilterQuality::none});
   const int framesBefore = client_->frames;
   std::thread publisher([&] {
-    TextureFrame frame;
+    host::Frame frame;
     frame.width = 64;
     frame.height = 40;
     frame.stride = 64 * 4;
-    frame.format = PixelFormat::rgbx8888;
+    frame.format = host::PixelFormat::rgbx8888;
     for (int i = 0; i < 64 * 40; ++i)
       frame.pixels.insert(frame.pixels.end(), {0x20, 0xc0, 0x40, 0});
     host_->textures().publish(id, std::move(frame));
@@ -243,7 +243,7 @@ TEST_F(WindowHost, KeysGoToTheToolkitUnlessARouteClaimedThem) {
   EXPECT_EQ(client_->keys[0].text, "a");
 
   RecordingSink sink;
-  KeyboardRoute& route = *host_;
+  host::KeyboardRoute& route = *host_;
   route.claim(sink);
   send(a);
   EXPECT_EQ(client_->keys.size(), 1u);
@@ -275,7 +275,7 @@ TEST_F(WindowHost, AClaimedRouteGetsNoKeysWhileSomethingCoversTheBrowser) {
   const DrawTexture view{{0, 0, 1280, 800}, texture, FilterQuality::none};
   const FillRect overlay{{0, 0, 1280, 800}, Color{0xFFFFFFFF}};
   RecordingSink sink;
-  KeyboardRoute& route = *host_;
+  host::KeyboardRoute& route = *host_;
   route.claim(sink);
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
   auto frameShowing = [&](std::vector<PaintOp> ops) {
@@ -303,7 +303,7 @@ TEST_F(WindowHost, AClaimedRouteGetsNoKeysWhileSomethingCoversTheBrowser) {
 }
 
 TEST_F(WindowHost, TheLatestInputSaysWhichModifiersAreHeld) {
-  const KeyboardRoute& route = *host_;
+  const host::KeyboardRoute& route = *host_;
   EXPECT_EQ(route.heldModifiers(), 0);
   QMouseEvent shiftClick(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                          Qt::LeftButton, Qt::ShiftModifier);
@@ -319,19 +319,20 @@ TEST_F(WindowHost, TheLatestInputSaysWhichModifiersAreHeld) {
 }
 
 TEST_F(WindowHost, MinimisingAndShowingAgainAreToldOnce) {
-  std::vector<WindowShowing> told;
-  host_->setShowingListener([&](WindowShowing s) { told.push_back(s); });
+  std::vector<host::WindowShown> told;
+  host_->setShowingListener([&](host::WindowShown s) { told.push_back(s); });
   showAndWaitForFirstFrame();
   host_->window().setWindowState(Qt::WindowMinimized);
   host_->window().setWindowState(Qt::WindowMinimized);
   host_->window().setWindowState(Qt::WindowMaximized);
   host_->window().setWindowState(Qt::WindowNoState);
-  EXPECT_EQ(told, (std::vector<WindowShowing>{WindowShowing::minimised, WindowShowing::shown}));
+  EXPECT_EQ(told, (std::vector<host::WindowShown>{host::WindowShown::minimised,
+                                                  host::WindowShown::shown}));
 }
 
 TEST_F(WindowHost, GainingAndLosingTheDesktopsFocusAreTold) {
-  std::vector<WindowActivity> told;
-  host_->setActivityListener([&](WindowActivity a) { told.push_back(a); });
+  std::vector<host::WindowFocus> told;
+  host_->setActivityListener([&](host::WindowFocus a) { told.push_back(a); });
   showAndWaitForFirstFrame();
   host_->window().requestActivate();
   ASSERT_TRUE(spinUntil([&] { return host_->window().isActive(); }));
@@ -342,8 +343,9 @@ TEST_F(WindowHost, GainingAndLosingTheDesktopsFocusAreTold) {
   ASSERT_TRUE(spinUntil([&] { return !host_->window().isActive(); }));
   host_->window().requestActivate();
   ASSERT_TRUE(spinUntil([&] { return host_->window().isActive(); }));
-  EXPECT_EQ(told, (std::vector<WindowActivity>{WindowActivity::active, WindowActivity::inactive,
-                                               WindowActivity::active}));
+  EXPECT_EQ(told, (std::vector<host::WindowFocus>{host::WindowFocus::focused,
+                                                  host::WindowFocus::unfocused,
+                                                  host::WindowFocus::focused}));
 }
 
 TEST_F(WindowHost, TheMouseLeavingTheWindowIsTold) {

@@ -46,7 +46,7 @@
 #include "browser_plugin/chromium/engine_process.h"
 #include "browser_plugin/chromium/engine_session.h"
 #include "browser_plugin/chromium/json_fields.h"
-#include "browser_plugin/chromium/page_instance.h"
+#include "browser_plugin/chromium/page_set_up.h"
 #include "desktop/qt_event_loop.h"
 #include "desktop/window_host.h"
 #include "toolkit/channels/messenger.h"
@@ -154,22 +154,6 @@ bp::EngineLaunchOptions launchOptions(const Options& options, const std::string&
 
 // ---- The plugin, drawing into a real window ----
 
-desktop::PixelFormat toDesktop(bp::PixelFormat format) {
-  switch (format) {
-    case bp::PixelFormat::bgra8888:
-      return desktop::PixelFormat::bgra8888;
-    case bp::PixelFormat::rgba8888:
-      return desktop::PixelFormat::rgba8888;
-    case bp::PixelFormat::bgrx8888:
-      return desktop::PixelFormat::bgrx8888;
-    case bp::PixelFormat::rgbx8888:
-      return desktop::PixelFormat::rgbx8888;
-    case bp::PixelFormat::bgraOpaque8888:
-      return desktop::PixelFormat::bgraOpaque8888;
-  }
-  return desktop::PixelFormat::bgrx8888;
-}
-
 // Milliseconds from a frame's arrival to each step it passed, one list per step.
 struct Steps {
   std::vector<double> recognised;
@@ -177,7 +161,7 @@ struct Steps {
   std::vector<double> decoded;
   std::vector<double> published;
 
-  void add(const bp::FrameTimes& t, runtime::TimePoint published_at) {
+  void add(const host::FrameTimes& t, runtime::TimePoint published_at) {
     auto since = [&](runtime::TimePoint at) {
       return std::chrono::duration<double, std::milli>(at - t.arrived).count();
     };
@@ -196,18 +180,16 @@ struct Steps {
 };
 
 // The window's texture registry as the plugin's frame sink, counting what it takes.
-class CountingFrames final : public bp::FrameSink {
+class CountingFrames final : public host::FrameSink {
  public:
   explicit CountingFrames(desktop::TextureRegistry& textures) : textures_(textures) {}
   std::int64_t registerTexture() override { return textures_.registerTexture(); }
   void unregisterTexture(std::int64_t id) override { textures_.unregisterTexture(id); }
   std::vector<std::uint8_t> buffer(std::size_t bytes) override { return textures_.buffer(bytes); }
-  void publish(std::int64_t id, bp::Frame frame) override {
+  void publish(std::int64_t id, host::Frame frame) override {
     const int width = frame.width;
-    const bp::FrameTimes times = frame.times;
-    textures_.publish(
-        id, desktop::TextureFrame{std::move(frame.pixels), frame.width, frame.height, frame.stride,
-                                  toDesktop(frame.format), times.arrived});
+    const host::FrameTimes times = frame.times;
+    textures_.publish(id, std::move(frame));
     const runtime::TimePoint published = Clock::now();
     lastWidth_ = width;
     ++published_;
@@ -258,9 +240,9 @@ class CountingTransport final : public bp::DevToolsTransport {
   std::shared_ptr<std::atomic<std::uint64_t>> received_;
 };
 
-class NoKeyboard final : public bp::KeyboardRoute {
+class NoKeyboard final : public host::KeyboardRoute {
  public:
-  void claim(bp::KeyboardSink&) override {}
+  void claim(host::KeyboardSink&) override {}
   void release() override {}
   int heldModifiers() const override { return 0; }
 };

@@ -16,9 +16,9 @@ namespace qv::browser_plugin {
 
 using channels::Value;
 
-ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSink& frames,
-                                             KeyboardRoute& keyboard, PluginOptions options)
-    : native_(native), frames_(frames), keyboard_(keyboard), options_(std::move(options)) {
+ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, host::FrameSink& frames,
+                                             host::KeyboardRoute& keyboard, PluginOptions options)
+    : native_(native), frames_(frames), focus_(keyboard), options_(std::move(options)) {
   if (options_.launch.profileDirectory.empty()) {
     options_.launch.profileDirectory = defaultProfileDirectory();
   }
@@ -46,9 +46,8 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, FrameSi
 ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
   *alive_ = false;
   channels::MethodChannel(native_, protocol::kGlobalChannel).setMethodCallHandler(nullptr);
-  if (focused_) keyboard_.release();
-  focused_ = nullptr;
   for (auto& [id, instance] : instances_) {
+    focus_.forget(*instance);
     unserveInstance(id);
     instance->close();
     frames_.unregisterTexture(id);
@@ -109,14 +108,12 @@ void ChromiumBrowserPlugin::startEarly() {
 std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
   auto instance = std::make_shared<PageInstance>(
       frames_.registerTexture(), *decoder_,
-      PageInstance::Hooks{[this](PageInstance& p) { pressed(p); },
-                          [this](PageInstance& p, bool shown) { dialogShown(p, shown); },
-                          [this] { return keyboard_.heldModifiers(); },
+      PageInstance::Hooks{[this](PageInstance& p) { focus_.give(p); },
+                          [this](PageInstance& p, bool shown) { focus_.dialogShown(p, shown); },
+                          [this] { return focus_.heldModifiers(); },
                           [this](const json& copied) { clipboard_->copied(copied); },
                           [this] { return clipboard_->paste(); },
-                          [this](PageInstance& p) {
-                            if (focused_ == &p) keyboard_.showCaret(p.textureId(), p.caret());
-                          }},
+                          [this](PageInstance& p) { focus_.caretMoved(p); }},
       PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);
@@ -169,30 +166,25 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   serveInstance(instance);
   // A new page has the keyboard, as a window's only page would: a field it focuses by itself
   // takes typing at once.
-  if (!focused_) pressed(*instance);
+  if (!focus_.held()) focus_.give(*instance);
   co_return protocol::encodeInitialized(textureId);
 }
 
 void ChromiumBrowserPlugin::reclaimFocus() {
-  if (!focused_) return;
-  PageInstance* page = std::exchange(focused_, nullptr);
-  keyboard_.showCaret(page->textureId(), std::nullopt);
-  keyboard_.release();
-  page->blurPage();
-  page->emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::lost}));
+  focus_.reclaim();
 }
 
 void ChromiumBrowserPlugin::pointerLeft() {
   for (auto& [id, instance] : instances_) instance->pointerLeft();
 }
 
-void ChromiumBrowserPlugin::setWindowShown(WindowShown shown) {
+void ChromiumBrowserPlugin::setWindowShown(host::WindowShown shown) {
   shown_ = shown;
   for (auto& [id, instance] : instances_) instance->setWindowShown(shown);
   if (ahead_) ahead_->instance->setWindowShown(shown);
 }
 
-void ChromiumBrowserPlugin::setWindowFocus(WindowFocus focus) {
+void ChromiumBrowserPlugin::setWindowFocus(host::WindowFocus focus) {
   windowFocus_ = focus;
   for (auto& [id, instance] : instances_) instance->setWindowFocus(focus);
   if (ahead_) ahead_->instance->setWindowFocus(focus);
@@ -203,10 +195,7 @@ void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
   if (it == instances_.end()) return;
   auto instance = it->second;
   instances_.erase(it);
-  if (focused_ == instance.get()) {
-    focused_ = nullptr;
-    keyboard_.release();
-  }
+  focus_.forget(*instance);
   unserveInstance(textureId);
   instance->close();
   frames_.unregisterTexture(textureId);
@@ -228,7 +217,7 @@ void ChromiumBrowserPlugin::serveInstance(const std::shared_ptr<PageInstance>& i
          if (!page) return;
          page->setSink(sink);
          // Focus it took before anyone listened.
-         if (focused_ == page.get()) {
+         if (focus_.holds(*page)) {
            page->emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::gained}));
          }
        },
@@ -319,26 +308,6 @@ void ChromiumBrowserPlugin::engineGone() {
 }
 
 // ---- Pages the engine reports ----
-
-void ChromiumBrowserPlugin::dialogShown(PageInstance& instance, bool shown) {
-  // The page keeps its focus, but the keyboard answers the dialog while it is up.
-  if (focused_ != &instance) return;
-  if (shown) {
-    keyboard_.release();
-  } else {
-    keyboard_.claim(instance);
-  }
-}
-
-void ChromiumBrowserPlugin::pressed(PageInstance& instance) {
-  if (focused_ == &instance) return;
-  if (focused_)
-    focused_->emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::lost}));
-  focused_ = &instance;
-  keyboard_.claim(instance);
-  keyboard_.showCaret(instance.textureId(), instance.caret());
-  instance.emit(protocol::encodeEvent(protocol::FocusChanged{protocol::Focus::gained}));
-}
 
 std::shared_ptr<PageInstance> ChromiumBrowserPlugin::instanceOfFrame(
     const std::string& frameId) const {

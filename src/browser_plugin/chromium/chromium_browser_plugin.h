@@ -97,9 +97,13 @@
 #include "browser_plugin/chromium/engine_flags.h"
 #include "browser_plugin/chromium/engine_session.h"
 #include "browser_plugin/chromium/frame_decoder.h"
-#include "browser_plugin/chromium/host_interfaces.h"
+#include "browser_plugin/chromium/keyboard_focus.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_instance.h"
+#include "host/clipboard.h"
+#include "host/frames.h"
+#include "host/keyboard.h"
+#include "host/window_state.h"
 #include "protocol/channel_names.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
@@ -118,7 +122,7 @@ struct PluginOptions {
   // Starts an engine and connects to it; empty starts `launch`. Tests connect to fakes.
   std::function<std::unique_ptr<DevToolsTransport>()> connect;
   // Where copies and cuts in the pages go; borrowed. None keeps them inside the engine.
-  Clipboard* clipboard = nullptr;
+  host::Clipboard* clipboard = nullptr;
   // What a page is made at before its view gives a size: the window's, so that the first page
   // is not laid out twice.
   PageSize firstPageSize;
@@ -128,8 +132,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
  public:
   // Serves the global channel on `native` at once. The sink and the route are borrowed for
   // the plugin's lifetime. UI thread only.
-  ChromiumBrowserPlugin(channels::Endpoint& native, FrameSink& frames, KeyboardRoute& keyboard,
-                        PluginOptions options = {});
+  ChromiumBrowserPlugin(channels::Endpoint& native, host::FrameSink& frames,
+                        host::KeyboardRoute& keyboard, PluginOptions options = {});
   ~ChromiumBrowserPlugin() override;
   ChromiumBrowserPlugin(const ChromiumBrowserPlugin&) = delete;
   ChromiumBrowserPlugin& operator=(const ChromiumBrowserPlugin&) = delete;
@@ -148,10 +152,10 @@ class ChromiumBrowserPlugin final : private PageTargets {
   // The mouse left the window: what it hovered in the pages is left too.
   void pointerLeft();
   // The window was minimised or shown again: hidden pages draw nothing and hear they are hidden.
-  void setWindowShown(WindowShown shown);
+  void setWindowShown(host::WindowShown shown);
   // The window became the desktop's active one or stopped being it: the pages get focus or
   // blur, and go on drawing.
-  void setWindowFocus(WindowFocus focus);
+  void setWindowFocus(host::WindowFocus focus);
 
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
@@ -172,9 +176,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void retireEngine();
   void serveInstance(const std::shared_ptr<PageInstance>& instance);
   void unserveInstance(std::int64_t textureId);
-  void pressed(PageInstance& instance);
   std::shared_ptr<PageInstance> instanceOfFrame(const std::string& frameId) const;
-  void dialogShown(PageInstance& instance, bool shown);
 
   // PageTargets
   void newWindow(const std::string& openerTargetId, const std::string& targetId,
@@ -183,8 +185,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void engineGone() override;
 
   channels::Endpoint& native_;
-  FrameSink& frames_;
-  KeyboardRoute& keyboard_;
+  host::FrameSink& frames_;
+  KeyboardFocus focus_;
   PluginOptions options_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<FrameDecoder> decoder_;
@@ -198,9 +200,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
     runtime::Pending<void> attached;
   };
   std::optional<Ahead> ahead_;
-  PageInstance* focused_ = nullptr;
-  WindowShown shown_ = WindowShown::shown;
-  WindowFocus windowFocus_ = WindowFocus::focused;
+  host::WindowShown shown_ = host::WindowShown::shown;
+  host::WindowFocus windowFocus_ = host::WindowFocus::focused;
   std::unique_ptr<Downloads> downloads_;
 };
 

@@ -31,6 +31,7 @@ DevToolsClient::~DevToolsClient() {
 
 runtime::Pending<json> DevToolsClient::send(const std::string& method, json params,
                                             const std::string& sessionId) {
+  uiThread_.check("DevToolsClient::send");
   if (!state_->open) {
     return runtime::Pending<json>::failure(
         EngineUnavailableError("The browser engine is not running (" + method + ")"));
@@ -56,6 +57,7 @@ runtime::Pending<json> DevToolsClient::send(const std::string& method, json para
 }
 
 void DevToolsClient::post(const std::string& method, json params, const std::string& sessionId) {
+  uiThread_.check("DevToolsClient::post");
   std::weak_ptr<State> weak = state_;
   send(method, std::move(params), sessionId)
       .then([](const json&) {},
@@ -67,10 +69,12 @@ void DevToolsClient::post(const std::string& method, json params, const std::str
 }
 
 void DevToolsClient::setEventHandler(const std::string& sessionId, EventHandler handler) {
+  uiThread_.check("DevToolsClient::setEventHandler");
   handlers_[sessionId] = std::move(handler);
 }
 
 void DevToolsClient::removeEventHandler(const std::string& sessionId) {
+  uiThread_.check("DevToolsClient::removeEventHandler");
   handlers_.erase(sessionId);
 }
 

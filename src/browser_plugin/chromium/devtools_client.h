@@ -14,6 +14,7 @@
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/runtime/pending.h"
+#include "toolkit/runtime/sequence_checker.h"
 
 namespace qv::browser_plugin {
 
@@ -91,6 +92,7 @@ class DevToolsClient {
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::map<std::string, EventHandler> handlers_;
   std::function<void()> onClosed_;
+  runtime::SequenceChecker uiThread_;
 };
 
 }  // namespace qv::browser_plugin

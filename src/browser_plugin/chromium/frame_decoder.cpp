@@ -33,8 +33,8 @@ void logDroppedFrame(const std::string& why) {
   std::cerr << "browser plugin: dropped a frame that " << why << "\n";
 }
 
-std::optional<Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::uint8_t>& jpeg,
-                                 std::vector<std::uint8_t> pixels) {
+std::optional<host::Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::uint8_t>& jpeg,
+                                       std::vector<std::uint8_t> pixels) {
   auto dropped = [](const std::string& why) {
     logDroppedFrame(why);
     return std::nullopt;
@@ -57,12 +57,12 @@ std::optional<Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::u
                    " where the page measures " + std::to_string(encoded.width) + "x" +
                    std::to_string(encoded.height));
   }
-  Frame frame;
+  host::Frame frame;
   frame.width = width;
   frame.height = height;
   frame.stride = width * 4;
   // The decoder writes 0xff into every x byte: the window draws the pixels as they are.
-  frame.format = PixelFormat::bgraOpaque8888;
+  frame.format = host::PixelFormat::bgraOpaque8888;
   frame.times = encoded.times;
   frame.pixels = std::move(pixels);
   frame.pixels.resize(static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(height));
@@ -77,7 +77,7 @@ std::optional<Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::u
   return frame;
 }
 
-FrameDecoder::FrameDecoder(FrameSink& sink) : sink_(sink), thread_([this] { run(); }) {}
+FrameDecoder::FrameDecoder(host::FrameSink& sink) : sink_(sink), thread_([this] { run(); }) {}
 
 FrameDecoder::~FrameDecoder() {
   {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "browser_plugin/chromium/host_interfaces.h"
+#include "host/frames.h"
 
 namespace qv::browser_plugin {
 
@@ -23,7 +23,7 @@ struct EncodedFrame {
   // What the picture must measure, in pixels: the page's size as the message gives it.
   int width = 0;
   int height = 0;
-  FrameTimes times;
+  host::FrameTimes times;
 
   std::string_view base64() const { return std::string_view(message).substr(dataOffset, dataSize); }
 };
@@ -32,7 +32,7 @@ struct EncodedFrame {
 // Only the newest frame of a texture waits: a newer one replaces it before it is decoded.
 class FrameDecoder {
  public:
-  explicit FrameDecoder(FrameSink& sink);
+  explicit FrameDecoder(host::FrameSink& sink);
   ~FrameDecoder();
   FrameDecoder(const FrameDecoder&) = delete;
   FrameDecoder& operator=(const FrameDecoder&) = delete;
@@ -45,7 +45,7 @@ class FrameDecoder {
  private:
   void run();
 
-  FrameSink& sink_;
+  host::FrameSink& sink_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::map<std::int64_t, EncodedFrame> waiting_;
@@ -61,7 +61,7 @@ void logDroppedFrame(const std::string& why);
 // One frame into opaque BGRX pixels in `pixels` (resized as it needs), its base64 decoded into
 // `jpeg` (storage kept between frames). Absent, with one line on stderr, when its data is not
 // base64, not a JPEG, or not of the size the message gave.
-std::optional<Frame> decodeFrame(const EncodedFrame& frame, std::vector<std::uint8_t>& jpeg,
-                                 std::vector<std::uint8_t> pixels = {});
+std::optional<host::Frame> decodeFrame(const EncodedFrame& frame, std::vector<std::uint8_t>& jpeg,
+                                       std::vector<std::uint8_t> pixels = {});
 
 }  // namespace qv::browser_plugin

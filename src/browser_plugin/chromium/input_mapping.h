@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "browser_plugin/chromium/host_interfaces.h"
 #include "protocol/wire_enums.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"

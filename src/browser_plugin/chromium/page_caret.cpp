@@ -81,7 +81,7 @@ const char kCaretScript[] = R"JS((() => {
   addEventListener('resize', check);
 })();)JS";
 
-std::optional<CaretRect> caretOf(const nlohmann::json& value) {
+std::optional<graphics::Rect> caretOf(const nlohmann::json& value) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_object()) throw std::invalid_argument("A caret that is not an object");
   // Far past any page: a report out there is not a caret.
@@ -98,7 +98,7 @@ std::optional<CaretRect> caretOf(const nlohmann::json& value) {
       throw std::invalid_argument(std::string("A caret whose ") + names[i] + " is out of range");
     }
   }
-  return CaretRect{numbers[0], numbers[1], numbers[2], numbers[3]};
+  return graphics::Rect{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 
 }  // namespace qv::browser_plugin

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "browser_plugin/chromium/host_interfaces.h"
+#include "toolkit/graphics/geometry.h"
 
 namespace qv::browser_plugin {
 
@@ -16,6 +16,6 @@ extern const char kCaretScript[];
 
 // The caret of a "caret" report: none for null. Throws std::invalid_argument for anything but
 // null or an object of four finite numbers within the page, sizes not negative.
-std::optional<CaretRect> caretOf(const nlohmann::json& value);
+std::optional<graphics::Rect> caretOf(const nlohmann::json& value);
 
 }  // namespace qv::browser_plugin

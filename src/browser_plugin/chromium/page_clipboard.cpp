@@ -31,9 +31,9 @@ const char kClipboardScript[] = R"JS((() => {
   addEventListener('cut', copied);
 })();)JS";
 
-ClipboardContent copiedContent(const nlohmann::json& value) {
+host::ClipboardContent copiedContent(const nlohmann::json& value) {
   if (!value.is_object()) throw ClipboardRefused("A copy that is not an object");
-  ClipboardContent content;
+  host::ClipboardContent content;
   for (auto [key, into] : {std::pair{"text", &content.text}, std::pair{"html", &content.html}}) {
     auto it = value.find(key);
     if (it == value.end()) continue;
@@ -60,7 +60,7 @@ bool isPasteShortcut(const ui::KeyEvent& event) {
          (event.character == "v" || event.character == "V");
 }
 
-std::string pasteExpression(const ClipboardContent& content) {
+std::string pasteExpression(const host::ClipboardContent& content) {
   const std::string text = nlohmann::json(content.text).dump();
   const std::string html = nlohmann::json(content.html).dump();
   return "(() => {\n"
@@ -82,7 +82,7 @@ std::string pasteExpression(const ClipboardContent& content) {
 
 std::optional<std::string> PageClipboard::paste() {
   if (desktop_ == nullptr) return std::nullopt;
-  ClipboardContent content = desktop_->read();
+  host::ClipboardContent content = desktop_->read();
   const std::size_t size = content.text.size() + content.html.size();
   if (size > kClipboardLimit) {
     std::cerr << "browser plugin: not pasted: the clipboard holds " << size
@@ -96,7 +96,7 @@ std::optional<std::string> PageClipboard::paste() {
 void PageClipboard::copied(const nlohmann::json& value) {
   if (desktop_ == nullptr) return;
   try {
-    ClipboardContent content = copiedContent(value);
+    host::ClipboardContent content = copiedContent(value);
     if (content.text.empty() && content.html.empty()) return;
     desktop_->write(content);
   } catch (const ClipboardRefused& refused) {

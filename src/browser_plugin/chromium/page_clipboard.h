@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "browser_plugin/chromium/host_interfaces.h"
+#include "host/clipboard.h"
+#include "toolkit/ui/window_host.h"
 
 namespace qv::browser_plugin {
 
@@ -27,20 +28,20 @@ extern const char kClipboardScript[];
 
 // The content of a "clipboard" report. Throws ClipboardRefused for a value of the wrong shape
 // or past kClipboardLimit: nothing is cut short.
-ClipboardContent copiedContent(const nlohmann::json& value);
+host::ClipboardContent copiedContent(const nlohmann::json& value);
 
 // Ctrl+V or Shift+Insert going down: the keyboard's paste.
 bool isPasteShortcut(const ui::KeyEvent& event);
 
 // A script for the page's world that hands `content` to the focused element through a paste
 // event and, unless the page takes the paste itself, inserts it as a paste would.
-std::string pasteExpression(const ClipboardContent& content);
+std::string pasteExpression(const host::ClipboardContent& content);
 
 // Copies and cuts in the pages reach the desktop's clipboard, and pastes take from it.
 class PageClipboard {
  public:
   // `desktop` is borrowed; without one the engine keeps its own clipboard.
-  explicit PageClipboard(Clipboard* desktop) : desktop_(desktop) {}
+  explicit PageClipboard(host::Clipboard* desktop) : desktop_(desktop) {}
   // One "clipboard" report; a refused one is told on stderr and changes nothing.
   void copied(const nlohmann::json& value);
   // The script that pastes what the desktop's clipboard holds; none without a desktop
@@ -48,7 +49,7 @@ class PageClipboard {
   std::optional<std::string> paste();
 
  private:
-  Clipboard* desktop_;
+  host::Clipboard* desktop_;
 };
 
 }  // namespace qv::browser_plugin

@@ -34,7 +34,7 @@ void PageKeyboard::commitText(const std::string& text) {
   hooks_.send("Input.insertText", {{"text", text}});
 }
 
-void PageKeyboard::composition(const Composition& composition) {
+void PageKeyboard::composition(const host::Composition& composition) {
   if (composition.text.empty() && !composing_) return;
   composing_ = !composition.text.empty();
   hooks_.send("Input.imeSetComposition", {{"text", composition.text},

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/common/click_counter.h"
+#include "host/keyboard.h"
 #include "protocol/commands.h"
 #include "protocol/wire_enums.h"
 
@@ -41,7 +41,7 @@ class PageKeyboard {
 
   void key(const ui::KeyEvent& event);
   void commitText(const std::string& text);
-  void composition(const Composition& composition);
+  void composition(const host::Composition& composition);
 
  private:
   Hooks hooks_;

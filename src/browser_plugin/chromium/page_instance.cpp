@@ -4,22 +4,13 @@
 #include <iostream>
 #include <string_view>
 
-#include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/json_fields.h"
-#include "browser_plugin/chromium/net_errors.h"
-#include "browser_plugin/chromium/page_caret.h"
-#include "browser_plugin/chromium/page_clipboard.h"
-#include "browser_plugin/chromium/page_scripts.h"
 #include "protocol/events.h"
 #include "protocol/web_message.h"
 
 namespace qv::browser_plugin {
 namespace {
 
-// Text edges in frames at 80 were twice as far from a lossless capture as at 90, for a quarter
-// fewer bytes (bench/browser_plugin/chromium/measure_frames --sharpness).
-constexpr int kJpegQuality = 90;
-constexpr std::size_t kTrackedRequests = 64;
 constexpr std::string_view kBetweenDocumentsText = "Not attached to an active page";
 constexpr int kBetweenDocumentsAttempts = 20;
 constexpr auto kBetweenDocumentsPause = std::chrono::milliseconds(50);
@@ -31,22 +22,11 @@ runtime::Pending<void> pauseFor(runtime::Duration pause) {
   return done.pending();
 }
 
-json colorOf(std::uint32_t bits) {
-  return {{"r", (bits >> 16) & 0xff},
-          {"g", (bits >> 8) & 0xff},
-          {"b", bits & 0xff},
-          {"a", static_cast<double>((bits >> 24) & 0xff) / 255.0}};
-}
-
 json windowParams(const std::string& targetId) {
   return {{"targetId", targetId}};
 }
 
 }  // namespace
-
-json screencastParameters() {
-  return {{"format", "jpeg"}, {"quality", kJpegQuality}};
-}
 
 PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks hooks,
                            Asking asking, PageSize firstSize)
@@ -98,6 +78,24 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
   files_ = std::make_unique<FileChoosing>(
       asking.prompts.files,
       [this](const std::string& method, json params) { return call(method, std::move(params)); });
+  navigation_ = std::make_unique<PageNavigation>(PageNavigation::Hooks{
+      [this](const protocol::Event& event) { emit(protocol::encodeEvent(event)); },
+      [this] { refreshHistory(); },
+      [this] {
+        newWindows_->documentChanged();
+        files_->documentChanged();
+      },
+      [this] { expectFrame(); }});
+  reports_ = std::make_unique<PageReports>(PageReports::Hooks{
+      [this](const protocol::Event& event) { emit(protocol::encodeEvent(event)); },
+      [this](std::string_view json) {
+        if (sink_) protocol::sendWebMessage(*sink_, json);
+      },
+      [this](const std::string& title) { navigation_->title(title); }, hooks_.copied,
+      [this](std::optional<graphics::Rect> caret) {
+        caret_ = caret;
+        if (hooks_.caret) hooks_.caret(*this);
+      }});
 }
 
 PageInstance::~PageInstance() {
@@ -134,9 +132,7 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   sessionId_.clear();
   childSessions_.clear();
   windowId_ = -1;
-  loading_ = false;
-  failure_.reset();
-  quiet_ = true;
+  navigation_->restart();
   dialogs_->closed();
   int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : firstSize_.width;
   int height = height_ >= 1 ? static_cast<int>(std::lround(height_)) : firstSize_.height;
@@ -148,8 +144,7 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   }
   targetId_ = created.targetId;
   sessionId_ = created.sessionId;
-  mainFrameId_ = targetId_;
-  frames_ = {targetId_};
+  navigation_->attached(targetId_);
   // Frames go from the connection's reading thread straight to the decoder.
   engine->frames().route(sessionId_, [&decoder = decoder_, id = textureId_](EncodedFrame frame) {
     decoder.submit(id, std::move(frame));
@@ -163,9 +158,7 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   // Nothing here waits for the page's renderer, the slowest part of a start: the page is
   // usable as soon as it exists, and stays held until the shell's first navigation.
   findWindow(engine);
-  heldSetUp_ = setUpSession(sessionId, /*topLevel=*/true);
-  heldSteps_.clear();
-  held_ = true;
+  held_.hold(setUpSession(engine->client(), sessionId, setUpFor(SessionSetUp::Scope::page)));
 }
 
 void PageInstance::findWindow(const std::shared_ptr<EngineSession>& engine) {
@@ -196,86 +189,27 @@ runtime::Pending<void> PageInstance::release() {
   auto self = shared_from_this();
   auto engine = engine_;
   const std::string sessionId = sessionId_;
-  held_ = false;
-  releasing_ = true;
+  std::string url;
   try {
-    if (heldSetUp_) {
-      auto setUp = std::move(*heldSetUp_);
-      heldSetUp_.reset();
-      co_await std::move(setUp);
-    }
-    // The denials are the browser's, not the session's: no page runs before they are in.
-    if (engine) {
-      auto denied = engine->permissionsDenied();
-      co_await std::move(denied);
-    }
-    // Steps the shell adds meanwhile are waited for too.
-    while (!heldSteps_.empty()) {
-      auto steps = std::exchange(heldSteps_, {});
-      for (auto& step : steps) co_await std::move(step);
-    }
+    auto released = held_.release(
+        [engine] { return engine ? engine->permissionsDenied() : runtime::Pending<void>::done(); });
+    url = co_await std::move(released);
   } catch (...) {
     auto error = std::current_exception();
-    releasing_ = false;
     // An engine that went away reports itself.
     if (engine_ != engine || !engine || !engine->isAlive()) co_return;
     std::cerr << "browser plugin: the page was not set up: " << textForm(error) << "\n";
     emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
     co_return;
   }
-  releasing_ = false;
   if (engine_ != engine || !engine || sessionId_ != sessionId) co_return;
   engine->client().post("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
-  navigate(std::exchange(nextUrl_, {}));
+  navigate(url);
 }
 
-runtime::Pending<void> PageInstance::setUpSession(const std::string& sessionId, bool topLevel) {
-  auto& c = engine_->client();
-  std::vector<runtime::Pending<json>> steps;
-  steps.push_back(c.send("Page.enable", {}, sessionId));
-  steps.push_back(c.send("Runtime.enable", {}, sessionId));
-  if (topLevel) {
-    steps.push_back(c.send("Network.enable", {}, sessionId));
-    steps.push_back(c.send("Security.enable", {}, sessionId));
-    steps.push_back(c.send("Inspector.enable", {}, sessionId));
-    if (files_->intercepts()) {
-      steps.push_back(c.send("Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId));
-    }
-  }
-  steps.push_back(c.send("Runtime.addBinding",
-                         {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
-                         sessionId));
-  for (const char* source : {kReportScript, kClipboardScript, kCaretScript}) {
-    steps.push_back(c.send(
-        "Page.addScriptToEvaluateOnNewDocument",
-        {{"source", std::string(source)}, {"worldName", kPluginWorld}, {"runImmediately", true}},
-        sessionId));
-  }
-  if (topLevel) {
-    steps.push_back(c.send("Runtime.addBinding", {{"name", kMessageBinding}}, sessionId));
-    steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
-                           {{"source", std::string(kMessagingScript)}, {"runImmediately", true}},
-                           sessionId));
-  }
-  for (const auto& script : scripts_) {
-    steps.push_back(c.send("Page.addScriptToEvaluateOnNewDocument",
-                           {{"source", script.source}, {"runImmediately", true}}, sessionId));
-  }
-  // Cross-site frames run in processes of their own; they are held at birth like the page.
-  steps.push_back(c.send("Target.setAutoAttach",
-                         {{"autoAttach", true},
-                          {"waitForDebuggerOnStart", true},
-                          {"flatten", true},
-                          {"filter", {{{"type", "iframe"}}}}},
-                         sessionId));
-  if (topLevel) {
-    if (background_) {
-      steps.push_back(c.send("Emulation.setDefaultBackgroundColorOverride",
-                             {{"color", colorOf(*background_)}}, sessionId));
-    }
-    steps.push_back(c.send("Page.startScreencast", screencastParameters(), sessionId));
-  }
-  for (auto& step : steps) co_await std::move(step);
+SessionSetUp PageInstance::setUpFor(SessionSetUp::Scope scope) const {
+  SessionSetUp setUp{scope, files_->intercepts(), scripts_, background_};
+  return setUp;
 }
 
 void PageInstance::engineGone() {
@@ -284,13 +218,10 @@ void PageInstance::engineGone() {
   window_->detached();
   leaveFrames();
   engine_.reset();
-  held_ = false;
-  heldSetUp_.reset();
-  heldSteps_.clear();
+  held_.drop();
   sessionId_.clear();
   childSessions_.clear();
-  loading_ = false;
-  failure_.reset();
+  navigation_->detached();
   emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
 
@@ -320,7 +251,7 @@ void PageInstance::close() {
 
 void PageInstance::handleEvent(const std::string& sessionId, const std::string& method,
                                const json& params) {
-  if (method == "Runtime.bindingCalled") return handleBinding(params);
+  if (method == "Runtime.bindingCalled") return reports_->bindingCalled(params);
   if (method == "Target.attachedToTarget") return childAttached(params);
   // A cross-site frame may ask on its own session; the answer goes back there.
   if (method == "Page.javascriptDialogOpening") return dialogs_->opening(sessionId, params);
@@ -334,45 +265,8 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   }
   if (sessionId != sessionId_) return;
 
-  if (method == "Page.frameNavigated") return frameNavigated(params);
-  if (method == "Page.navigatedWithinDocument") {
-    auto frameId = stringField(params, "frameId");
-    auto url = stringField(params, "url");
-    if (!frameId || !url || *frameId != mainFrameId_ || quiet_) return;
-    emit(protocol::encodeEvent(protocol::UrlChanged{*url}));
-    return refreshHistory();
-  }
-  if (method == "Page.frameAttached") {
-    if (auto frameId = stringField(params, "frameId")) frames_.insert(*frameId);
-    return;
-  }
-  if (method == "Page.frameStartedLoading") {
-    if (stringField(params, "frameId").value_or("") != mainFrameId_ || loading_ || quiet_) return;
-    loading_ = true;
-    failure_.reset();
-    emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
-    return;
-  }
-  if (method == "Page.frameStoppedLoading") {
-    if (stringField(params, "frameId").value_or("") != mainFrameId_) return;
-    return loadingStopped();
-  }
-  if (method == "Network.requestWillBeSent") {
-    if (stringField(params, "type").value_or("") != "Document" ||
-        stringField(params, "frameId").value_or("") != mainFrameId_) {
-      return;
-    }
-    if (mainDocumentRequests_.size() >= kTrackedRequests) mainDocumentRequests_.clear();
-    if (auto id = stringField(params, "requestId")) mainDocumentRequests_.insert(*id);
-    return;
-  }
-  if (method == "Network.loadingFailed") return loadingFailed(params);
-  if (method == "Inspector.targetCrashed") {
-    loading_ = false;
-    failure_.reset();
-    emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
-    return;
-  }
+  if (navigation_->handle(method, params)) return;
+  if (method == "Inspector.targetCrashed") return navigation_->crashed();
   if (method == "Security.visibleSecurityStateChanged") {
     auto state = stringField(objectField(params, "visibleSecurityState"), "securityState");
     if (state) emit(protocol::encodeEvent(protocol::SecurityStateChanged{*state}));
@@ -385,51 +279,6 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   }
 }
 
-void PageInstance::frameNavigated(const json& params) {
-  const json& frame = objectField(params, "frame");
-  auto id = stringField(frame, "id");
-  if (!id) return;
-  frames_.insert(*id);
-  if (field(frame, "parentId")) return;
-  mainFrameId_ = *id;
-  newWindows_->documentChanged();
-  files_->documentChanged();
-  if (quiet_) return;
-  // A failed load shows the engine's error page; the address that failed is the one to tell.
-  auto url = stringField(frame, "unreachableUrl");
-  if (!url) url = stringField(frame, "url");
-  if (!url) return;
-  emit(protocol::encodeEvent(protocol::UrlChanged{*url}));
-  refreshHistory();
-}
-
-void PageInstance::loadingFailed(const json& params) {
-  auto requestId = stringField(params, "requestId");
-  if (!requestId || !mainDocumentRequests_.count(*requestId)) return;
-  mainDocumentRequests_.erase(*requestId);
-  auto errorText = stringField(params, "errorText").value_or("");
-  // Aborted loads are ones replaced by another navigation, or downloads: not failures.
-  if (errorText == "net::ERR_ABORTED" || quiet_) return;
-  protocol::WebErrorStatus status = webErrorStatusForNetError(errorText);
-  if (loading_) {
-    failure_ = status;
-  } else {
-    emit(protocol::encodeEvent(protocol::LoadError{status}));
-  }
-}
-
-void PageInstance::loadingStopped() {
-  if (!loading_) return;
-  loading_ = false;
-  emit(protocol::encodeEvent(
-      protocol::LoadingStateChanged{protocol::LoadingState::navigationCompleted}));
-  // After the completion, so that the error stays on screen.
-  if (failure_)
-    emit(protocol::encodeEvent(protocol::LoadError{*std::exchange(failure_, std::nullopt)}));
-  refreshHistory();
-  expectFrame();
-}
-
 void PageInstance::refreshHistory() {
   std::weak_ptr<PageInstance> weak = weak_from_this();
   std::string sessionId = sessionId_;
@@ -437,68 +286,9 @@ void PageInstance::refreshHistory() {
       .then(
           [weak, sessionId](const json& history) {
             auto self = weak.lock();
-            if (!self || self->sessionId_ != sessionId) return;
-            auto index = intField(history, "currentIndex");
-            auto* entries = field(history, "entries");
-            if (!index || !entries || !entries->is_array()) return;
-            auto count = static_cast<std::int64_t>(entries->size());
-            self->emit(
-                protocol::encodeEvent(protocol::HistoryChanged{*index > 0, *index < count - 1}));
-            if (*index >= 0 && *index < count) {
-              auto title = stringField((*entries)[static_cast<std::size_t>(*index)], "title");
-              if (title && *title != self->lastTitle_) {
-                self->lastTitle_ = *title;
-                self->emit(protocol::encodeEvent(protocol::TitleChanged{*title}));
-              }
-            }
+            if (self && self->sessionId_ == sessionId) self->navigation_->history(history);
           },
           [](std::exception_ptr) {});
-}
-
-void PageInstance::handleBinding(const json& params) {
-  auto name = stringField(params, "name");
-  const json* payloadField = field(params, "payload");
-  if (!name || !payloadField || !payloadField->is_string()) return;
-  // Read in place: a message over the limit is refused without a copy.
-  const auto& payload = payloadField->get_ref<const std::string&>();
-  if (*name == kMessageBinding) {
-    if (sink_) protocol::sendWebMessage(*sink_, payload);
-    return;
-  }
-  if (*name != kReportBinding) return;
-  json report = parseEngineMessage(payload);
-  auto kind = stringField(report, "kind");
-  if (!kind) return;
-  if (*kind == "cursor") {
-    auto css = stringField(report, "value");
-    if (!css) return;
-    std::string cursor = cursorNameForCss(*css);
-    if (cursor == lastCursor_) return;
-    lastCursor_ = cursor;
-    emit(protocol::encodeEvent(protocol::CursorChanged{cursor}));
-  } else if (*kind == "title") {
-    auto title = stringField(report, "value");
-    if (!title || *title == lastTitle_) return;
-    lastTitle_ = *title;
-    emit(protocol::encodeEvent(protocol::TitleChanged{*title}));
-  } else if (*kind == "clipboard") {
-    auto value = report.find("value");
-    if (value != report.end() && hooks_.copied) hooks_.copied(*value);
-  } else if (*kind == "caret") {
-    auto value = report.find("value");
-    if (value == report.end()) return;
-    try {
-      caret_ = caretOf(*value);
-      if (hooks_.caret) hooks_.caret(*this);
-    } catch (const std::invalid_argument& e) {
-      std::cerr << "browser plugin: " << e.what() << "\n";
-    }
-  } else if (*kind == "fullscreen") {
-    if (auto on = boolField(report, "value")) {
-      emit(protocol::encodeEvent(protocol::FullScreenChanged{*on ? protocol::FullScreen::entered
-                                                                 : protocol::FullScreen::left}));
-    }
-  }
 }
 
 void PageInstance::childAttached(const json& params) {
@@ -520,7 +310,8 @@ void PageInstance::childAttached(const json& params) {
   [](std::shared_ptr<PageInstance> self, std::shared_ptr<EngineSession> engine,
      std::string childId) -> runtime::Pending<void> {
     try {
-      auto setUp = self->setUpSession(childId, /*topLevel=*/false);
+      auto setUp =
+          setUpSession(engine->client(), childId, self->setUpFor(SessionSetUp::Scope::frame));
       co_await std::move(setUp);
     } catch (const std::exception& e) {
       std::cerr << "browser plugin: frame not set up: " << e.what() << "\n";
@@ -539,7 +330,7 @@ void PageInstance::expectFrame() {
     if (!self || self->sessionId_ != sessionId || !self->engine_) return;
     // A held page has nothing to draw, and a load draws when it is ready and checks then: a
     // capture meanwhile would only hold up its first frame.
-    if (self->held_ || self->releasing_ || self->loading_) return;
+    if (self->held_.holding() || self->navigation_->loading()) return;
     const auto frames = self->engine_->frames().seen(sessionId);
     bool sized = self->width_ < 1 || (std::abs(frames.width - self->width_) <= 1 &&
                                       std::abs(frames.height - self->height_) <= 1);
@@ -553,11 +344,10 @@ void PageInstance::expectFrame() {
 // ---- Commands ----
 
 runtime::Pending<void> PageInstance::loadUrl(const std::string& url) {
-  quiet_ = false;
-  if (held_ || releasing_) {
+  navigation_->speak();
+  if (held_.holding()) {
     // The latest address asked for is the one loaded once the page runs.
-    nextUrl_ = url;
-    if (held_) release().ignore();
+    if (held_.keep(url)) release().ignore();
     return runtime::Pending<void>::done();
   }
   navigate(url);
@@ -577,18 +367,13 @@ void PageInstance::navigate(const std::string& url) {
             });
 }
 
-// Steps of a page still held complete at once: the engine's reply comes only once the page's
-// renderer has started, and the page's first navigation waits for it instead (see release()).
 runtime::Pending<json> PageInstance::settle(const std::string& method, json params) {
-  auto reply = call(method, std::move(params));
-  if (!held_ && !releasing_) return reply;
-  heldSteps_.push_back(std::move(reply));
-  return runtime::Pending<json>::value(json::object());
+  return held_.settle(call(method, std::move(params)));
 }
 
 runtime::Pending<std::string> PageInstance::addScript(const std::string& source) {
   auto self = shared_from_this();
-  scripts_.push_back({source});
+  scripts_.push_back(source);
   // The plugin's own identifier: it outlives a restart of the engine, whose ids do not.
   const std::string identifier = std::to_string(scripts_.size());
   auto reply = settle("Page.addScriptToEvaluateOnNewDocument",
@@ -605,7 +390,7 @@ runtime::Pending<std::string> PageInstance::addScript(const std::string& source)
 
 runtime::Pending<void> PageInstance::setBackgroundColor(std::uint32_t argb) {
   background_ = argb;
-  json color = {{"color", colorOf(argb)}};
+  json color = {{"color", engineColor(argb)}};
   auto set = settle("Emulation.setDefaultBackgroundColorOverride", std::move(color));
   co_await std::move(set);
 }
@@ -696,13 +481,13 @@ void PageInstance::pointerLeft() {
   pointer_->left();
 }
 
-void PageInstance::setWindowShown(WindowShown shown) {
+void PageInstance::setWindowShown(host::WindowShown shown) {
   if (shown == shown_) return;
   shown_ = shown;
   window_->setShown(shown);
   if (!engine_ || !engine_->isAlive()) return;
   // The screencast stops too, so not one frame crosses the pipe while nothing shows it.
-  if (shown == WindowShown::shown) {
+  if (shown == host::WindowShown::shown) {
     send("Page.startScreencast", screencastParameters());
     expectFrame();
   } else {
@@ -710,7 +495,7 @@ void PageInstance::setWindowShown(WindowShown shown) {
   }
 }
 
-void PageInstance::setWindowFocus(WindowFocus focus) {
+void PageInstance::setWindowFocus(host::WindowFocus focus) {
   window_->setFocus(focus);
 }
 
@@ -729,7 +514,7 @@ void PageInstance::commitText(const std::string& text) {
   keyboard_->commitText(text);
 }
 
-void PageInstance::composition(const Composition& composition) {
+void PageInstance::composition(const host::Composition& composition) {
   keyboard_->composition(composition);
 }
 

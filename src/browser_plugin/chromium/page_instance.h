@@ -11,22 +11,24 @@
 #include "browser_plugin/chromium/engine_session.h"
 #include "browser_plugin/chromium/file_choosing.h"
 #include "browser_plugin/chromium/frame_decoder.h"
-#include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/js_dialogs.h"
 #include "browser_plugin/chromium/new_windows.h"
 #include "browser_plugin/chromium/page_input.h"
+#include "browser_plugin/chromium/page_navigation.h"
 #include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/chromium/page_reports.h"
+#include "browser_plugin/chromium/page_set_up.h"
 #include "browser_plugin/chromium/page_window.h"
+#include "host/keyboard.h"
+#include "host/window_state.h"
 #include "protocol/commands.h"
 #include "protocol/wire_enums.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/value.h"
+#include "toolkit/graphics/geometry.h"
 
 namespace qv::browser_plugin {
-
-// The parameters of Page.startScreencast that every page streams its frames with.
-json screencastParameters();
 
 // A page's size in logical pixels.
 struct PageSize {
@@ -37,7 +39,8 @@ struct PageSize {
 // One browser instance: a page target in a window of its own, the commands of its channel
 // applied to it, and what the engine reports about it turned into the instance's events.
 // Survives its engine: attach() builds the page again, with the same settings, on a new one.
-class PageInstance final : public KeyboardSink, public std::enable_shared_from_this<PageInstance> {
+class PageInstance final : public host::KeyboardSink,
+                           public std::enable_shared_from_this<PageInstance> {
  public:
   struct Hooks {
     // A press on the page: it wants the keyboard.
@@ -100,45 +103,37 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   void setScrollDelta(double dx, double dy);
   // The mouse went off the page's view.
   void pointerLeft();
-  void setWindowShown(WindowShown shown);
-  void setWindowFocus(WindowFocus focus);
+  void setWindowShown(host::WindowShown shown);
+  void setWindowFocus(host::WindowFocus focus);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
-  // KeyboardSink: the keyboard while the page holds focus.
+  // host::KeyboardSink: the keyboard while the page holds focus.
   void key(const ui::KeyEvent& event) override;
   void commitText(const std::string& text) override;
-  void composition(const Composition& composition) override;
+  void composition(const host::Composition& composition) override;
 
   // A new window this page opened; the policy decides.
   void newWindow(const std::string& targetId, const std::string& sessionId, const std::string& url);
-  bool ownsFrame(const std::string& frameId) const { return frames_.count(frameId) > 0; }
+  bool ownsFrame(const std::string& frameId) const { return navigation_->ownsFrame(frameId); }
   // Where the page's caret is, as its frames last reported it.
-  const std::optional<CaretRect>& caret() const { return caret_; }
+  const std::optional<graphics::Rect>& caret() const { return caret_; }
 
   // Waited for after start and after a resize before a frame is forced.
   static constexpr runtime::Duration kFrameWait = std::chrono::milliseconds(300);
 
  private:
-  struct Script {
-    std::string source;
-  };
-
-  runtime::Pending<void> setUpSession(const std::string& sessionId, bool topLevel);
+  SessionSetUp setUpFor(SessionSetUp::Scope scope) const;
   // Learns the page's window, then gives it the size the view asked for meanwhile.
   void findWindow(const std::shared_ptr<EngineSession>& engine);
-  // Lets a held page run and loads nextUrl_. A set-up the engine refused leaves the page
-  // unusable, which the shell hears as a load error.
+  // Lets a held page run and loads the address the shell asked for. A set-up the engine refused
+  // leaves the page unusable, which the shell hears as a load error.
   runtime::Pending<void> release();
   void navigate(const std::string& url);
   runtime::Pending<json> settle(const std::string& method, json params);
   void handleEvent(const std::string& sessionId, const std::string& method, const json& params);
-  void handleBinding(const json& params);
   // Its frames no longer go to the decoder.
   void leaveFrames();
-  void frameNavigated(const json& params);
-  void loadingFailed(const json& params);
-  void loadingStopped();
   void refreshHistory();
   void childAttached(const json& params);
   void expectFrame();
@@ -157,7 +152,7 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   double height_ = 0;
   double scale_ = 1;
   std::optional<std::uint32_t> background_;
-  std::vector<Script> scripts_;
+  std::vector<std::string> scripts_;
   protocol::ContextMenus contextMenus_ = protocol::ContextMenus::shown;
 
   // The page on the current engine.
@@ -166,32 +161,19 @@ class PageInstance final : public KeyboardSink, public std::enable_shared_from_t
   std::string sessionId_;
   std::set<std::string> childSessions_;
   std::int64_t windowId_ = -1;
-  // Held at birth until the shell's first navigation: what the engine must confirm before the
-  // page runs, and the address to load then.
-  bool held_ = false;
-  bool releasing_ = false;
-  std::optional<runtime::Pending<void>> heldSetUp_;
-  std::vector<runtime::Pending<json>> heldSteps_;
-  std::string nextUrl_;
-  std::string mainFrameId_;
-  std::set<std::string> frames_;
-  std::set<std::string> mainDocumentRequests_;
-  bool loading_ = false;
-  // A new page says nothing until the shell first loads something in it.
-  bool quiet_ = true;
-  std::optional<protocol::WebErrorStatus> failure_;  // the web error status of the load in progress
-  std::string lastTitle_;
-  std::string lastCursor_;
+  HeldPage held_;
   std::unique_ptr<JsDialogs> dialogs_;
   std::unique_ptr<NewWindows> newWindows_;
   std::unique_ptr<FileChoosing> files_;
   std::unique_ptr<PageWindow> window_;
+  std::unique_ptr<PageNavigation> navigation_;
+  std::unique_ptr<PageReports> reports_;
 
-  WindowShown shown_ = WindowShown::shown;
+  host::WindowShown shown_ = host::WindowShown::shown;
 
   std::unique_ptr<PageKeyboard> keyboard_;
   std::unique_ptr<PagePointer> pointer_;
-  std::optional<CaretRect> caret_;
+  std::optional<graphics::Rect> caret_;
 };
 
 }  // namespace qv::browser_plugin

@@ -36,13 +36,13 @@ void PageWindow::detached() {
   keeperSession_.clear();
 }
 
-void PageWindow::setShown(WindowShown shown) {
+void PageWindow::setShown(host::WindowShown shown) {
   if (shown == shown_) return;
   shown_ = shown;
   apply();
 }
 
-void PageWindow::setFocus(WindowFocus focus) {
+void PageWindow::setFocus(host::WindowFocus focus) {
   if (focus == focus_) return;
   focus_ = focus;
   apply();
@@ -51,8 +51,8 @@ void PageWindow::setFocus(WindowFocus focus) {
 void PageWindow::apply() {
   if (!engine_ || !engine_->isAlive() || windowId_ < 0) return;
   auto& client = engine_->client();
-  const bool shown = shown_ == WindowShown::shown;
-  const bool unfocused = focus_ == WindowFocus::unfocused;
+  const bool shown = shown_ == host::WindowShown::shown;
+  const bool unfocused = focus_ == host::WindowFocus::unfocused;
   if (shown && unfocused && keeper_ != Keeper::holding && keeper_ != Keeper::failed) {
     // Held before the window goes down, or the page would hear it was hidden.
     if (keeper_ == Keeper::none) attachKeeper();

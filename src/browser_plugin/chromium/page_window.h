@@ -5,7 +5,7 @@
 #include <string>
 
 #include "browser_plugin/chromium/engine_session.h"
-#include "browser_plugin/chromium/host_interfaces.h"
+#include "host/window_state.h"
 
 namespace qv::browser_plugin {
 
@@ -26,8 +26,8 @@ class PageWindow {
                 std::int64_t windowId);
   void detached();
 
-  void setShown(WindowShown shown);
-  void setFocus(WindowFocus focus);
+  void setShown(host::WindowShown shown);
+  void setFocus(host::WindowFocus focus);
 
  private:
   void apply();
@@ -35,8 +35,8 @@ class PageWindow {
   void hold();
 
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  WindowShown shown_ = WindowShown::shown;
-  WindowFocus focus_ = WindowFocus::focused;
+  host::WindowShown shown_ = host::WindowShown::shown;
+  host::WindowFocus focus_ = host::WindowFocus::focused;
 
   std::shared_ptr<EngineSession> engine_;
   std::string targetId_;

@@ -50,7 +50,7 @@ bool ScreencastFrames::take(std::string& text, runtime::TimePoint arrived,
                             const DevToolsTransport::Reply& reply) {
   auto frame = scanScreencastFrame(text);
   if (!frame) return false;
-  FrameTimes times;
+  host::FrameTimes times;
   times.arrived = arrived;
   times.recognised = runtime::Clock::now();
   if (!frame->ackSession) {

@@ -34,7 +34,7 @@ void KeyboardDispatch::commitText(const std::string& text) {
   client_->dispatchKey(k);
 }
 
-void KeyboardDispatch::composition(const Composition& composition) {
+void KeyboardDispatch::composition(const host::Composition& composition) {
   if (claimed() && client_ != nullptr) sink_->composition(composition);
 }
 

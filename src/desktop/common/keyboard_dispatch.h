@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "desktop/common/keyboard_route.h"
+#include "host/keyboard.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::desktop {
@@ -18,7 +18,7 @@ class KeyboardDispatch {
  public:
   // Borrowed for the dispatch's life; nothing is delivered before.
   void setClient(ui::WindowClient& client) { client_ = &client; }
-  void setSink(KeyboardSink* sink) { sink_ = sink; }
+  void setSink(host::KeyboardSink* sink) { sink_ = sink; }
   // Whether the window shows the claimant's view; while something covers it (an overlay, or
   // no view at all) the toolkit keeps the keyboard and the claim waits.
   void setSinkView(SinkView view) { view_ = view; }
@@ -29,11 +29,11 @@ class KeyboardDispatch {
   // gets it as a typed character key.
   void commitText(const std::string& text);
   // Only a sink composes: input methods stay off while the toolkit has the keyboard.
-  void composition(const Composition& composition);
+  void composition(const host::Composition& composition);
 
  private:
   ui::WindowClient* client_ = nullptr;
-  KeyboardSink* sink_ = nullptr;
+  host::KeyboardSink* sink_ = nullptr;
   SinkView view_ = SinkView::shown;
 };
 

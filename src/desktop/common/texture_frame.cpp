@@ -10,23 +10,23 @@ namespace {
 // Larger than any screen; keeps every size computation far from overflow.
 constexpr int kMaxSide = 16384;
 
-std::string describe(std::int64_t id, const TextureFrame& f) {
+std::string describe(std::int64_t id, const host::Frame& f) {
   return "texture " + std::to_string(id) + ": frame of " + std::to_string(f.width) + "x" +
          std::to_string(f.height) + " pixels at " + std::to_string(f.stride) + " bytes per row";
 }
 
-bool opaque(PixelFormat format) {
-  return format != PixelFormat::bgra8888 && format != PixelFormat::rgba8888;
+bool opaque(host::PixelFormat format) {
+  return format != host::PixelFormat::bgra8888 && format != host::PixelFormat::rgba8888;
 }
 
 // Already as the painters draw it: nothing to change in any pixel.
-bool asDrawn(PixelFormat format) {
-  return format == PixelFormat::bgraOpaque8888;
+bool asDrawn(host::PixelFormat format) {
+  return format == host::PixelFormat::bgraOpaque8888;
 }
 
-bool redFirst(PixelFormat format) {
-  return format == PixelFormat::rgba8888 || format == PixelFormat::rgbx8888 ||
-         format == PixelFormat::rgb888;
+bool redFirst(host::PixelFormat format) {
+  return format == host::PixelFormat::rgba8888 || format == host::PixelFormat::rgbx8888 ||
+         format == host::PixelFormat::rgb888;
 }
 
 std::uint8_t premultiply(std::uint8_t channel, std::uint8_t alpha) {
@@ -35,11 +35,11 @@ std::uint8_t premultiply(std::uint8_t channel, std::uint8_t alpha) {
 
 }  // namespace
 
-int bytesPerPixel(PixelFormat format) {
-  return format == PixelFormat::rgb888 ? 3 : 4;
+int bytesPerPixel(host::PixelFormat format) {
+  return format == host::PixelFormat::rgb888 ? 3 : 4;
 }
 
-void validateFrame(std::int64_t id, const TextureFrame& f) {
+void validateFrame(std::int64_t id, const host::Frame& f) {
   const std::string refused = "; frame refused, the last good frame stays";
   if (f.width <= 0 || f.height <= 0 || f.width > kMaxSide || f.height > kMaxSide) {
     throw TypeError(describe(id, f) + " has an impossible size" + refused);
@@ -56,13 +56,13 @@ void validateFrame(std::int64_t id, const TextureFrame& f) {
   }
 }
 
-BgraFrame toBgra(TextureFrame f) {
+BgraFrame toBgra(host::Frame f) {
   const int bpp = bytesPerPixel(f.format);
   BgraFrame out;
   out.width = f.width;
   out.height = f.height;
   out.alpha = opaque(f.format) ? Alpha::opaque : Alpha::premultiplied;
-  out.arrived = f.arrived;
+  out.arrived = f.times.arrived;
   // The common case (four bytes a pixel, aligned rows) keeps the producer's buffer.
   const bool inPlace = bpp == 4 && f.stride % 4 == 0;
   out.stride = inPlace ? f.stride : f.width * 4;

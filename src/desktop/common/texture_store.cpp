@@ -42,7 +42,7 @@ std::int64_t TextureStore::registerTexture() {
   return id;
 }
 
-void TextureStore::publish(std::int64_t id, TextureFrame frame) {
+void TextureStore::publish(std::int64_t id, host::Frame frame) {
   validateFrame(id, frame);
   {
     std::lock_guard lock(mutex_);

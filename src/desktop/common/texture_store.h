@@ -27,7 +27,7 @@ class TextureStore {
   // Makes frame the texture's newest and requests a frame. Throws TypeError (and keeps the
   // last good frame) when the frame's size does not match its buffer, StateError when the id
   // is not registered. Conversion for drawing happens here, on the publisher's thread.
-  void publish(std::int64_t id, TextureFrame frame);
+  void publish(std::int64_t id, host::Frame frame);
   // Frees the texture's frame; a frame being drawn stays alive until drawn.
   void unregisterTexture(std::int64_t id);
 
@@ -37,7 +37,7 @@ class TextureStore {
 
   // The newest frame; null when none was published.
   std::shared_ptr<const BgraFrame> newestFrame(std::int64_t id) const;
-  // The newest frame's TextureFrame::arrived; zero when none was published.
+  // The newest frame's Frame::times.arrived; zero when none was published.
   runtime::TimePoint newestFrameArrival(std::int64_t id) const;
 
  private:

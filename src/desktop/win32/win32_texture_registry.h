@@ -21,7 +21,7 @@ class Win32TextureRegistry final : public direct2d::TextureFrames {
 
   std::int64_t registerTexture() { return store_.registerTexture(); }
   // See TextureStore::publish.
-  void publish(std::int64_t id, TextureFrame frame) { store_.publish(id, std::move(frame)); }
+  void publish(std::int64_t id, host::Frame frame) { store_.publish(id, std::move(frame)); }
   void unregisterTexture(std::int64_t id) { store_.unregisterTexture(id); }
   runtime::TimePoint newestFrameArrival(std::int64_t id) const {
     return store_.newestFrameArrival(id);

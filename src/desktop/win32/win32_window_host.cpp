@@ -430,7 +430,7 @@ void Win32WindowHost::leave() {
   loop_.quit(0);
 }
 
-void Win32WindowHost::claim(KeyboardSink& sink) {
+void Win32WindowHost::claim(host::KeyboardSink& sink) {
   keys_.setSink(&sink);
   ImmAssociateContextEx(window_, nullptr, IACE_DEFAULT);
 }

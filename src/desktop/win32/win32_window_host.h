@@ -9,13 +9,13 @@
 
 #include "desktop/common/frame_pacer.h"
 #include "desktop/common/keyboard_dispatch.h"
-#include "desktop/common/keyboard_route.h"
 #include "desktop/common/pointer_translator.h"
 #include "desktop/win32/win32_dpi.h"
 #include "desktop/win32/win32_event_loop.h"
 #include "desktop/win32/win32_input.h"
 #include "desktop/win32/win32_texture_registry.h"
 #include "desktop/win32/window_painter.h"
+#include "host/keyboard.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::desktop {
@@ -28,7 +28,7 @@ inline constexpr graphics::Size kMinimumWindowSize{360, 480};
 // feeds it metrics (per-monitor DPI), pointer and key input, and owns the external
 // textures. Closing it leaves the application (the loop's run() returns). UI thread only,
 // except textures(), whose publishing is safe from any thread.
-class Win32WindowHost final : public ui::WindowHost, public KeyboardRoute {
+class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute {
  public:
   // The measurer must measure as the painter draws; borrowed for the host's life. Throws
   // Error when the window system refuses the window.
@@ -51,8 +51,8 @@ class Win32WindowHost final : public ui::WindowHost, public KeyboardRoute {
   void setCursor(graphics::MouseCursor cursor) override;
   void handlePlatformRequest(const ui::PlatformRequest& request) override;
 
-  // KeyboardRoute
-  void claim(KeyboardSink& sink) override;
+  // host::KeyboardRoute
+  void claim(host::KeyboardSink& sink) override;
   void release() override;
 
   Win32TextureRegistry& textures() { return textures_; }

@@ -12,24 +12,26 @@ void Reply::operator()(Bytes reply) const {
 }
 
 runtime::Pending<Bytes> Endpoint::send(const std::string& channel, Bytes message) {
+  uiThread_.check("Endpoint::send");
   runtime::Completer<Bytes> completer;
   Endpoint* target = peer_;
-  runtime::EventLoop::current().post(
-      [target, channel, message = std::move(message), completer]() mutable {
-        auto it = target->handlers_.find(channel);
-        if (it == target->handlers_.end()) {
-          completer.completeError(std::make_exception_ptr(
-              MissingHandlerError("No handler for channel " + channel)));
-          return;
-        }
-        auto handler = it->second;  // keeps it alive if it unregisters itself
-        (*handler)(std::move(message),
-                   Reply([completer](Bytes reply) mutable { completer.complete(std::move(reply)); }));
-      });
+  runtime::EventLoop::current().post([target, channel, message = std::move(message),
+                                      completer]() mutable {
+    auto it = target->handlers_.find(channel);
+    if (it == target->handlers_.end()) {
+      completer.completeError(
+          std::make_exception_ptr(MissingHandlerError("No handler for channel " + channel)));
+      return;
+    }
+    auto handler = it->second;  // keeps it alive if it unregisters itself
+    (*handler)(std::move(message),
+               Reply([completer](Bytes reply) mutable { completer.complete(std::move(reply)); }));
+  });
   return completer.pending();
 }
 
 void Endpoint::setHandler(const std::string& channel, MessageHandler handler) {
+  uiThread_.check("Endpoint::setHandler");
   if (handler) {
     handlers_[channel] = std::make_shared<MessageHandler>(std::move(handler));
   } else {
@@ -37,7 +39,9 @@ void Endpoint::setHandler(const std::string& channel, MessageHandler handler) {
   }
 }
 
-bool Endpoint::hasHandler(const std::string& channel) const { return handlers_.contains(channel); }
+bool Endpoint::hasHandler(const std::string& channel) const {
+  return handlers_.contains(channel);
+}
 
 Messenger::Messenger() {
   shell_.peer_ = &native_;

@@ -7,6 +7,7 @@
 
 #include "toolkit/channels/codec.h"
 #include "toolkit/runtime/pending.h"
+#include "toolkit/runtime/sequence_checker.h"
 
 namespace qv::channels {
 
@@ -42,6 +43,7 @@ class Endpoint {
   Endpoint() = default;
   Endpoint* peer_ = nullptr;
   std::unordered_map<std::string, std::shared_ptr<MessageHandler>> handlers_;
+  runtime::SequenceChecker uiThread_;
 };
 
 // Named binary message channels between the shell and native code in the same process.

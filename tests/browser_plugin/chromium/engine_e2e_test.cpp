@@ -145,8 +145,9 @@ TEST_F(EngineTest, LoadsAPageReportsItAndDrawsItsFrames) {
   ASSERT_TRUE(waitFor([&] { return log_.has("titleChanged", "First"); }));
   // The page is red: B, G, R and an opaque alpha in memory.
   auto red = [&] {
-    Frame frame = sink_.last();
-    if (frame.width != 640 || frame.height != 480 || frame.format != PixelFormat::bgraOpaque8888) {
+    host::Frame frame = sink_.last();
+    if (frame.width != 640 || frame.height != 480 ||
+        frame.format != host::PixelFormat::bgraOpaque8888) {
       return false;
     }
     const std::uint8_t* px = frame.pixels.data() + frame.stride * 400 + 4 * 600;
@@ -215,7 +216,7 @@ ui::KeyEvent keyOf(ui::KeyEventType type, ui::Key key, int modifiers, std::strin
   return k;
 }
 
-void press(KeyboardSink& sink, const ui::KeyEvent& down) {
+void press(host::KeyboardSink& sink, const ui::KeyEvent& down) {
   sink.key(down);
   ui::KeyEvent up = down;
   up.type = ui::KeyEventType::up;
@@ -323,27 +324,27 @@ TEST_F(EngineTest, TheRouteIsToldWhereTheCaretIsAsItMoves) {
          "width:300px;font:16px monospace'>notes</div></body>";
   start();
   command("loadUrl", Value("file://" + (profile_ / "caret.html").string()));
-  auto latest = [&]() -> std::optional<CaretRect> {
+  auto latest = [&]() -> std::optional<graphics::Rect> {
     return route_.carets.empty() ? std::nullopt : route_.carets.back();
   };
   ASSERT_TRUE(waitFor([&] { return latest().has_value(); }));
-  const CaretRect empty = *latest();
-  EXPECT_GE(empty.x, 40);
-  EXPECT_LE(empty.x, 50);
-  EXPECT_GE(empty.y, 30);
-  EXPECT_LE(empty.y + empty.height, 30 + 30);
+  const graphics::Rect empty = *latest();
+  EXPECT_GE(empty.left, 40);
+  EXPECT_LE(empty.left, 50);
+  EXPECT_GE(empty.top, 30);
+  EXPECT_LE(empty.top + empty.height, 30 + 30);
   EXPECT_GT(empty.height, 10);
 
   route_.sink()->commitText("abcd");
   // Four characters of a 16 px monospace font are some 38 px.
-  EXPECT_TRUE(waitFor([&] { return latest() && latest()->x > empty.x + 30; }))
-      << (latest() ? latest()->x : -1);
+  EXPECT_TRUE(waitFor([&] { return latest() && latest()->left > empty.left + 30; }))
+      << (latest() ? latest()->left : -1);
 
   command("setCursorPos", Value::list({300.0, 210.0}));
   command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}}));
   command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}}));
-  EXPECT_TRUE(waitFor([&] { return latest() && latest()->y >= 195 && latest()->y < 225; }))
-      << (latest() ? latest()->y : -1);
+  EXPECT_TRUE(waitFor([&] { return latest() && latest()->top >= 195 && latest()->top < 225; }))
+      << (latest() ? latest()->top : -1);
 
   global("reclaimFocus");
   EXPECT_TRUE(waitFor([&] { return !route_.carets.empty() && !route_.carets.back(); }));
@@ -374,11 +375,11 @@ TEST_F(EngineTest, AMinimisedWindowHidesThePageAndShowingItDrawsAgain) {
   command("loadUrl", Value("file://" + (profile_ / "visibility.html").string()));
   ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
   ASSERT_TRUE(waitFor([&] { return frameOf(320, 240); }));
-  plugin_->setWindowShown(WindowShown::minimised);
+  plugin_->setWindowShown(host::WindowShown::minimised);
   EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"hidden\"")); }))
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
   const auto framesWhenHidden = sink_.frames().size();
-  plugin_->setWindowShown(WindowShown::shown);
+  plugin_->setWindowShown(host::WindowShown::shown);
   EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"visible\"")); }))
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
   EXPECT_TRUE(
@@ -411,22 +412,22 @@ TEST_F(EngineTest, TheWindowLosingFocusBlursThePageWhichGoesOnDrawing) {
   };
   auto messages = [&] { return toDebugString(Value(log_.valuesOf("webMessageReceived"))); };
 
-  plugin_->setWindowFocus(WindowFocus::unfocused);
+  plugin_->setWindowFocus(host::WindowFocus::unfocused);
   ASSERT_TRUE(saysNext(1, "blur false visible")) << messages();
   // Still shown, so still drawing.
   const auto framesWhenBlurred = sink_.frames().size();
   EXPECT_TRUE(waitFor([&] { return sink_.frames().size() > framesWhenBlurred + 2; }));
-  plugin_->setWindowFocus(WindowFocus::focused);
+  plugin_->setWindowFocus(host::WindowFocus::focused);
   ASSERT_TRUE(saysNext(2, "focus true visible")) << messages();
   press(*route_.sink(), keyOf(ui::KeyEventType::down, ui::Key::character, 0, "h", "h", "KeyH"));
 
   // Minimised while another window has the focus, the page hides; shown again it shows
   // without the focus, which comes back only with the window's.
-  plugin_->setWindowFocus(WindowFocus::unfocused);
+  plugin_->setWindowFocus(host::WindowFocus::unfocused);
   ASSERT_TRUE(saysNext(3, "blur false visible")) << messages();
-  plugin_->setWindowShown(WindowShown::minimised);
+  plugin_->setWindowShown(host::WindowShown::minimised);
   ASSERT_TRUE(saysNext(4, "visibility false hidden")) << messages();
-  plugin_->setWindowShown(WindowShown::shown);
+  plugin_->setWindowShown(host::WindowShown::shown);
   ASSERT_TRUE(saysNext(5, "visibility false visible")) << messages();
   auto lastSaid = [&](std::initializer_list<const char*> words) {
     return waitFor([&] {
@@ -439,7 +440,7 @@ TEST_F(EngineTest, TheWindowLosingFocusBlursThePageWhichGoesOnDrawing) {
   };
   // Taking hold of the page's visibility again gives it a moment's focus, at once taken back.
   ASSERT_TRUE(lastSaid({"visibility false visible", "blur false visible"})) << messages();
-  plugin_->setWindowFocus(WindowFocus::focused);
+  plugin_->setWindowFocus(host::WindowFocus::focused);
   ASSERT_TRUE(lastSaid({"focus true visible"})) << messages();
 }
 

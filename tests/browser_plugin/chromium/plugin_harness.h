@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "browser_plugin/chromium/host_interfaces.h"
 #include "browser_plugin/chromium/page_prompts.h"
+#include "host/clipboard.h"
+#include "host/frames.h"
+#include "host/keyboard.h"
+#include "toolkit/graphics/geometry.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
@@ -21,14 +24,14 @@
 
 namespace qv::browser_plugin::testing {
 
-class RecordingSink final : public FrameSink {
+class RecordingSink final : public host::FrameSink {
  public:
   std::int64_t registerTexture() override { return nextId_++; }
   void unregisterTexture(std::int64_t id) override {
     std::lock_guard lock(mutex_);
     unregistered_.push_back(id);
   }
-  void publish(std::int64_t id, Frame frame) override {
+  void publish(std::int64_t id, host::Frame frame) override {
     std::lock_guard lock(mutex_);
     frames_.push_back({id, frame.width, frame.height});
     last_ = std::move(frame);
@@ -43,7 +46,7 @@ class RecordingSink final : public FrameSink {
     std::lock_guard lock(mutex_);
     return frames_;
   }
-  Frame last() const {
+  host::Frame last() const {
     std::lock_guard lock(mutex_);
     return last_;
   }
@@ -57,20 +60,20 @@ class RecordingSink final : public FrameSink {
   std::int64_t nextId_ = 1;
   std::vector<Published> frames_;
   std::vector<std::int64_t> unregistered_;
-  Frame last_;
+  host::Frame last_;
 };
 
-class RecordingClipboard final : public Clipboard {
+class RecordingClipboard final : public host::Clipboard {
  public:
-  void write(const ClipboardContent& content) override { written.push_back(content); }
-  ClipboardContent read() override { return held; }
-  std::vector<ClipboardContent> written;
-  ClipboardContent held;
+  void write(const host::ClipboardContent& content) override { written.push_back(content); }
+  host::ClipboardContent read() override { return held; }
+  std::vector<host::ClipboardContent> written;
+  host::ClipboardContent held;
 };
 
-class RecordingRoute final : public KeyboardRoute {
+class RecordingRoute final : public host::KeyboardRoute {
  public:
-  void claim(KeyboardSink& sink) override {
+  void claim(host::KeyboardSink& sink) override {
     sink_ = &sink;
     log.push_back("claim");
   }
@@ -79,14 +82,16 @@ class RecordingRoute final : public KeyboardRoute {
     log.push_back("release");
   }
   int heldModifiers() const override { return modifiers; }
-  void showCaret(std::int64_t, std::optional<CaretRect> caret) override { carets.push_back(caret); }
-  KeyboardSink* sink() const { return sink_; }
-  std::vector<std::optional<CaretRect>> carets;
+  void showCaret(std::int64_t, std::optional<graphics::Rect> caret) override {
+    carets.push_back(caret);
+  }
+  host::KeyboardSink* sink() const { return sink_; }
+  std::vector<std::optional<graphics::Rect>> carets;
   std::vector<std::string> log;
   int modifiers = 0;
 
  private:
-  KeyboardSink* sink_ = nullptr;
+  host::KeyboardSink* sink_ = nullptr;
 };
 
 // Keeps every dialog it is asked to show; a test answers them.

@@ -276,7 +276,7 @@ TEST(ScreencastFrames, NothingReachesARouteOnceItIsGone) {
 
 // A sink whose first publish waits until the test lets it go, counting the buffers the
 // decoder asked for: one per frame it decoded.
-class HeldSink final : public FrameSink {
+class HeldSink final : public host::FrameSink {
  public:
   std::int64_t registerTexture() override { return 1; }
   void unregisterTexture(std::int64_t) override {}
@@ -284,7 +284,7 @@ class HeldSink final : public FrameSink {
     ++buffers;
     return std::vector<std::uint8_t>(bytes);
   }
-  void publish(std::int64_t, Frame frame) override {
+  void publish(std::int64_t, host::Frame frame) override {
     std::unique_lock lock(mutex_);
     published.push_back(frame.width);
     entered_ = true;
@@ -350,7 +350,7 @@ TEST(FrameDecoder, DecodesIntoTheBufferItIsGivenAsTheWindowDrawsIt) {
   auto frame = decodeFrame(f, jpeg, std::move(spare));
   ASSERT_TRUE(frame);
   EXPECT_EQ(frame->pixels.data(), storage);  // no copy between decoder and window
-  EXPECT_EQ(frame->format, PixelFormat::bgraOpaque8888);
+  EXPECT_EQ(frame->format, host::PixelFormat::bgraOpaque8888);
   EXPECT_EQ(frame->stride, 64);
   for (std::size_t i = 3; i < frame->pixels.size(); i += 4) ASSERT_EQ(frame->pixels[i], 0xff) << i;
   EXPECT_NE(frame->times.decoded, runtime::TimePoint{});

@@ -202,7 +202,7 @@ TEST(ClipboardContent, RefusesWhatIsNotTextOrTooLargeWithAMessage) {
 
 TEST(CaretReports, DecodeStrictly) {
   EXPECT_EQ(caretOf(json::parse(R"({"x":10.5,"y":-4,"width":1,"height":18})")),
-            (CaretRect{10.5, -4, 1, 18}));
+            (graphics::Rect{10.5, -4, 1, 18}));
   EXPECT_EQ(caretOf(json(nullptr)), std::nullopt);
   for (const char* bad :
        {R"("here")", R"([1,2,3,4])", R"({"x":1,"y":2,"width":1})",

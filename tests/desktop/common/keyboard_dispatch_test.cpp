@@ -37,14 +37,14 @@ class Client final : public ui::WindowClient {
   Log& log_;
 };
 
-class Sink final : public KeyboardSink {
+class Sink final : public host::KeyboardSink {
  public:
   explicit Sink(Log& log) : log_(log) {}
   void key(const ui::KeyEvent& event) override {
     log_.lines.push_back("sink key " + describe(event));
   }
   void commitText(const std::string& text) override { log_.lines.push_back("sink text " + text); }
-  void composition(const Composition& c) override {
+  void composition(const host::Composition& c) override {
     log_.lines.push_back("sink composition " + c.text + "@" + std::to_string(c.cursor));
   }
 

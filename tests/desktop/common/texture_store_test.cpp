@@ -15,8 +15,8 @@ namespace {
 
 using Pixel = std::array<std::uint8_t, 4>;
 
-TextureFrame solid(int w, int h, PixelFormat format, Pixel px, int padding = 0) {
-  TextureFrame f;
+host::Frame solid(int w, int h, host::PixelFormat format, Pixel px, int padding = 0) {
+  host::Frame f;
   f.width = w;
   f.height = h;
   f.format = format;
@@ -36,35 +36,59 @@ Pixel pixelAt(const BgraFrame& f, int x, int y) {
 
 TEST(BgraConversion, EveryFormatArrivesAsBgraWithPremultipliedAlpha) {
   struct Row {
-    PixelFormat format;
+    host::PixelFormat format;
     Pixel bytes;
     int padding;
     Pixel want;  // B, G, R, A
     Alpha alpha;
   };
   const Row rows[] = {
-      {PixelFormat::bgrx8888, {0x30, 0x20, 0x10, 0x00}, 0, {0x30, 0x20, 0x10, 0xff}, Alpha::opaque},
-      {PixelFormat::bgrx8888, {0x30, 0x20, 0x10, 0x07}, 5, {0x30, 0x20, 0x10, 0xff}, Alpha::opaque},
-      {PixelFormat::rgbx8888, {0x10, 0x20, 0x30, 0x00}, 4, {0x30, 0x20, 0x10, 0xff}, Alpha::opaque},
-      {PixelFormat::rgb888, {0x10, 0x20, 0x30, 0}, 0, {0x30, 0x20, 0x10, 0xff}, Alpha::opaque},
-      {PixelFormat::rgb888, {0x10, 0x20, 0x30, 0}, 3, {0x30, 0x20, 0x10, 0xff}, Alpha::opaque},
-      {PixelFormat::bgra8888,
+      {host::PixelFormat::bgrx8888,
+       {0x30, 0x20, 0x10, 0x00},
+       0,
+       {0x30, 0x20, 0x10, 0xff},
+       Alpha::opaque},
+      {host::PixelFormat::bgrx8888,
+       {0x30, 0x20, 0x10, 0x07},
+       5,
+       {0x30, 0x20, 0x10, 0xff},
+       Alpha::opaque},
+      {host::PixelFormat::rgbx8888,
+       {0x10, 0x20, 0x30, 0x00},
+       4,
+       {0x30, 0x20, 0x10, 0xff},
+       Alpha::opaque},
+      {host::PixelFormat::rgb888,
+       {0x10, 0x20, 0x30, 0},
+       0,
+       {0x30, 0x20, 0x10, 0xff},
+       Alpha::opaque},
+      {host::PixelFormat::rgb888,
+       {0x10, 0x20, 0x30, 0},
+       3,
+       {0x30, 0x20, 0x10, 0xff},
+       Alpha::opaque},
+      {host::PixelFormat::bgra8888,
        {0x30, 0x20, 0x10, 0xff},
        0,
        {0x30, 0x20, 0x10, 0xff},
        Alpha::premultiplied},
-      {PixelFormat::bgra8888,
+      {host::PixelFormat::bgra8888,
        {0xff, 0x80, 0x00, 0x80},
        0,
        {0x80, 0x40, 0x00, 0x80},
        Alpha::premultiplied},
-      {PixelFormat::rgba8888,
+      {host::PixelFormat::rgba8888,
        {0x00, 0x80, 0xff, 0x80},
        2,
        {0x80, 0x40, 0x00, 0x80},
        Alpha::premultiplied},
-      {PixelFormat::rgba8888, {0xff, 0xff, 0xff, 0x00}, 0, {0, 0, 0, 0}, Alpha::premultiplied},
-      {PixelFormat::bgraOpaque8888,
+      {host::PixelFormat::rgba8888,
+       {0xff, 0xff, 0xff, 0x00},
+       0,
+       {0, 0, 0, 0},
+       Alpha::premultiplied},
+      {host::PixelFormat::bgraOpaque8888,
        {0x30, 0x20, 0x10, 0xff},
        0,
        {0x30, 0x20, 0x10, 0xff},
@@ -87,19 +111,20 @@ TEST(BgraConversion, EveryFormatArrivesAsBgraWithPremultipliedAlpha) {
 }
 
 TEST(BgraConversion, FourBytePixelsKeepTheProducersBuffer) {
-  for (PixelFormat format : {PixelFormat::bgraOpaque8888, PixelFormat::bgrx8888}) {
-    TextureFrame f = solid(3, 2, format, {1, 2, 3, 0xff});
+  for (host::PixelFormat format :
+       {host::PixelFormat::bgraOpaque8888, host::PixelFormat::bgrx8888}) {
+    host::Frame f = solid(3, 2, format, {1, 2, 3, 0xff});
     const std::uint8_t* storage = f.pixels.data();
     EXPECT_EQ(toBgra(std::move(f)).pixels.data(), storage) << static_cast<int>(format);
   }
 }
 
 TEST(BgraConversion, PixelsKeepTheirPlaces) {
-  TextureFrame f;
+  host::Frame f;
   f.width = 2;
   f.height = 2;
   f.stride = 6;
-  f.format = PixelFormat::rgb888;
+  f.format = host::PixelFormat::rgb888;
   f.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   const BgraFrame b = toBgra(std::move(f));
   EXPECT_EQ(pixelAt(b, 0, 0), (Pixel{3, 2, 1, 0xff}));
@@ -122,13 +147,13 @@ class Textures : public ::testing::Test {
 
 TEST_F(Textures, FrameNotMatchingItsBufferIsRefusedAndTheLastGoodOneStays) {
   const auto id = store_.registerTexture();
-  store_.publish(id, solid(4, 4, PixelFormat::bgrx8888, {0, 0, 0xff, 0}));
+  store_.publish(id, solid(4, 4, host::PixelFormat::bgrx8888, {0, 0, 0xff, 0}));
   struct Bad {
     const char* name;
-    TextureFrame frame;
+    host::Frame frame;
   };
   std::vector<Bad> bad;
-  const auto good = [] { return solid(4, 4, PixelFormat::bgrx8888, {0, 0xff, 0, 0}); };
+  const auto good = [] { return solid(4, 4, host::PixelFormat::bgrx8888, {0, 0xff, 0, 0}); };
   {
     auto f = good();
     f.pixels.pop_back();
@@ -163,7 +188,7 @@ TEST_F(Textures, FrameNotMatchingItsBufferIsRefusedAndTheLastGoodOneStays) {
     bad.push_back({"negative", f});
   }
   {
-    TextureFrame f;
+    host::Frame f;
     f.width = 1 << 30;
     f.height = 1 << 30;
     f.stride = 4;
@@ -184,19 +209,19 @@ TEST_F(Textures, FrameNotMatchingItsBufferIsRefusedAndTheLastGoodOneStays) {
 }
 
 TEST_F(Textures, PublishingToAnUnknownIdFails) {
-  EXPECT_THROW(store_.publish(77, solid(1, 1, PixelFormat::bgrx8888, {})), StateError);
+  EXPECT_THROW(store_.publish(77, solid(1, 1, host::PixelFormat::bgrx8888, {})), StateError);
 }
 
 TEST_F(Textures, UnregisterFreesTheFrameButNotWhileItIsDrawn) {
   const auto id = store_.registerTexture();
   EXPECT_EQ(store_.newestFrame(id), nullptr);
-  store_.publish(id, solid(2, 2, PixelFormat::bgrx8888, {1, 2, 3, 0}));
+  store_.publish(id, solid(2, 2, host::PixelFormat::bgrx8888, {1, 2, 3, 0}));
   auto drawing = store_.newestFrame(id);  // as a painter holds it during a frame
   store_.unregisterTexture(id);
   EXPECT_EQ(store_.newestFrame(id), nullptr);
   ASSERT_NE(drawing, nullptr);
   EXPECT_EQ(pixelAt(*drawing, 0, 0), (Pixel{1, 2, 3, 0xff}));
-  EXPECT_THROW(store_.publish(id, solid(2, 2, PixelFormat::bgrx8888, {})), StateError);
+  EXPECT_THROW(store_.publish(id, solid(2, 2, host::PixelFormat::bgrx8888, {})), StateError);
   store_.unregisterTexture(id);  // twice is harmless
 }
 
@@ -206,7 +231,7 @@ TEST_F(Textures, IdsAndFrameSerialsAreDistinct) {
   EXPECT_NE(a, b);
   std::set<std::uint64_t> serials;
   for (auto id : {a, b, a}) {
-    store_.publish(id, solid(1, 1, PixelFormat::bgrx8888, {}));
+    store_.publish(id, solid(1, 1, host::PixelFormat::bgrx8888, {}));
     serials.insert(store_.newestFrame(id)->serial);
   }
   EXPECT_EQ(serials.size(), 3u);
@@ -216,7 +241,7 @@ TEST_F(Textures, PublishesFromAnotherThreadRequestOneFrameOnTheLoop) {
   const auto id = store_.registerTexture();
   std::thread publisher([&] {
     for (int i = 0; i < 5; ++i) {
-      store_.publish(id, solid(2, 2, PixelFormat::bgrx8888, {std::uint8_t(i), 0, 0, 0}));
+      store_.publish(id, solid(2, 2, host::PixelFormat::bgrx8888, {std::uint8_t(i), 0, 0, 0}));
     }
   });
   publisher.join();
@@ -224,7 +249,7 @@ TEST_F(Textures, PublishesFromAnotherThreadRequestOneFrameOnTheLoop) {
   loop_.runUntilIdle();
   EXPECT_EQ(requests_, 1);                             // the five made one request
   EXPECT_EQ(newestPixel(id), (Pixel{4, 0, 0, 0xff}));  // the newest
-  store_.publish(id, solid(2, 2, PixelFormat::bgrx8888, {9, 0, 0, 0}));
+  store_.publish(id, solid(2, 2, host::PixelFormat::bgrx8888, {9, 0, 0, 0}));
   loop_.runUntilIdle();
   EXPECT_EQ(requests_, 2);  // a later publish asks again
 }
@@ -233,19 +258,19 @@ TEST_F(Textures, TheNewestFrameKeepsItsArrival) {
   const auto id = store_.registerTexture();
   EXPECT_EQ(store_.newestFrameArrival(id), runtime::TimePoint{});
   const runtime::TimePoint first = runtime::Clock::now();
-  TextureFrame frame = solid(2, 2, PixelFormat::bgrx8888, {});
-  frame.arrived = first;
+  host::Frame frame = solid(2, 2, host::PixelFormat::bgrx8888, {});
+  frame.times.arrived = first;
   store_.publish(id, std::move(frame));
   EXPECT_EQ(store_.newestFrameArrival(id), first);
 
-  TextureFrame bad = solid(2, 2, PixelFormat::bgrx8888, {});
-  bad.arrived = first + std::chrono::milliseconds(5);
+  host::Frame bad = solid(2, 2, host::PixelFormat::bgrx8888, {});
+  bad.times.arrived = first + std::chrono::milliseconds(5);
   bad.pixels.pop_back();
   EXPECT_THROW(store_.publish(id, std::move(bad)), TypeError);
   EXPECT_EQ(store_.newestFrameArrival(id), first);  // with the last good frame
 
-  TextureFrame next = solid(2, 2, PixelFormat::bgrx8888, {});
-  next.arrived = first + std::chrono::milliseconds(9);
+  host::Frame next = solid(2, 2, host::PixelFormat::bgrx8888, {});
+  next.times.arrived = first + std::chrono::milliseconds(9);
   store_.publish(id, std::move(next));
   EXPECT_EQ(store_.newestFrameArrival(id), first + std::chrono::milliseconds(9));
   store_.unregisterTexture(id);
@@ -255,11 +280,11 @@ TEST_F(Textures, TheNewestFrameKeepsItsArrival) {
 TEST_F(Textures, BuffersComeFromFramesNoLongerDrawn) {
   const auto id = store_.registerTexture();
   auto frameIn = [&](std::vector<std::uint8_t> storage) {
-    TextureFrame f;
+    host::Frame f;
     f.width = 4;
     f.height = 2;
     f.stride = 16;
-    f.format = PixelFormat::bgraOpaque8888;
+    f.format = host::PixelFormat::bgraOpaque8888;
     f.pixels = std::move(storage);
     return f;
   };
@@ -284,7 +309,7 @@ TEST(TexturesLifetime, AFrameDrawnAfterItsStoreIsGoneIsFreed) {
   {
     TextureStore store(loop, [] {});
     const auto id = store.registerTexture();
-    store.publish(id, solid(2, 2, PixelFormat::bgrx8888, {}));
+    store.publish(id, solid(2, 2, host::PixelFormat::bgrx8888, {}));
     drawing = store.newestFrame(id);
   }
   EXPECT_EQ(drawing->width, 2);
@@ -297,7 +322,7 @@ TEST(TexturesLifetime, ARequestQueuedForAStoreThatIsGoneDoesNothing) {
   {
     TextureStore store(loop, [&] { ++requests; });
     const auto id = store.registerTexture();
-    store.publish(id, solid(1, 1, PixelFormat::bgrx8888, {}));
+    store.publish(id, solid(1, 1, host::PixelFormat::bgrx8888, {}));
   }
   loop.runUntilIdle();
   EXPECT_EQ(requests, 0);

@@ -7,8 +7,8 @@
 namespace qv::desktop {
 namespace {
 
-TextureFrame solid(std::uint8_t blue, PixelFormat format = PixelFormat::bgrx8888) {
-  TextureFrame f;
+host::Frame solid(std::uint8_t blue, host::PixelFormat format = host::PixelFormat::bgrx8888) {
+  host::Frame f;
   f.width = 2;
   f.height = 2;
   f.stride = 8;
@@ -29,8 +29,8 @@ TEST_F(Win32Textures, ThePainterReadsTheNewestFrameAsPremultipliedBgra) {
   const auto id = textures_.registerTexture();
   EXPECT_FALSE(textures_.newestFrame(id));
   EXPECT_FALSE(textures_.newestFrame(id + 100));
-  TextureFrame rgba = solid(0);
-  rgba.format = PixelFormat::rgba8888;
+  host::Frame rgba = solid(0);
+  rgba.format = host::PixelFormat::rgba8888;
   for (int i = 0; i < 4; ++i) {
     rgba.pixels[i * 4] = 0xff;      // red
     rgba.pixels[i * 4 + 3] = 0x80;  // half covered

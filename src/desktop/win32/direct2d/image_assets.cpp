@@ -1,7 +1,6 @@
 #include "desktop/win32/direct2d/image_assets.h"
 
-#include <algorithm>
-
+#include "desktop/common/asset_paths.h"
 #include "desktop/win32/direct2d/image_files.h"
 #include "toolkit/runtime/errors.h"
 
@@ -14,10 +13,9 @@ ImageAssets::ImageAssets(IWICImagingFactory& wic, fs::path root)
 void ImageAssets::load(const std::string& asset) {
   if (images_.contains(asset)) return;
   const fs::path relative(asset);
-  const bool inside = !relative.empty() && !relative.has_root_path() &&
-                      std::none_of(relative.begin(), relative.end(),
-                                   [](const fs::path& part) { return part == ".."; });
-  if (!inside) throw Error("image asset name outside the assets: " + asset);
+  if (!desktop::staysInsideAssets(relative)) {
+    throw Error("image asset name outside the assets: " + asset);
+  }
   images_.emplace(asset, decodeImageFile(wic_, root_ / relative));
 }
 
@@ -31,16 +29,6 @@ std::optional<graphics::Size> ImageAssets::pixelSize(const std::string& asset) c
   UINT w = 0, h = 0;
   if (image == nullptr || FAILED(image->GetSize(&w, &h))) return std::nullopt;
   return graphics::Size{static_cast<double>(w), static_cast<double>(h)};
-}
-
-graphics::Rect fitWhole(graphics::Size image, graphics::Rect box) {
-  if (image.width <= 0 || image.height <= 0 || box.width <= 0 || box.height <= 0) {
-    return {box.left, box.top, 0, 0};
-  }
-  const double scale = std::min(box.width / image.width, box.height / image.height);
-  const double w = image.width * scale;
-  const double h = image.height * scale;
-  return {box.left + (box.width - w) / 2, box.top + (box.height - h) / 2, w, h};
 }
 
 }  // namespace qv::direct2d

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "desktop/common/asset_paths.h"
 #include "desktop/win32/direct2d/com_ptr.h"
 #include "toolkit/graphics/geometry.h"
 
@@ -31,8 +32,5 @@ class ImageAssets {
   std::filesystem::path root_;
   std::map<std::string, ComPtr<IWICBitmap>> images_;
 };
-
-// The largest rect of the image's aspect ratio that fits whole in box, centred.
-graphics::Rect fitWhole(graphics::Size image, graphics::Rect box);
 
 }  // namespace qv::direct2d

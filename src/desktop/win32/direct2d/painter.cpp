@@ -91,8 +91,8 @@ struct OpPainter {
     ID2D1Bitmap* bitmap = image(op.asset);
     if (bitmap == nullptr) return;
     const D2D1_SIZE_U pixels = bitmap->GetPixelSize();
-    const graphics::Rect target =
-        fitWhole({static_cast<double>(pixels.width), static_cast<double>(pixels.height)}, op.box);
+    const graphics::Rect target = desktop::fitWhole(
+        {static_cast<double>(pixels.width), static_cast<double>(pixels.height)}, op.box);
     rt.DrawBitmap(bitmap, toD2D(target), 1.f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR);
   }
 

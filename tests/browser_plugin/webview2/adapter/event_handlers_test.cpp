@@ -237,9 +237,9 @@ TEST_F(EventHandlers, ADownloadIsFollowedToItsEnd) {
   download.state = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
   download.stateHandler->Invoke(&download, nullptr);
   const std::string file = " https://example.test/file.zip 'C:\\Downloads\\file.zip' ";
-  EXPECT_EQ(*seen, (Lines{"download 0" + file + "10/100", "download 2" + file + "60/100",
-                          "download 1" + file + "100/100",
-                          "download 1 https://example.test/file.zip '' 100/100"}));
+  EXPECT_EQ(*seen, (Lines{"download 0" + file + "10/100", "download 1" + file + "60/100",
+                          "download 2" + file + "100/100",
+                          "download 2 https://example.test/file.zip '' 100/100"}));
 }
 
 // ---- Completions ----

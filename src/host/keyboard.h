@@ -1,5 +1,7 @@
 #pragma once
 
+// The keyboard between the window and a browser whose page holds keyboard focus.
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,7 +9,7 @@
 #include "toolkit/graphics/geometry.h"
 #include "toolkit/ui/window_host.h"
 
-namespace qv::desktop {
+namespace qv::host {
 
 // Text being composed by an input method, not yet committed.
 struct Composition {
@@ -25,7 +27,7 @@ class KeyboardSink {
   virtual void composition(const Composition& composition) = 0;
 };
 
-// Where a browser whose page holds keyboard focus takes the keyboard from the toolkit. While
+// Where a browser whose page holds keyboard focus takes the keyboard from the window. While
 // claimed, keys, committed text and compositions go to the sink instead of the toolkit;
 // Alt+Left still makes a back request. UI thread only.
 class KeyboardRoute {
@@ -46,4 +48,4 @@ class KeyboardRoute {
   }
 };
 
-}  // namespace qv::desktop
+}  // namespace qv::host
