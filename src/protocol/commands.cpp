@@ -180,14 +180,14 @@ Value encodeInitialized(std::int64_t textureId) {
 }
 
 std::int64_t decodeInitialized(const Value& reply) {
-  const ValueReader read("Reply to \"initialize\"");
+  const ValueReader read("Reply to", "initialize");
   return read.integer(read.entry(reply, "the reply", "textureId"), "\"textureId\"");
 }
 
 std::optional<std::string> decodeOptionalText(const Value& reply, const std::string& method) {
   if (reply.isNull()) return std::nullopt;
   if (!reply.isString()) {
-    ValueReader("Reply to " + channels::quoted(method))
+    ValueReader("Reply to", method)
         .fail("the reply is " + channels::describeValue(&reply) + ", expected text or absent");
   }
   return reply.asString();

@@ -122,8 +122,7 @@ std::optional<Event> decodeEvent(const Value& event) {
   if (type == nullptr || !type->isString()) return std::nullopt;
   for (std::size_t i = 0; i < kTypes.size(); ++i) {
     if (kTypes[i] == type->asString()) {
-      return decodePayload(i, ValueReader("Browser event " + channels::quoted(kTypes[i])),
-                           event.find("value"));
+      return decodePayload(i, ValueReader("Browser event", kTypes[i]), event.find("value"));
     }
   }
   return std::nullopt;

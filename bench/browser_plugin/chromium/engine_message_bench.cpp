@@ -23,7 +23,7 @@ void BM_ReadBindingCall(benchmark::State& state) {
   for (auto _ : state) {
     EngineMessage message = readEngineMessage(text);
     const auto& payload = message.value["params"]["payload"].get_ref<const std::string&>();
-    benchmark::DoNotOptimize(payload.size() > protocol::kMaxWebMessageBytes);
+    benchmark::DoNotOptimize(payload.size() > qv::protocol::kMaxWebMessageBytes);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }

@@ -28,18 +28,25 @@ class DemoClient final : public ui::WindowClient {
     const double turn =
         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     DisplayList list{size_, dpr_, {}};
-    list.ops.push_back(FillRect{{0, 0, size_.width, size_.height}, Color{0xFF000000}});
+    // Built in place: GCC 12 warns falsely (-Wrestrict) when it inlines the move of a whole
+    // operation into the list.
+    list.ops.reserve(3);
+    list.ops.emplace_back(std::in_place_type<FillRect>,
+                          FillRect{{0, 0, size_.width, size_.height}, Color{0xFF000000}});
     const double logoH =
         host_.images().imageSize(kLogo)
             ? 220 * host_.images().imageSize(kLogo)->height / host_.images().imageSize(kLogo)->width
             : 0;
     const double top = (size_.height - (logoH + 28 + 28)) / 2;
-    list.ops.push_back(DrawImage{{(size_.width - 220) / 2, top, 220, logoH}, kLogo});
-    list.ops.push_back(DrawArc{{(size_.width - 28) / 2 + 1.25, top + logoH + 28 + 1.25, 25.5, 25.5},
-                               turn * 2 * std::numbers::pi,
-                               std::numbers::pi * 1.2,
-                               2.5,
-                               Color{0xFF2F6BFF}});
+    list.ops.emplace_back(std::in_place_type<DrawImage>,
+                          DrawImage{{(size_.width - 220) / 2, top, 220, logoH}, kLogo});
+    list.ops.emplace_back(
+        std::in_place_type<DrawArc>,
+        DrawArc{{(size_.width - 28) / 2 + 1.25, top + logoH + 28 + 1.25, 25.5, 25.5},
+                turn * 2 * std::numbers::pi,
+                std::numbers::pi * 1.2,
+                2.5,
+                Color{0xFF2F6BFF}});
     host_.present(list);
     if (printFirstFrame_) {
       const auto now = std::chrono::system_clock::now().time_since_epoch();

@@ -20,7 +20,8 @@ std::string quoted(std::string_view key) {
 }
 
 void ValueReader::fail(std::string_view message) const {
-  std::string text = context_;
+  std::string text(context_);
+  if (!name_.empty()) text += " " + quoted(name_);
   text += ": ";
   text += message;
   throw TypeError(text);

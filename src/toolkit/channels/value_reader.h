@@ -13,11 +13,14 @@ namespace qv::channels {
 std::string describeValue(const Value* value);
 
 // Typed reads of a decoded message. A value of another type, or an absent one (nullptr),
-// throws a TypeError "<context>: <what> is <found>, expected <type>", so every reader of
-// outside input names what was wrong in the same words.
+// throws a TypeError "<context> \"<name>\": <what> is <found>, expected <type>" (without the
+// name when there is none), so every reader of outside input names what was wrong in the same
+// words. It only borrows its words, and builds the message only on a failure: events and
+// pointer commands are read at input rate.
 class ValueReader {
  public:
-  explicit ValueReader(std::string context) : context_(std::move(context)) {}
+  explicit ValueReader(std::string_view context, std::string_view name = {})
+      : context_(context), name_(name) {}
 
   const std::string& text(const Value* v, std::string_view what) const;
   bool boolean(const Value* v, std::string_view what) const;
@@ -37,7 +40,8 @@ class ValueReader {
   [[noreturn]] void mismatch(const Value* v, std::string_view what,
                              std::string_view expected) const;
 
-  std::string context_;
+  std::string_view context_;
+  std::string_view name_;
 };
 
 // `key` in double quotes, as messages name map keys.
