@@ -16,37 +16,6 @@ void check(bool holds) {
   if (!holds) std::abort();
 }
 
-bool validUtf8(std::string_view text) {
-  constexpr unsigned char kLead[] = {0x7f, 0x1f, 0x0f, 0x07};
-  constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    if (c >= 0x80) {
-      if ((c >> 5) == 0x6) {
-        more = 1;
-      } else if ((c >> 4) == 0xe) {
-        more = 2;
-      } else if ((c >> 3) == 0x1e) {
-        more = 3;
-      } else {
-        return false;
-      }
-    }
-    if (more > text.size() - i - 1) return false;
-    std::uint32_t code = c & kLead[more];
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto d = static_cast<unsigned char>(text[i + k]);
-      if ((d >> 6) != 0x2) return false;
-      code = (code << 6) | (d & 0x3f);
-    }
-    if (code < kLeast[more] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    i += more + 1;
-  }
-  return true;
-}
-
 // The full parse refuses a number too large for a double; the scan takes any number the
 // grammar allows.
 bool overflowsADouble(std::string_view text) {
@@ -68,12 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   size = text.size();
   const auto frame = scanScreencastFrame(text);
   const json full = parseEngineMessage(text);
-  // The full parse also refuses bad UTF-8 and lone surrogate escapes, which the scan passes.
-  const bool fullMustParse = validUtf8(text) && text.find("\\u") == std::string_view::npos;
   if (frame) {
     if (frame->dataOffset) check(*frame->dataOffset + frame->dataSize <= size);
     if (full.is_null()) {
-      check(!fullMustParse || overflowsADouble(text));
+      // What the scan takes, the full parse takes, but for numbers past a double.
+      check(overflowsADouble(text));
       return 0;
     }
     check(full.value("method", json()) == "Page.screencastFrame" && !full.contains("id"));

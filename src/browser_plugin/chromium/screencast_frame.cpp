@@ -1,9 +1,11 @@
 #include "browser_plugin/chromium/screencast_frame.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "browser_plugin/chromium/engine_message.h"
+#include "toolkit/channels/utf8_check.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -46,14 +48,27 @@ bool isHex(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Whether any of eight bytes ends a plain run of string text: a quote, a backslash or a
-// control character. Exact for the word as a whole (bit tricks on 64-bit words).
+// Whether any of eight bytes ends a plain run of string text: a quote, a backslash, a control
+// character or a byte of a multi-byte UTF-8 sequence, which is checked on its own. Exact for
+// the word as a whole (bit tricks on 64-bit words).
 bool endsPlainRun(std::uint64_t word) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
   auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHighs;
-  return (below | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'))) != 0;
+  return (below | (word & kHighs) | hasZero(word ^ (kOnes * '"')) |
+          hasZero(word ^ (kOnes * '\\'))) != 0;
+}
+
+// The code unit of the four hex digits at p.
+unsigned hexUnit(const char* p) {
+  unsigned unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = p[i];
+    const unsigned digit = isDigit(c) ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10);
+    unit = unit * 16 + digit;
+  }
+  return unit;
 }
 
 // A strict JSON walk (RFC 8259) that keeps only what a frame needs. Where a key repeats, the
@@ -165,7 +180,16 @@ class Scanner {
         p_ += 8;
       }
       while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\') {
-        ++p_;
+        if (static_cast<unsigned char>(*p_) < 0x80) {
+          ++p_;
+          continue;
+        }
+        // Text the full parse refuses is refused here too: it would reach the engine again.
+        const std::size_t length = channels::utf8SequenceAt(
+            std::string_view(begin_, static_cast<std::size_t>(end_ - begin_)),
+            static_cast<std::size_t>(p_ - begin_));
+        if (length == 0) return false;
+        p_ += length;
       }
       if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
       if (*p_ == '"') break;
@@ -173,9 +197,7 @@ class Scanner {
       if (++p_ == end_) return false;
       const char e = *p_++;
       if (e == 'u') {
-        for (int i = 0; i < 4; ++i, ++p_) {
-          if (p_ == end_ || !isHex(*p_)) return false;
-        }
+        if (!unicodeEscape()) return false;
       } else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' &&
                  e != 'r' && e != 't') {
         return false;
@@ -184,6 +206,24 @@ class Scanner {
     body = std::string_view(start, static_cast<std::size_t>(p_ - start));
     ++p_;
     return true;
+  }
+
+  // The four hex digits of a \\u escape at p_, and the low half that a high surrogate needs.
+  bool unicodeEscape() {
+    auto unit = [this](unsigned& value) {
+      if (end_ - p_ < 4 || !std::all_of(p_, p_ + 4, isHex)) return false;
+      value = hexUnit(p_);
+      p_ += 4;
+      return true;
+    };
+    unsigned first = 0;
+    if (!unit(first)) return false;
+    if (first >= 0xDC00 && first <= 0xDFFF) return false;
+    if (first < 0xD800 || first > 0xDBFF) return true;
+    unsigned second = 0;
+    if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+    p_ += 2;
+    return unit(second) && second >= 0xDC00 && second <= 0xDFFF;
   }
 
   bool stringValue(Slot slot) {

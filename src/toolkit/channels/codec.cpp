@@ -1,4 +1,5 @@
 #include "toolkit/channels/codec.h"
+#include "toolkit/channels/utf8_check.h"
 
 #include <bit>
 #include <cstring>
@@ -81,7 +82,7 @@ class Reader {
     const std::size_t n = size();
     if (n > remaining()) fail("text size " + std::to_string(n) + " past the end");
     std::string s(reinterpret_cast<const char*>(bytes_.data() + pos_), n);
-    if (!validUtf8(s)) throw DecodeError("invalid UTF-8 in text", start);
+    if (!isValidUtf8(s)) throw DecodeError("invalid UTF-8 in text", start);
     pos_ += n;
     return s;
   }
@@ -90,13 +91,20 @@ class Reader {
     if (depth > kMaxDepth) fail("nesting deeper than " + std::to_string(kMaxDepth));
     const std::size_t tagOffset = pos_;
     switch (byte()) {
-      case kNull: return Value();
-      case kTrue: return Value(true);
-      case kFalse: return Value(false);
-      case kInt32: return Value(std::int64_t{raw<std::int32_t>()});
-      case kInt64: return Value(raw<std::int64_t>());
-      case kDouble: return Value(raw<double>());
-      case kString: return Value(text());
+      case kNull:
+        return Value();
+      case kTrue:
+        return Value(true);
+      case kFalse:
+        return Value(false);
+      case kInt32:
+        return Value(std::int64_t{raw<std::int32_t>()});
+      case kInt64:
+        return Value(raw<std::int64_t>());
+      case kDouble:
+        return Value(raw<double>());
+      case kString:
+        return Value(text());
       case kList: {
         const std::size_t n = count(1);
         List list;
@@ -127,42 +135,6 @@ class Reader {
     const std::size_t n = size();
     if (n > remaining() / bytesPerElement) fail("count " + std::to_string(n) + " past the end");
     return n;
-  }
-
-  static bool validUtf8(const std::string& s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    while (i < n) {
-      const unsigned c = p[i];
-      if (c < 0x80) {
-        ++i;
-        continue;
-      }
-      std::size_t len;
-      std::uint32_t cp;
-      if ((c & 0xE0) == 0xC0) {
-        len = 2;
-        cp = c & 0x1F;
-      } else if ((c & 0xF0) == 0xE0) {
-        len = 3;
-        cp = c & 0x0F;
-      } else if ((c & 0xF8) == 0xF0) {
-        len = 4;
-        cp = c & 0x07;
-      } else {
-        return false;
-      }
-      if (i + len > n) return false;
-      for (std::size_t k = 1; k < len; ++k) {
-        if ((p[i + k] & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (p[i + k] & 0x3F);
-      }
-      static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-      i += len;
-    }
-    return true;
   }
 
   std::span<const std::uint8_t> bytes_;

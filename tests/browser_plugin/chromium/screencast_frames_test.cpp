@@ -145,6 +145,14 @@ TEST(ScreencastFrameScan, AnythingElseIsNotAFrame) {
       R"({"method":"Page.screencastFrame","params":{"data":"QU)"s + '\n' + R"(JD"}})",
       R"({"method":"Page.screencastFrame","params":{"data":"\x"}})",
       R"({"method":"Page.screencastFrame","params":{"data":"\u12G4"}})",
+      // Text the full parse refuses: ill-formed UTF-8 and unpaired surrogates.
+      "{\"method\":\"Page.screencastFrame\",\"sessionId\":\"\xa2\xa2S1\",\"params\":{}}",
+      "{\"method\":\"Page.screencastFrame\",\"params\":{\"s\":\"\xc0\xaf\"}}",
+      "{\"method\":\"Page.screencastFrame\",\"params\":{\"s\":\"\xed\xa0\x80\"}}",
+      "{\"method\":\"Page.screencastFrame\",\"params\":{\"s\":\"\xe2\x82\"}}",
+      R"({"method":"Page.screencastFrame","params":{"s":"\ud800"}})",
+      R"({"method":"Page.screencastFrame","params":{"s":"\udc00\ud800"}})",
+      R"({"method":"Page.screencastFrame","params":{"s":"\ud800\u0041"}})",
       R"({"method":"Page.screencastFrame","params":{"n":01}})",
       R"({"method":"Page.screencastFrame","params":{"n":1.}})",
       R"({"method":"Page.screencastFrame","params":{"n":-}})",
@@ -167,6 +175,10 @@ TEST(ScreencastFrameScan, AnythingElseIsNotAFrame) {
   EXPECT_TRUE(scanScreencastFrame(deep));
   EXPECT_TRUE(scanScreencastFrame(
       R"({"method":"Page.screencastFrame","params":{"s":"\"\\\/\b\f\n\r\t\u00e9","n":[-0.5E+3,true,false,null]}})"));
+  EXPECT_TRUE(
+      scanScreencastFrame("{\"method\":\"Page.screencastFrame\",\"params\":{\"s\":"
+                          "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80 "
+                          "\\ud83d\\ude00 long enough to pass eight at a time\"}}"));
 }
 
 // Consumers and replies, recorded.
