@@ -28,24 +28,27 @@ const std::array<std::string, std::variant_size_v<Event>> kTypes = {
 
 constexpr char kValue[] = "\"value\"";
 
+// Takes each event by reference to move its text out: a web message may be 1 MiB.
 struct Payload {
-  Value operator()(const UrlChanged& e) const { return Value(e.url); }
+  Value operator()(UrlChanged& e) const { return Value(std::move(e.url)); }
   Value operator()(const LoadError& e) const { return Value(wireNumber(e.status)); }
   Value operator()(const LoadingStateChanged& e) const { return Value(wireNumber(e.state)); }
-  Value operator()(const WebviewDownloadEvent& e) const {
-    return Value::map({{"kind", wireNumber(e.kind)},
-                       {"url", e.url},
-                       {"resultFilePath", e.resultFilePath},
-                       {"bytesReceived", e.bytesReceived},
-                       {"totalBytesToReceive", e.totalBytesToReceive}});
+  Value operator()(WebviewDownloadEvent& e) const {
+    channels::Map map;
+    map.emplace_back(Value("kind"), Value(wireNumber(e.kind)));
+    map.emplace_back(Value("url"), Value(std::move(e.url)));
+    map.emplace_back(Value("resultFilePath"), Value(std::move(e.resultFilePath)));
+    map.emplace_back(Value("bytesReceived"), Value(e.bytesReceived));
+    map.emplace_back(Value("totalBytesToReceive"), Value(e.totalBytesToReceive));
+    return Value(std::move(map));
   }
   Value operator()(const HistoryChanged& e) const {
     return Value::map({{"canGoBack", e.canGoBack}, {"canGoForward", e.canGoForward}});
   }
-  Value operator()(const SecurityStateChanged& e) const { return Value(e.state); }
-  Value operator()(const TitleChanged& e) const { return Value(e.title); }
+  Value operator()(SecurityStateChanged& e) const { return Value(std::move(e.state)); }
+  Value operator()(TitleChanged& e) const { return Value(std::move(e.title)); }
   Value operator()(const CursorChanged& e) const { return Value(knownCursorName(e.name)); }
-  Value operator()(const WebMessageReceived& e) const { return e.message; }
+  Value operator()(WebMessageReceived& e) const { return std::move(e.message); }
   Value operator()(const FullScreenChanged& e) const {
     return Value(e.state == FullScreen::entered);
   }
@@ -109,9 +112,11 @@ const std::string& typeOf(const Event& event) {
   return kTypes[event.index()];
 }
 
-Value encodeEvent(const Event& event) {
-  return Value(channels::Map{{Value("type"), Value(typeOf(event))},
-                             {Value("value"), std::visit(Payload{}, event)}});
+Value encodeEvent(Event event) {
+  channels::Map map;
+  map.emplace_back(Value("type"), Value(typeOf(event)));
+  map.emplace_back(Value("value"), std::visit(Payload{}, event));
+  return Value(std::move(map));
 }
 
 std::optional<Event> decodeEvent(const Value& event) {

@@ -74,7 +74,8 @@ using Event = std::variant<UrlChanged, LoadError, LoadingStateChanged, WebviewDo
 // The "type" the event travels under.
 const std::string& typeOf(const Event& event);
 
-channels::Value encodeEvent(const Event& event);
+// By value: the plugins pass temporaries, whose text is moved into the message.
+channels::Value encodeEvent(Event event);
 
 // Nothing for a map whose "type" is absent, not text or no event's (a newer plugin may send
 // kinds we do not know). Throws a TypeError for anything else that is not an event: not a
