@@ -1,8 +1,7 @@
 #include "desktop/asset_images.h"
 
-#include <cstdio>
-
 #include "desktop/resources.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::desktop {
 namespace fs = std::filesystem;
@@ -15,9 +14,9 @@ const QImage& AssetImages::image(const std::string& asset) {
   std::optional<fs::path> file = root_ ? findUnder(*root_, asset) : findResource(asset);
   QImage decoded;
   if (!file) {
-    std::fprintf(stderr, "quorvane: image asset %s not found\n", asset.c_str());
+    runtime::log("image asset ", asset, " not found");
   } else if (!decoded.load(QString::fromStdString(file->string()))) {
-    std::fprintf(stderr, "quorvane: image asset %s could not be decoded\n", file->c_str());
+    runtime::log("image asset ", *file, " could not be decoded");
   }
   return images_.emplace(asset, std::move(decoded)).first->second;
 }

@@ -1,9 +1,9 @@
 #include "desktop/dialog_file_chooser.h"
+#include "toolkit/runtime/log.h"
 
 #include <QProcess>
 #include <QStringList>
 #include <filesystem>
-#include <iostream>
 #include <system_error>
 
 namespace qv::desktop {
@@ -29,7 +29,7 @@ std::string DialogFileChooser::besideThisProgram() {
 void DialogFileChooser::choose(const FileDialogRequest& request,
                                std::function<void(ChosenFiles)> chosen) {
   if (process_) {
-    std::cerr << "quorvane: a file dialog is already open\n";
+    runtime::log("a file dialog is already open");
     chosen(std::nullopt);
     return;
   }
@@ -38,30 +38,29 @@ void DialogFileChooser::choose(const FileDialogRequest& request,
   process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
   QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(), [this] {
     if (process_->bytesAvailable() > static_cast<qint64>(kMaxOutputBytes)) {
-      std::cerr << "quorvane: the file dialog said too much\n";
+      runtime::log("the file dialog said too much");
       process_->kill();
     }
   });
-  QObject::connect(
-      process_.get(), &QProcess::finished, process_.get(),
-      [this](int exitCode, QProcess::ExitStatus status) {
-        const QByteArray output = process_->readAllStandardOutput();
-        ChosenFiles files;
-        if (status == QProcess::NormalExit &&
-            output.size() <= static_cast<qsizetype>(kMaxOutputBytes)) {
-          files = parseChosenFiles(
-              exitCode,
-              std::string_view(output.constData(), static_cast<std::size_t>(output.size())));
-          if (!files && exitCode == kFilesChosen) {
-            std::cerr << "quorvane: the file dialog's answer was not a list of paths\n";
-          }
-        }
-        finish(std::move(files));
-      });
+  QObject::connect(process_.get(), &QProcess::finished, process_.get(),
+                   [this](int exitCode, QProcess::ExitStatus status) {
+                     const QByteArray output = process_->readAllStandardOutput();
+                     ChosenFiles files;
+                     if (status == QProcess::NormalExit &&
+                         output.size() <= static_cast<qsizetype>(kMaxOutputBytes)) {
+                       files = parseChosenFiles(
+                           exitCode, std::string_view(output.constData(),
+                                                      static_cast<std::size_t>(output.size())));
+                       if (!files && exitCode == kFilesChosen) {
+                         runtime::log("the file dialog's answer was not a list of paths");
+                       }
+                     }
+                     finish(std::move(files));
+                   });
   QObject::connect(process_.get(), &QProcess::errorOccurred, process_.get(),
                    [this](QProcess::ProcessError error) {
                      if (error != QProcess::FailedToStart) return;
-                     std::cerr << "quorvane: the file dialog " << program_ << " did not start\n";
+                     runtime::log("the file dialog ", program_, " did not start");
                      finish(std::nullopt);
                    });
   QStringList args;

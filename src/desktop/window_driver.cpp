@@ -23,6 +23,7 @@
 #include "desktop/window_host.h"
 #include "desktop/window_screenshots.h"
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::desktop {
 namespace {
@@ -178,7 +179,7 @@ std::unique_ptr<WindowDriver> WindowDriver::fromEnvironment(QtWindowHost& host,
   try {
     return std::make_unique<WindowDriver>(host, pipe, screenshots);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quorvane: %s\n", e.what());
+    runtime::logLine(e.what());
     return nullptr;
   }
 }

@@ -11,13 +11,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
 
 #include "desktop/common/caret_placement.h"
 #include "desktop/common/texture_placements.h"
 #include "desktop/cursor_table.h"
 #include "desktop/qt_input.h"
 #include "desktop/resources.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::desktop {
 namespace {
@@ -150,7 +150,7 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   });
   const IconFontLoad& font = loadIconFont();
   if (font.status != IconFontStatus::loaded) {
-    std::fprintf(stderr, "quorvane: %s\n", font.message.c_str());
+    runtime::logLine(font.message);
   }
   QObject::connect(
       window_.get(), &QWindow::windowStateChanged, window_.get(), [this](Qt::WindowState state) {

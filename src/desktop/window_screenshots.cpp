@@ -12,6 +12,7 @@
 #include "desktop/painter.h"
 #include "desktop/window_host.h"
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::desktop {
 namespace {
@@ -93,7 +94,7 @@ std::unique_ptr<WindowScreenshots> WindowScreenshots::fromEnvironment(QtWindowHo
 std::filesystem::path WindowScreenshots::take() {
   const QImage image = host_.grab();
   if (image.isNull()) {
-    std::fprintf(stderr, "quorvane: no screenshot: the window has shown nothing yet\n");
+    runtime::logLine("no screenshot: the window has shown nothing yet");
     return {};
   }
   char name[32];
@@ -102,7 +103,7 @@ std::filesystem::path WindowScreenshots::take() {
   try {
     savePng(image, file);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quorvane: no screenshot: %s\n", e.what());
+    runtime::log("no screenshot: ", e.what());
     return {};
   }
   std::printf("screenshot: %s\n", file.c_str());

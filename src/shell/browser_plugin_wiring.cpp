@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "shell/utils/download_notice.h"
 #include "shell/utils/url_policy.h"
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::shell {
 namespace {
@@ -85,7 +85,7 @@ class DesktopOpener final : public bp::ExternalOpener {
     }
 #endif
     if (!desktop::openInDefaultBrowser(url)) {
-      std::cerr << "quorvane: the default browser did not take " << url << "\n";
+      runtime::log("the default browser did not take ", url);
     }
   }
 };
@@ -130,7 +130,7 @@ class DesktopFiles final : public bp::FileChooser {
     if (!looked_) {
       looked_ = true;
       portal_ = desktop::PortalFileChooser::connect();
-      if (!portal_) std::cerr << "quorvane: no desktop portal; files are chosen in Qt's dialog\n";
+      if (!portal_) runtime::log("no desktop portal; files are chosen in Qt's dialog");
     }
     desktop::FileChoice choice{desktop::FileChoiceMode::openOne, request.accept};
     if (request.mode == bp::ChooserMode::openMany) choice.mode = desktop::FileChoiceMode::openMany;

@@ -3,7 +3,6 @@
 
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -32,6 +31,7 @@
 #include "shell/velmora_app.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/ui_runtime.h"
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   desktop::QtEventLoop loop;
   runtime::LoopScope loopScope(loop);
   if (const auto& font = desktop::loadIconFont(); font.status != desktop::IconFontStatus::loaded) {
-    std::fprintf(stderr, "%s\n", font.message.c_str());
+    runtime::logLine(font.message);
   }
   desktop::QtWindowHost window(loop);
   ui::UiRuntime ui(window);

@@ -15,7 +15,6 @@
 #include "desktop/win32/direct2d/image_assets.h"
 #include "desktop/win32/direct2d/painter.h"
 #include "desktop/win32/direct2d/program_folder.h"
-#include "desktop/win32/direct2d/text_encoding.h"
 #include "desktop/win32/direct2d/text_layout.h"
 #include "desktop/win32/direct2d_window_painter.h"
 #include "desktop/win32/win32_event_loop.h"
@@ -23,6 +22,7 @@
 #include "platform/services.h"
 #include "platform/windows/connectivity/connectivity_windows.h"
 #include "platform/windows/registrations.h"
+#include "platform/windows/wide_text.h"
 #include "shell/screens/shell_environment.h"
 #include "shell/shell_exit.h"
 #include "shell/startup_reports.h"
@@ -30,6 +30,7 @@
 #include "shell/velmora_app.h"
 #include "shell/webview2_wiring.h"
 #include "toolkit/channels/messenger.h"
+#include "toolkit/runtime/log.h"
 #include "toolkit/ui/ui_runtime.h"
 
 namespace {
@@ -44,11 +45,11 @@ constexpr const char* kLogoAsset = "assets/branding/logo_dark.png";
 void reportStartFailure(const std::string& message) {
   const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err != nullptr && err != INVALID_HANDLE_VALUE) {
-    std::fprintf(stderr, "quorvane: %s\n", message.c_str());
+    runtime::logLine(message);
     std::fflush(stderr);
     return;
   }
-  const std::wstring text = direct2d::toUtf16(message);
+  const std::wstring text = platform::windows_platform::wideFromUtf8(message);
   MessageBoxW(nullptr, text.c_str(), L"Quorvane", MB_OK | MB_ICONERROR);
 }
 
@@ -80,7 +81,7 @@ std::unique_ptr<shell::WebView2Wiring> startBrowser(platform::Services& services
     const auto folder = services.pathProvider().userDataFolder() / L"WebView2";
     return std::make_unique<shell::WebView2Wiring>(native, window, folder);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "quorvane: no browser: %s\n", e.what());
+    runtime::log("no browser: ", e.what());
     return nullptr;
   }
 }

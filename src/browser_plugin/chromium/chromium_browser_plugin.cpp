@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <iostream>
-
 #include "browser_plugin/chromium/engine_process.h"
 #include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/instance_commands.h"
@@ -11,6 +9,7 @@
 #include "protocol/commands.h"
 #include "protocol/events.h"
 #include "toolkit/channels/event_channel.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 
@@ -91,7 +90,7 @@ runtime::Pending<Value> ChromiumBrowserPlugin::engineVersion() {
     json reply = co_await std::move(asked);
     version = parseVersionOutput(stringField(reply, "product").value_or(""));
   } catch (const std::exception& e) {
-    std::cerr << "browser plugin: no engine version: " << e.what() << "\n";
+    runtime::log("no engine version: ", e.what());
   }
   co_return version ? Value(*version) : Value();
 }
@@ -303,7 +302,7 @@ void ChromiumBrowserPlugin::retireEngine() {
 }
 
 void ChromiumBrowserPlugin::engineGone() {
-  std::cerr << "browser plugin: the browser engine went away\n";
+  runtime::log("the browser engine went away");
   retireEngine();
 }
 

@@ -1,12 +1,11 @@
 #include "browser_plugin/chromium/devtools_client.h"
-
-#include <iostream>
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 namespace {
 
 void logDropped(std::string_view why, std::string_view head) {
-  std::cerr << "browser plugin: dropped engine message (" << why << "): " << head << "\n";
+  runtime::log("dropped engine message (", why, "): ", head);
 }
 
 }  // namespace
@@ -64,7 +63,7 @@ void DevToolsClient::post(const std::string& method, json params, const std::str
             [weak](std::exception_ptr e) {
               // Nothing to tell of what closing the client left unanswered.
               if (auto state = weak.lock(); !state || state->closed) return;
-              std::cerr << "browser plugin: " << textForm(e) << "\n";
+              runtime::log(textForm(e));
             });
 }
 
@@ -135,8 +134,7 @@ void DevToolsClient::handleMessage(EngineMessage engineMessage) {
   try {
     call(method->get<std::string>(), params);
   } catch (const std::exception& e) {
-    std::cerr << "browser plugin: event " << method->get<std::string>()
-              << " not handled: " << e.what() << "\n";
+    runtime::log("event ", method->get<std::string>(), " not handled: ", e.what());
   }
 }
 

@@ -1,10 +1,8 @@
 #include "browser_plugin/chromium/downloads.h"
 
-#include <cstdio>
-#include <iostream>
-
 #include "browser_plugin/chromium/download_folder.h"
 #include "browser_plugin/chromium/json_fields.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -37,7 +35,7 @@ void Downloads::willBegin(std::int64_t textureId, const json& params) {
   try {
     d.path = reserveFileName(folder_, stringField(params, "suggestedFilename").value_or(""));
   } catch (const std::exception& e) {
-    std::cerr << "browser plugin: download refused: " << e.what() << "\n";
+    runtime::log("download refused: ", e.what());
     hooks_.cancel(*guid);
     hooks_.emit(textureId, protocol::encodeEvent(protocol::WebviewDownloadEvent{
                                protocol::WebviewDownloadEventKind::completed, d.url, "", 0, 0}));
@@ -75,8 +73,7 @@ void Downloads::finish(const std::string& guid, InProgress& d, const std::string
     return;
   }
   if (state == "completed") {
-    std::cerr << "browser plugin: the download of " << d.url << " was not found in " << folder_
-              << "\n";
+    runtime::log("the download of ", d.url, " was not found in ", folder_);
   }
   std::remove(written.c_str());
   std::remove(d.path.c_str());

@@ -1,9 +1,9 @@
 #include "browser_plugin/chromium/engine_session.h"
 
 #include <cmath>
-#include <iostream>
 
 #include "browser_plugin/chromium/json_fields.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 
@@ -179,7 +179,7 @@ runtime::Pending<void> EngineSession::setScale(double scale, const std::string& 
     if (*alive) scale_ = scale;
   } catch (const std::exception& e) {
     if (*alive) frames_->setScale(scale_);
-    std::cerr << "browser plugin: scale not changed: " << e.what() << "\n";
+    runtime::log("scale not changed: ", e.what());
   }
 }
 
@@ -224,7 +224,7 @@ void EngineSession::pageAttached(const json& params) {
   const json& info = objectField(params, "targetInfo");
   auto targetId = stringField(info, "targetId");
   if (!sessionId || !targetId || stringField(info, "type").value_or("") != "page") {
-    std::cerr << "browser plugin: dropped an attachment that is not a page\n";
+    runtime::log("dropped an attachment that is not a page");
     return;
   }
   if (auto claim = claims_.find(*targetId); claim != claims_.end()) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iostream>
 
 #include "browser_plugin/chromium/json_fields.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -59,14 +59,12 @@ void FileChoosing::opened(const json& params) {
   auto node = intField(params, "backendNodeId");
   auto mode = stringField(params, "mode");
   if (!chooser_ || !node || !mode || (*mode != "selectSingle" && *mode != "selectMultiple")) {
-    std::cerr << "browser plugin: a file chooser request that does not decode was dropped\n";
+    runtime::log("a file chooser request that does not decode was dropped");
     return;
   }
   ask(*node, *mode)
       .then([] {},
-            [](std::exception_ptr e) {
-              std::cerr << "browser plugin: file choosing failed: " << textForm(e) << "\n";
-            });
+            [](std::exception_ptr e) { runtime::log("file choosing failed: ", textForm(e)); });
 }
 
 runtime::Pending<void> FileChoosing::ask(std::int64_t backendNodeId, std::string mode) {

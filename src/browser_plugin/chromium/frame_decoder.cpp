@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iostream>
 
 #include "browser_plugin/chromium/base64.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -30,7 +30,7 @@ class Decompressor {
 }  // namespace
 
 void logDroppedFrame(const std::string& why) {
-  std::cerr << "browser plugin: dropped a frame that " << why << "\n";
+  runtime::log("dropped a frame that ", why);
 }
 
 std::optional<host::Frame> decodeFrame(const EncodedFrame& encoded, std::vector<std::uint8_t>& jpeg,
@@ -136,7 +136,7 @@ void FrameDecoder::run() {
     try {
       sink_.publish(textureId, std::move(*frame));
     } catch (const std::exception& e) {
-      std::cerr << "browser plugin: frame not published: " << e.what() << "\n";
+      runtime::log("frame not published: ", e.what());
     }
   }
 }

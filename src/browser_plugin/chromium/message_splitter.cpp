@@ -1,6 +1,5 @@
 #include "browser_plugin/chromium/message_splitter.h"
-
-#include <iostream>
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 
@@ -11,8 +10,7 @@ std::vector<std::string> MessageSplitter::feed(std::string_view chunk) {
     std::string_view piece = chunk.substr(0, end);
     if (!skipping_) {
       if (buffer_.size() + piece.size() > kMaxMessageBytes) {
-        std::cerr << "browser plugin: dropped an engine message over " << kMaxMessageBytes
-                  << " bytes\n";
+        runtime::log("dropped an engine message over ", kMaxMessageBytes, " bytes");
         buffer_.clear();
         buffer_.shrink_to_fit();
         skipping_ = true;

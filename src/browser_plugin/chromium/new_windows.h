@@ -6,20 +6,10 @@
 
 #include "browser_plugin/chromium/devtools_client.h"
 #include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/new_window_rule.h"
 #include "protocol/wire_enums.h"
 
 namespace qv::browser_plugin {
-
-// Where a page's request for a new window goes.
-enum class NewWindowRoute { sameView, external, dropped };
-
-// The scheme and host of an http(s) address in the engine's canonical form; absent for any
-// other scheme and for text that does not parse as one.
-struct WebAddress {
-  std::string scheme;
-  std::string host;
-};
-std::optional<WebAddress> parseWebAddress(const std::string& url);
 
 // The new windows of one page under the instance's popup policy (see the plugin's header for
 // what each policy means). Under the desktop policy a foreign address needs a fresh user
@@ -33,9 +23,6 @@ class NewWindows {
     std::function<bool(const std::string& url)> ownAddress;
   };
 
-  // How long a click or key press lets the page open a window outside.
-  static constexpr runtime::Duration kActivationLifetime = std::chrono::seconds(5);
-
   NewWindows(ExternalOpener* opener, Hooks hooks);
 
   void setPolicy(protocol::PopupPolicy policy) { policy_ = policy; }
@@ -47,7 +34,7 @@ class NewWindows {
   // A click, touch or key press reached the page at `at`.
   void userActivated(runtime::TimePoint at);
   // A new document: the activation belonged to the one before.
-  void documentChanged() { activation_.reset(); }
+  void documentChanged() { activation_.documentChanged(); }
   // Page.windowOpen of the page, at `now`.
   NewWindowRoute windowOpen(const json& params, runtime::TimePoint now);
 
@@ -55,7 +42,7 @@ class NewWindows {
   ExternalOpener* opener_;
   Hooks hooks_;
   protocol::PopupPolicy policy_ = protocol::kDefaultPopupPolicy;
-  std::optional<runtime::TimePoint> activation_;
+  UserActivation activation_;
 };
 
 }  // namespace qv::browser_plugin

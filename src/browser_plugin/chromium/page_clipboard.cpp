@@ -1,6 +1,6 @@
 #include "browser_plugin/chromium/page_clipboard.h"
+#include "toolkit/runtime/log.h"
 
-#include <iostream>
 #include <string>
 
 namespace qv::browser_plugin {
@@ -85,8 +85,8 @@ std::optional<std::string> PageClipboard::paste() {
   host::ClipboardContent content = desktop_->read();
   const std::size_t size = content.text.size() + content.html.size();
   if (size > kClipboardLimit) {
-    std::cerr << "browser plugin: not pasted: the clipboard holds " << size
-              << " bytes, more than a paste takes (" << kClipboardLimit << ")\n";
+    runtime::log("not pasted: the clipboard holds ", size, " bytes, more than a paste takes (",
+                 kClipboardLimit, ")");
     return std::nullopt;
   }
   if (content.text.empty() && content.html.empty()) return std::nullopt;
@@ -100,7 +100,7 @@ void PageClipboard::copied(const nlohmann::json& value) {
     if (content.text.empty() && content.html.empty()) return;
     desktop_->write(content);
   } catch (const ClipboardRefused& refused) {
-    std::cerr << "browser plugin: not copied to the clipboard: " << refused.what() << "\n";
+    runtime::log("not copied to the clipboard: ", refused.what());
   }
 }
 

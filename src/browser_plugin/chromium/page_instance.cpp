@@ -1,12 +1,12 @@
 #include "browser_plugin/chromium/page_instance.h"
 
 #include <cmath>
-#include <iostream>
 #include <string_view>
 
 #include "browser_plugin/chromium/json_fields.h"
 #include "protocol/events.h"
 #include "protocol/web_message.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -63,9 +63,7 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
               auto self = weak.lock();
               if (self && self->sessionId_ == session) then();
             },
-            [](std::exception_ptr error) {
-              std::cerr << "browser plugin: " << textForm(error) << "\n";
-            });
+            [](std::exception_ptr error) { runtime::log(textForm(error)); });
   };
   keyboard_ = std::make_unique<PageKeyboard>(
       PageKeyboard::Hooks{send, activated, hooks_.paste, std::move(sendThen)});
@@ -170,7 +168,7 @@ void PageInstance::findWindow(const std::shared_ptr<EngineSession>& engine) {
           engine->client().send("Browser.getWindowForTarget", windowParams(self->targetId_));
       window = co_await std::move(asked);
     } catch (const std::exception& e) {
-      std::cerr << "browser plugin: the page's window is unknown: " << e.what() << "\n";
+      runtime::log("the page's window is unknown: ", e.what());
       co_return;
     }
     if (self->engine_ != engine) co_return;
@@ -198,7 +196,7 @@ runtime::Pending<void> PageInstance::release() {
     auto error = std::current_exception();
     // An engine that went away reports itself.
     if (engine_ != engine || !engine || !engine->isAlive()) co_return;
-    std::cerr << "browser plugin: the page was not set up: " << textForm(error) << "\n";
+    runtime::log("the page was not set up: ", textForm(error));
     emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
     co_return;
   }
@@ -314,7 +312,7 @@ void PageInstance::childAttached(const json& params) {
           setUpSession(engine->client(), childId, self->setUpFor(SessionSetUp::Scope::frame));
       co_await std::move(setUp);
     } catch (const std::exception& e) {
-      std::cerr << "browser plugin: frame not set up: " << e.what() << "\n";
+      runtime::log("frame not set up: ", e.what());
     }
     if (engine->isAlive()) engine->client().post("Runtime.runIfWaitingForDebugger", {}, childId);
   }(shared_from_this(), engine, childId)
@@ -359,7 +357,7 @@ void PageInstance::navigate(const std::string& url) {
   call("Page.navigate", {{"url", url}})
       .then([](const json&) {},
             [weak](std::exception_ptr error) {
-              std::cerr << "browser plugin: " << textForm(error) << "\n";
+              runtime::log(textForm(error));
               if (auto self = weak.lock()) {
                 self->emit(protocol::encodeEvent(
                     protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));

@@ -1,6 +1,5 @@
 #include "browser_plugin/chromium/page_reports.h"
 
-#include <iostream>
 #include <stdexcept>
 
 #include "browser_plugin/chromium/cursor_names.h"
@@ -8,6 +7,7 @@
 #include "browser_plugin/chromium/json_fields.h"
 #include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_scripts.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 
@@ -47,7 +47,7 @@ void PageReports::report(const json& report) {
       auto caret = caretOf(*value);
       if (hooks_.caret) hooks_.caret(caret);
     } catch (const std::invalid_argument& e) {
-      std::cerr << "browser plugin: " << e.what() << "\n";
+      runtime::log(e.what());
     }
   } else if (*kind == "fullscreen") {
     auto on = boolField(report, "value");

@@ -1,6 +1,5 @@
 #include "browser_plugin/chromium/page_window.h"
-
-#include <iostream>
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -89,8 +88,7 @@ void PageWindow::hold() {
       co_await std::move(on);
       co_await std::move(off);
     } catch (const std::exception& e) {
-      std::cerr << "browser plugin: the page keeps its focus with its window's: " << e.what()
-                << "\n";
+      runtime::log("the page keeps its focus with its window's: ", e.what());
       held = false;
     }
     auto a = alive.lock();
@@ -119,8 +117,7 @@ void PageWindow::attachKeeper() {
       [this, alive, engine](const std::exception_ptr& error) {
         auto a = alive.lock();
         if (!a || !*a || engine_ != engine) return;
-        std::cerr << "browser plugin: the page keeps its focus with its window's: "
-                  << textForm(error) << "\n";
+        runtime::log("the page keeps its focus with its window's: ", textForm(error));
         keeper_ = Keeper::failed;
       });
 }

@@ -13,17 +13,19 @@
 
 #include "desktop/file_dialog/file_dialog.h"
 #include "desktop/file_dialog_protocol.h"
+#include "toolkit/runtime/log.h"
 #ifdef QV_HOOKS
 #include <QTimer>
 #endif
 
 int main(int argc, char** argv) {
   using namespace qv::desktop;
+  qv::runtime::setLogProgramName(kFileDialogProgram);
   FileDialogRequest request;
   try {
     request = parseFileDialogArguments(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", kFileDialogProgram, e.what());
+    qv::runtime::logLine(e.what());
     return kBadDialogRequest;
   }
   QApplication app(argc, argv);

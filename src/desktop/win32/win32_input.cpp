@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "desktop/win32/direct2d/text_encoding.h"
+#include "platform/windows/wide_text.h"
 
 namespace qv::desktop {
 namespace {
@@ -201,11 +201,11 @@ std::optional<std::string> CharacterDecoder::feed(WPARAM unit) {
     if (high_ == 0) return std::nullopt;
     const wchar_t pair[] = {high_, u};
     high_ = 0;
-    return direct2d::toUtf8(std::wstring(pair, 2));
+    return platform::windows_platform::utf8FromWide(std::wstring_view(pair, 2));
   }
   high_ = 0;
   if (isControl(u)) return std::nullopt;
-  return direct2d::toUtf8(std::wstring(1, u));
+  return platform::windows_platform::utf8FromWide(std::wstring_view(&u, 1));
 }
 
 }  // namespace qv::desktop

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "desktop/win32/direct2d/text_encoding.h"
 #include "desktop/win32/win32_cursors.h"
 #include "desktop/win32/win32_dpi.h"
+#include "platform/windows/wide_text.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::desktop {
@@ -256,7 +256,8 @@ void Win32WindowHost::imeComposition(LPARAM changes) {
   HIMC context = ImmGetContext(window_);
   if (context == nullptr) return;
   if (changes & GCS_RESULTSTR)
-    keys_.commitText(direct2d::toUtf8(compositionString(context, GCS_RESULTSTR)));
+    keys_.commitText(
+        platform::windows_platform::utf8FromWide(compositionString(context, GCS_RESULTSTR)));
   if (changes & GCS_COMPSTR) {
     const std::wstring text = compositionString(context, GCS_COMPSTR);
     int cursor = static_cast<int>(text.size());
@@ -264,7 +265,7 @@ void Win32WindowHost::imeComposition(LPARAM changes) {
       const LONG at = ImmGetCompositionStringW(context, GCS_CURSORPOS, nullptr, 0);
       if (at >= 0 && at <= cursor) cursor = static_cast<int>(at);
     }
-    keys_.composition({direct2d::toUtf8(text), cursor});
+    keys_.composition({platform::windows_platform::utf8FromWide(text), cursor});
   }
   ImmReleaseContext(window_, context);
 }
@@ -418,7 +419,7 @@ void Win32WindowHost::applyCursor() {
 
 void Win32WindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
   if (const auto* title = std::get_if<ui::SetApplicationTitle>(&request)) {
-    SetWindowTextW(window_, direct2d::toUtf16(title->title).c_str());
+    SetWindowTextW(window_, platform::windows_platform::wideFromUtf8(title->title).c_str());
   } else if (std::holds_alternative<ui::LeaveApplication>(request)) {
     leave();
   }

@@ -46,8 +46,7 @@ class UniqueFd {
 };
 
 std::string failure(const char* what, int error) {
-  return std::string("Cannot watch network connectivity: ") + what + ": " +
-         std::system_category().message(error);
+  return std::string(what) + ": " + std::system_category().message(error);
 }
 
 // Large enough for bursts of address changes; on overflow the monitor reads everything again.
@@ -57,14 +56,10 @@ constexpr std::size_t kDatagramBuffer = 64 * 1024;
 
 }  // namespace
 
-struct LinuxConnectivitySource::Outlet {
-  runtime::StreamSource<std::vector<ConnectivityKind>> source;
-};
-
 class LinuxConnectivitySource::Monitor {
  public:
-  using Deliver = std::function<void(ConnectivityReport)>;
-  using Fail = std::function<void(std::string)>;
+  using Deliver = ConnectivityOutlet::Deliver;
+  using Fail = ConnectivityOutlet::Fail;
 
   Monitor(UniqueFd socket, UniqueFd wake, Deliver deliver, Fail fail)
       : socket_(std::move(socket)),
@@ -167,34 +162,20 @@ class LinuxConnectivitySource::Monitor {
   std::thread thread_;  // last: starts once everything above exists
 };
 
-LinuxConnectivitySource::LinuxConnectivitySource(runtime::EventLoop& loop)
-    : loop_(loop), outlet_(std::make_shared<Outlet>()) {}
+LinuxConnectivitySource::LinuxConnectivitySource(runtime::EventLoop& loop) : outlet_(loop) {}
 
-LinuxConnectivitySource::~LinuxConnectivitySource() {
-  monitor_.reset();
-  outlet_->source.close();
-}
+LinuxConnectivitySource::~LinuxConnectivitySource() = default;
 
 runtime::Stream<std::vector<ConnectivityKind>> LinuxConnectivitySource::changes() {
   if (!started_) {
     started_ = true;
     start();
   }
-  return outlet_->source.stream();
+  return outlet_.stream();
 }
 
 void LinuxConnectivitySource::start() {
-  std::weak_ptr<Outlet> outlet = outlet_;
-  auto fail = [&loop = loop_, outlet](std::string message) {
-    loop.postFromAnyThread([outlet, message = std::move(message)] {
-      if (auto o = outlet.lock()) o->source.addError(Error(message));
-    });
-  };
-  auto deliver = [&loop = loop_, outlet](ConnectivityReport report) {
-    loop.postFromAnyThread([outlet, report = std::move(report)] {
-      if (auto o = outlet.lock()) o->source.add(report);
-    });
-  };
+  const auto fail = outlet_.fail();
 
   UniqueFd socket(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE));
   if (!socket.valid()) return fail(failure("socket", errno));
@@ -213,9 +194,9 @@ void LinuxConnectivitySource::start() {
   if (!wake.valid()) return fail(failure("eventfd", errno));
   try {
     monitor_ =
-        std::make_unique<Monitor>(std::move(socket), std::move(wake), std::move(deliver), fail);
+        std::make_unique<Monitor>(std::move(socket), std::move(wake), outlet_.deliver(), fail);
   } catch (const std::system_error& e) {
-    fail(std::string("Cannot watch network connectivity: ") + e.what());
+    fail(e.what());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/connectivity.h"
+#include "platform/connectivity_outlet.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/runtime/stream.h"
 
@@ -25,13 +26,11 @@ class LinuxConnectivitySource final : public ConnectivitySource {
 
  private:
   class Monitor;
-  struct Outlet;
 
   void start();
 
-  runtime::EventLoop& loop_;
-  std::shared_ptr<Outlet> outlet_;
-  std::unique_ptr<Monitor> monitor_;
+  ConnectivityOutlet outlet_;
+  std::unique_ptr<Monitor> monitor_;  // after the outlet: its thread stops first
   bool started_ = false;
 };
 

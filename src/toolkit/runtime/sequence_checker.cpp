@@ -2,11 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include "toolkit/runtime/log.h"
 
 namespace qv::runtime {
 
 void SequenceChecker::offThread(const char* what) {
-  std::fprintf(stderr, "quorvane: %s called off its owning thread\n", what);
+  logLine(std::string(what) + " called off its owning thread");
   std::fflush(stderr);
   std::abort();
 }

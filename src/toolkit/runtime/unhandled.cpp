@@ -1,14 +1,13 @@
 #include "toolkit/runtime/unhandled.h"
 
-#include <cstdio>
-
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::runtime {
 namespace {
 
 void printToStderr(std::exception_ptr error) {
-  std::fprintf(stderr, "Unhandled error: %s\n", textForm(error).c_str());
+  logLine("unhandled error: " + textForm(error));
 }
 
 UnhandledErrorHandler& handler() {

@@ -1,4 +1,4 @@
-// The pure parts behind pages' requests: web addresses of new windows, the download folder
+// The pure parts behind pages' requests: file choosing, dialog origins, the download folder
 // and the names downloads get.
 
 #include <gtest/gtest.h>
@@ -10,46 +10,10 @@
 #include "browser_plugin/chromium/download_folder.h"
 #include "browser_plugin/chromium/file_choosing.h"
 #include "browser_plugin/chromium/js_dialogs.h"
-#include "browser_plugin/chromium/new_windows.h"
 #include "support/temp_folder.h"
 
 namespace qv::browser_plugin {
 namespace {
-
-TEST(WebAddresses, OnlyWellFormedHttpAddressesParse) {
-  const std::pair<const char*, const char*> good[] = {
-      {"https://a.test/", "a.test"},           {"http://a.test", "a.test"},
-      {"https://a.test:8443/x?y#z", "a.test"}, {"https://[::1]:8443/", "[::1]"},
-      {"https://127.0.0.1/", "127.0.0.1"},
-  };
-  for (const auto& [url, host] : good) {
-    auto address = parseWebAddress(url);
-    ASSERT_TRUE(address) << url;
-    EXPECT_EQ(address->host, host) << url;
-  }
-  for (const char* url : {"",
-                          "about:blank",
-                          "javascript:alert(1)",
-                          "ftp://a.test/",
-                          "https:a.test",
-                          "https://",
-                          "https://:80/",
-                          "https://a.test:/",
-                          "https://a.test:1234567/",
-                          "https://a.test:65536/",
-                          "https://a.test:0/",
-                          "https://a b/",
-                          "https://u:p@a.test/",
-                          "https://A.test/",
-                          "https://a.test\\@b.test/",
-                          "https://[]/",
-                          "https://[::1/",
-                          "https://.a.test/",
-                          "https://a.test/\n",
-                          "https://bücher.test/"}) {
-    EXPECT_FALSE(parseWebAddress(url)) << url;
-  }
-}
 
 TEST(FileChoosing, AcceptListsAreTrimmedLowerCaseEntries) {
   using List = std::vector<std::string>;

@@ -97,7 +97,7 @@ TEST_F(ProtocolTest, TheDesktopPopupPolicyKeepsOwnHostsAndLetsOneForeignAddressO
 
   // A click too long ago no longer counts.
   click();
-  loop_.advance(NewWindows::kActivationLifetime + std::chrono::seconds(1));
+  loop_.advance(UserActivation::kLifetime + std::chrono::seconds(1));
   open("https://outside.test/e", true);
   EXPECT_EQ(opener_.opened.size(), 1u);
 

@@ -479,6 +479,7 @@ TEST_F(WebView2PluginTest, NewWindowsFollowThePopupPolicy) {
       {1, "https://b.example/", NewWindowAction::suppress, {}},
       {2, "https://b.example/", NewWindowAction::suppress, {"navigate https://b.example/"}},
       {2, "about:blank", NewWindowAction::suppress, {}},
+      {2, "javascript:alert(1)", NewWindowAction::suppress, {}},
       {2, "", NewWindowAction::suppress, {}},
       {9, "https://b.example/", NewWindowAction::suppress, {}},
   };

@@ -2,10 +2,12 @@
 
 #include <utility>
 
-#include "browser_plugin/webview2/adapter/runtime_text.h"
+#include "platform/windows/wide_text.h"
 
 namespace qv::browser_plugin::webview2 {
 namespace {
+
+using platform::windows_platform::wideFromUtf8;
 
 constexpr HRESULT kNotRunning = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 

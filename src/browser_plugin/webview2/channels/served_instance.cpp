@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "browser_plugin/common/new_window_rule.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
 #include "browser_plugin/webview2/channels/permissions.h"
 #include "browser_plugin/webview2/channels/system_cursors.h"
@@ -205,11 +206,13 @@ void ServedInstance::failed(const HResultError& error) {
 }
 
 NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
-  switch (popupPolicy_) {
-    case protocol::PopupPolicy::allow:
+  // This plugin tracks no user activation and knows no own hosts: under the desktop policy
+  // every request is dropped.
+  switch (decideNewWindow(popupPolicy_, {url, false, false, false})) {
+    case NewWindowRoute::engineWindow:
       return NewWindowAction::open;
-    case protocol::PopupPolicy::sameView:
-      if (!url.empty() && url != "about:blank" && instance_) {
+    case NewWindowRoute::sameView:
+      if (instance_) {
         try {
           instance_->navigate(url);
         } catch (const HResultError& e) {
@@ -217,8 +220,8 @@ NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
         }
       }
       break;
-    case protocol::PopupPolicy::desktop:
-    case protocol::PopupPolicy::deny:
+    case NewWindowRoute::external:
+    case NewWindowRoute::dropped:
       break;
   }
   return NewWindowAction::suppress;

@@ -14,7 +14,8 @@
 // - Every runtime call a command makes that fails is such an error reply too; a runtime call
 //   inside an event handler that fails is an error event of the same form.
 // - Popup window policy: 0 lets the runtime open the window on its own; 1 suppresses it (the
-//   default); 2 suppresses it and loads its address in this instance. Other numbers deny.
+//   default); 2 suppresses it and loads its address, http(s) only, in this instance. Other
+//   numbers deny.
 // - Permissions: asked of the shell through "permissionRequested" (see permissions.h); an
 //   undecided request is denied.
 // - Load errors: a failed navigation sends "loadingStateChanged" 2, then "onLoadError" with

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <system_error>
 
-#include "desktop/win32/direct2d/text_encoding.h"
+#include "platform/windows/wide_text.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::direct2d {
@@ -140,7 +140,8 @@ void FontCollection::requireFamily(const std::wstring& family) const {
   if (hasFamily(family)) return;
   std::string names;
   for (const fs::path& file : files_) names += (names.empty() ? "" : ", ") + file.string();
-  throw Error("font family " + toUtf8(family) + " is in none of the font files (" + names + ")");
+  throw Error("font family " + platform::windows_platform::utf8FromWide(family) +
+              " is in none of the font files (" + names + ")");
 }
 
 }  // namespace qv::direct2d

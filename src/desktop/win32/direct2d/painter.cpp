@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <numbers>
 #include <variant>
@@ -15,6 +14,7 @@
 #include "desktop/win32/direct2d/text_layout.h"
 #include "desktop/win32/direct2d/texture_frames.h"
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::direct2d {
 
@@ -103,7 +103,7 @@ struct OpPainter {
       images.load(asset);
     } catch (const Error& e) {
       // Assets are loaded at start-up; one named only by a frame is drawn as nothing.
-      std::fprintf(stderr, "quorvane: %s\n", e.what());
+      runtime::logLine(e.what());
       failedAssets.insert(asset);
       return nullptr;
     }

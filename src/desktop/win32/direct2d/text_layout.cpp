@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "desktop/win32/direct2d/font_collection.h"
-#include "desktop/win32/direct2d/text_encoding.h"
+#include "platform/windows/wide_text.h"
 
 namespace qv::direct2d {
 namespace {
@@ -59,11 +59,11 @@ TextLayouts::Format& TextLayouts::format(const std::wstring& family, double size
 LaidOutText TextLayouts::layOut(const std::string& text, const graphics::TextStyle& style,
                                 double maxWidth, graphics::TextAlign align) {
   const double size = positiveOr(style.size, 14);
-  Format& f = format(toUtf16(style.family), size, style.weight);
+  Format& f = format(platform::windows_platform::wideFromUtf8(style.family), size, style.weight);
   const bool bounded = std::isfinite(maxWidth);
   const float width =
       bounded ? static_cast<float>(std::clamp<double>(maxWidth, 0, kUnbounded)) : kUnbounded;
-  const std::wstring wide = toUtf16(text);
+  const std::wstring wide = platform::windows_platform::wideFromUtf8(text);
   LaidOutText out;
   throwIfFailed(factory_.CreateTextLayout(wide.c_str(), static_cast<UINT32>(wide.size()),
                                           f.format.get(), width, kUnbounded, out.layout.put()),
@@ -96,7 +96,7 @@ LaidOutText TextLayouts::layOut(const std::string& text, const graphics::TextSty
 ComPtr<IDWriteTextLayout> TextLayouts::icon(char32_t codepoint, double size,
                                             graphics::Size boxSize) {
   Format& f = format(kIconFontFamily, positiveOr(size, 24), 400);
-  const std::wstring glyph = toUtf16(codepoint);
+  const std::wstring glyph = platform::windows_platform::wideFromCodepoint(codepoint);
   ComPtr<IDWriteTextLayout> layout;
   throwIfFailed(
       factory_.CreateTextLayout(glyph.c_str(), static_cast<UINT32>(glyph.size()), f.format.get(),

@@ -25,10 +25,6 @@
 namespace qv::platform {
 namespace {
 
-std::string failure(const std::string& what) {
-  return "Cannot watch network connectivity: " + what;
-}
-
 std::string systemMessage(DWORD error) {
   return std::system_category().message(static_cast<int>(error));
 }
@@ -75,14 +71,10 @@ class MibNotification {
 
 }  // namespace
 
-struct WindowsConnectivitySource::Outlet {
-  runtime::StreamSource<std::vector<ConnectivityKind>> source;
-};
-
 class WindowsConnectivitySource::Monitor {
  public:
-  using Deliver = std::function<void(ConnectivityReport)>;
-  using Fail = std::function<void(std::string)>;
+  using Deliver = ConnectivityOutlet::Deliver;
+  using Fail = ConnectivityOutlet::Fail;
 
   Monitor(Deliver deliver, Fail fail)
       : deliver_(std::move(deliver)), fail_(std::move(fail)), thread_([this] { run(); }) {}
@@ -99,7 +91,7 @@ class WindowsConnectivitySource::Monitor {
     try {
       watch();
     } catch (const std::exception& e) {
-      fail_(failure(e.what()));
+      fail_(e.what());
     }
   }
 
@@ -127,34 +119,19 @@ class WindowsConnectivitySource::Monitor {
   std::thread thread_;  // last: starts once everything above exists
 };
 
-WindowsConnectivitySource::WindowsConnectivitySource(runtime::EventLoop& loop)
-    : loop_(loop), outlet_(std::make_shared<Outlet>()) {}
+WindowsConnectivitySource::WindowsConnectivitySource(runtime::EventLoop& loop) : outlet_(loop) {}
 
-WindowsConnectivitySource::~WindowsConnectivitySource() {
-  monitor_.reset();
-  outlet_->source.close();
-}
+WindowsConnectivitySource::~WindowsConnectivitySource() = default;
 
 runtime::Stream<std::vector<ConnectivityKind>> WindowsConnectivitySource::changes() {
-  if (started_) return outlet_->source.stream();
+  if (started_) return outlet_.stream();
   started_ = true;
-  std::weak_ptr<Outlet> outlet = outlet_;
-  auto fail = [&loop = loop_, outlet](std::string message) {
-    loop.postFromAnyThread([outlet, message = std::move(message)] {
-      if (auto o = outlet.lock()) o->source.addError(Error(message));
-    });
-  };
-  auto deliver = [&loop = loop_, outlet](ConnectivityReport report) {
-    loop.postFromAnyThread([outlet, report = std::move(report)] {
-      if (auto o = outlet.lock()) o->source.add(report);
-    });
-  };
   try {
-    monitor_ = std::make_unique<Monitor>(std::move(deliver), fail);
+    monitor_ = std::make_unique<Monitor>(outlet_.deliver(), outlet_.fail());
   } catch (const std::exception& e) {
-    fail(failure(e.what()));
+    outlet_.fail()(e.what());
   }
-  return outlet_->source.stream();
+  return outlet_.stream();
 }
 
 }  // namespace qv::platform
