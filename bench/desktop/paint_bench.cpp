@@ -4,9 +4,9 @@
 #include <QImage>
 #include <QPainter>
 
-#include "desktop/asset_images.h"
-#include "desktop/painter.h"
-#include "desktop/texture_registry.h"
+#include "desktop/qt/asset_images.h"
+#include "desktop/qt/painter.h"
+#include "desktop/qt/texture_registry.h"
 #include "toolkit/runtime/test_loop.h"
 
 namespace {

@@ -4,7 +4,7 @@
 # the idle program. Usage: bench/desktop/window_figures.sh [DEMO] [RUNS]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
-demo="${1:-$top/build/release/src/desktop/demo/desktop_demo}"
+demo="${1:-$top/build/release/src/app/linux/desktop_demo}"
 runs="${2:-20}"
 export QT_QPA_PLATFORM=offscreen
 

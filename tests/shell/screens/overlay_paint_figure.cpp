@@ -9,11 +9,11 @@
 #include <exception>
 #include <string>
 
-#include "desktop/asset_images.h"
-#include "desktop/painter.h"
-#include "desktop/resources.h"
-#include "desktop/text_layout.h"
-#include "desktop/texture_registry.h"
+#include "desktop/qt/asset_images.h"
+#include "desktop/qt/painter.h"
+#include "desktop/qt/resources.h"
+#include "desktop/qt/text_layout.h"
+#include "desktop/qt/texture_registry.h"
 #include "qt_app.h"
 #include "shell/screens/overlay_frames.h"
 #include "support/paint_figure.h"

@@ -1,0 +1,207 @@
+#include "app/linux/chromium_wiring.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser_plugin/chromium/chromium_browser_plugin.h"
+#include "browser_plugin/chromium/engine_process.h"
+#include "desktop/qt/default_browser.h"
+#include "desktop/qt/dialog_file_chooser.h"
+#include "desktop/qt/portal_file_chooser.h"
+#include "desktop/qt/qt_clipboard.h"
+#include "desktop/qt/texture_registry.h"
+#include "desktop/qt/window_host.h"
+#include "hooks/linux/linux_hooks.h"
+#include "shell/utils/app_js_dialogs.h"
+#include "shell/utils/download_notice.h"
+#include "shell/utils/url_policy.h"
+#include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
+
+namespace qv::app {
+namespace {
+
+using namespace shell;  // the app's dialogs, notices and host rule
+
+namespace bp = browser_plugin;
+
+// Pages' dialogs in the app's own dialog.
+class AppDialogs final : public bp::DialogPresenter {
+ public:
+  std::unique_ptr<bp::ShownDialog> show(
+      const bp::JsDialogRequest& request,
+      std::function<void(const bp::JsDialogAnswer&)> answer) override {
+    auto shown = showPageDialog(
+        {kindOf(request.kind), request.origin, request.message, request.defaultText},
+        [answer = std::move(answer)](const PageDialogAnswer& a) {
+          answer({a.choice == PageDialogChoice::accepted ? bp::JsDialogChoice::accept
+                                                         : bp::JsDialogChoice::cancel,
+                  a.text});
+        });
+    if (!shown) return nullptr;
+    return std::make_unique<Shown>(std::move(shown));
+  }
+
+ private:
+  class Shown final : public bp::ShownDialog {
+   public:
+    explicit Shown(std::unique_ptr<ShownPageDialog> dialog) : dialog_(std::move(dialog)) {}
+
+   private:
+    std::unique_ptr<ShownPageDialog> dialog_;
+  };
+  static PageDialogKind kindOf(bp::JsDialogKind kind) {
+    switch (kind) {
+      case bp::JsDialogKind::alert:
+        return PageDialogKind::alert;
+      case bp::JsDialogKind::confirm:
+        return PageDialogKind::confirm;
+      case bp::JsDialogKind::prompt:
+        return PageDialogKind::prompt;
+      case bp::JsDialogKind::beforeUnload:
+        return PageDialogKind::leavePage;
+    }
+    return PageDialogKind::alert;
+  }
+};
+
+class AppDownloadNotices final : public bp::DownloadNotices {
+ public:
+  void saved(const std::string& path) override { showDownloadNotice(path); }
+};
+
+// The desktop's default browser.
+class DesktopOpener final : public bp::ExternalOpener {
+ public:
+  void open(const std::string& url) override {
+    if (!desktop::openInDefaultBrowser(url)) {
+      runtime::log("the default browser did not take ", url);
+    }
+  }
+};
+
+// The desktop portal's chooser as the plugin's, found at the first file input so that the
+// session bus costs nothing at start-up; without a portal, Qt's own dialog in the program
+// beside this one.
+class DesktopFiles final : public bp::FileChooser {
+ public:
+  explicit DesktopFiles(desktop::QtWindowHost& window) : window_(window) {}
+  void choose(const bp::FileChooserRequest& request,
+              std::function<void(std::optional<std::vector<std::string>>)> chosen) override {
+    if (!looked_) {
+      looked_ = true;
+      portal_ = desktop::PortalFileChooser::connect();
+      if (!portal_) runtime::log("no desktop portal; files are chosen in Qt's dialog");
+    }
+    desktop::FileChoice choice{desktop::FileChoiceMode::openOne, request.accept};
+    if (request.mode == bp::ChooserMode::openMany) choice.mode = desktop::FileChoiceMode::openMany;
+    if (request.mode == bp::ChooserMode::folder) choice.mode = desktop::FileChoiceMode::folder;
+    if (portal_) return portal_->choose(choice, std::move(chosen));
+    dialog_.choose({choice, window_.nativeWindowNumber()}, std::move(chosen));
+  }
+
+ private:
+  desktop::QtWindowHost& window_;
+  bool looked_ = false;
+  std::unique_ptr<desktop::PortalFileChooser> portal_;
+  desktop::DialogFileChooser dialog_{desktop::DialogFileChooser::besideThisProgram()};
+};
+
+bp::EngineLaunchOptions launchOptions(hooks::LinuxHooks& hooks) {
+  bp::EngineLaunchOptions launch;
+  launch.profileDirectory = bp::defaultProfileDirectory();
+  hooks.adjustLaunch(launch);
+  return launch;
+}
+
+class LaunchedEngine final : public EarlyEngine {
+ public:
+  explicit LaunchedEngine(hooks::LinuxHooks& hooks) : launch(launchOptions(hooks)) {
+    try {
+      process = bp::EngineProcess::launch(launch);
+    } catch (const std::exception&) {
+      // The plugin's own launch meets the same failure and reports it to the shell.
+    }
+  }
+  bp::EngineLaunchOptions launch;
+  std::unique_ptr<bp::EngineProcess> process;
+};
+
+bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipboard,
+                                const std::shared_ptr<LaunchedEngine>& early,
+                                hooks::LinuxHooks& hooks) {
+  bp::PluginOptions options;
+  options.prompts = prompts;
+  options.clipboard = &clipboard;
+  options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
+  options.launch = early->launch;
+  // The early engine serves the first connection; an engine started again is a new launch.
+  options.connect = [early, &hooks]() -> std::unique_ptr<bp::DevToolsTransport> {
+    if (early->process) return hooks.wrapTransport(std::move(early->process));
+    return hooks.wrapTransport(bp::EngineProcess::launch(early->launch));
+  };
+  options.firstPageSize = {static_cast<int>(desktop::kInitialWindowSize.width),
+                           static_cast<int>(desktop::kInitialWindowSize.height)};
+  return options;
+}
+
+class ChromiumPluginHandle final : public BrowserPluginHandle {
+ public:
+  ChromiumPluginHandle(channels::Endpoint& native, desktop::QtWindowHost& window,
+                       std::shared_ptr<LaunchedEngine> engine, hooks::LinuxHooks& hooks)
+      : window_(window),
+        plugin_(native, window.textures(), window,
+                pluginOptions({&dialogs_, &notices_, opener(hooks), chooser(hooks)}, clipboard_,
+                              std::move(engine), hooks)) {
+    window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
+    window.setShowingListener([this](host::WindowShown shown) { plugin_.setWindowShown(shown); });
+    window.setActivityListener([this](host::WindowFocus focus) { plugin_.setWindowFocus(focus); });
+  }
+  ~ChromiumPluginHandle() override {
+    window_.setPointerLeaveListener(nullptr);
+    window_.setShowingListener(nullptr);
+    window_.setActivityListener(nullptr);
+  }
+  void makeFirstPage() override { plugin_.startEarly(); }
+
+ private:
+  bp::ExternalOpener* opener(hooks::LinuxHooks& hooks) {
+    auto* replaced = hooks.opener();
+    return replaced != nullptr ? replaced : &opener_;
+  }
+  bp::FileChooser* chooser(hooks::LinuxHooks& hooks) {
+    auto* replaced = hooks.fileChooser();
+    return replaced != nullptr ? replaced : &desktopFiles_;
+  }
+
+  desktop::QtWindowHost& window_;
+  AppDialogs dialogs_;
+  AppDownloadNotices notices_;
+  DesktopOpener opener_;
+  DesktopFiles desktopFiles_{window_};
+  desktop::QtClipboard clipboard_;
+  bp::ChromiumBrowserPlugin plugin_;
+};
+
+}  // namespace
+
+std::unique_ptr<EarlyEngine> launchEngineEarly(hooks::LinuxHooks& hooks) {
+  return std::make_unique<LaunchedEngine>(hooks);
+}
+
+std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
+                                                        desktop::QtWindowHost& window,
+                                                        std::unique_ptr<EarlyEngine> engine,
+                                                        hooks::LinuxHooks& hooks) {
+  std::shared_ptr<EarlyEngine> given = std::move(engine);
+  auto launched = std::dynamic_pointer_cast<LaunchedEngine>(given);
+  if (!launched) launched = std::make_shared<LaunchedEngine>(hooks);
+  return std::make_unique<ChromiumPluginHandle>(native, window, std::move(launched), hooks);
+}
+
+}  // namespace qv::app

@@ -1,0 +1,140 @@
+// The process entry on Windows: registers the Windows platform services, starts the toolkit
+// in a Win32 window painted with Direct2D and runs the shell's root view. The only place that
+// knows the concrete pieces of the Windows program.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "app/windows/webview2_wiring.h"
+#include "desktop/win32/direct2d/factories.h"
+#include "desktop/win32/direct2d/font_collection.h"
+#include "desktop/win32/direct2d/image_assets.h"
+#include "desktop/win32/direct2d/painter.h"
+#include "desktop/win32/direct2d/program_folder.h"
+#include "desktop/win32/direct2d/text_layout.h"
+#include "desktop/win32/direct2d_window_painter.h"
+#include "desktop/win32/win32_event_loop.h"
+#include "desktop/win32/win32_window_host.h"
+#include "hooks/windows/windows_hooks.h"
+#include "platform/services.h"
+#include "platform/windows/connectivity/connectivity_windows.h"
+#include "platform/windows/registrations.h"
+#include "platform/windows/wide_text.h"
+#include "shell/screens/shell_environment.h"
+#include "shell/shell_exit.h"
+#include "shell/system_appearance.h"
+#include "shell/utils/shell_services.h"
+#include "shell/velmora_app.h"
+#include "toolkit/channels/messenger.h"
+#include "toolkit/runtime/log.h"
+#include "toolkit/ui/ui_runtime.h"
+
+namespace {
+
+using namespace qv;
+
+// The one image the shell draws; a program without it is broken, so start-up stops.
+constexpr const char* kLogoAsset = "assets/branding/logo_dark.png";
+
+// A program started from a console or a test writes to it; one started from the desktop has
+// no console, and its user sees a message box instead.
+void reportStartFailure(const std::string& message) {
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+    runtime::logLine(message);
+    std::fflush(stderr);
+    return;
+  }
+  const std::wstring text = platform::windows_platform::wideFromUtf8(message);
+  MessageBoxW(nullptr, text.c_str(), L"Quorvane", MB_OK | MB_ICONERROR);
+}
+
+// What the window draws with: fonts and images shipped beside the exe. Throws Error naming
+// the file that fails to load.
+struct Drawing {
+  direct2d::Factories factories;
+  direct2d::FontCollection fonts;
+  direct2d::TextLayouts text;
+  direct2d::DirectWriteTextMeasurer measurer;
+  direct2d::ImageAssets images;
+
+  explicit Drawing(const std::filesystem::path& folder)
+      : fonts(factories.dwrite(), direct2d::shippedFontFiles(folder)),
+        text(factories.dwrite(), fonts),
+        measurer(text),
+        images(factories.wic(), folder) {
+    fonts.requireFamily(direct2d::kIconFontFamily);
+    images.load(kLogoAsset);
+  }
+};
+
+// The browser keeps its profile beside the preferences. Without a folder for it no plugin
+// serves the channels, and the shell shows that it cannot start the browser.
+std::unique_ptr<app::WebView2Wiring> startBrowser(platform::Services& services,
+                                                  channels::Endpoint& native,
+                                                  desktop::Win32WindowHost& window) {
+  try {
+    const auto folder = services.pathProvider().userDataFolder() / L"WebView2";
+    return std::make_unique<app::WebView2Wiring>(native, window, folder);
+  } catch (const std::exception& e) {
+    runtime::log("no browser: ", e.what());
+    return nullptr;
+  }
+}
+
+int run() {
+  // What the test flavour adds; nothing in a release build.
+  const auto flavour = hooks::WindowsHooks::make();
+  platform::Services services;
+  platform::windows_platform::installBaseServices(services);
+  const auto registrations = platform::windows_platform::registrations();
+  platform::registerServices(services, registrations, std::cout);
+  shell::ShellServices::install(&services);
+
+  desktop::Win32EventLoop loop;
+  runtime::LoopScope loopScope(loop);
+  Drawing drawing(direct2d::programFolder());
+  desktop::Win32WindowHost window(loop, drawing.measurer);
+  direct2d::Painter painter(drawing.factories, drawing.text, drawing.images, window.textures());
+  window.setPainter(std::make_unique<desktop::Direct2DWindowPainter>(drawing.factories, painter));
+  ui::UiRuntime ui(window);
+  window.setClient(ui);
+
+  channels::Messenger messenger;
+  const auto browser = startBrowser(services, messenger.native(), window);
+  platform::WindowsConnectivitySource connectivity(loop);
+  const shell::ShellEnvironment environment{&messenger.shell(), &connectivity};
+  shell::ShellEnvironment::install(&environment);
+
+  window.setPresentObserver([&](const graphics::DisplayList& frame) {
+    if (browser) browser->framePresented(frame);
+    flavour->framePresented(frame);
+  });
+  shell::requestSystemAppearance();
+  ui.setRoot(ui::make<shell::VelmoraApp>());
+  flavour->beforeShow(ui);
+  window.show();
+  const int status = loop.run();
+  shell::endShell(ui, loop);
+  shell::ShellEnvironment::install(nullptr);
+  shell::ShellServices::install(nullptr);
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  // Before the first window, so every window of the process follows its monitor's scale.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  try {
+    return run();
+  } catch (const std::exception& e) {
+    reportStartFailure(e.what());
+    return 1;
+  }
+}

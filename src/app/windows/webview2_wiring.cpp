@@ -1,0 +1,75 @@
+#include "app/windows/webview2_wiring.h"
+
+#include <cmath>
+
+#include "browser_plugin/webview2/adapter/runtime_loader.h"
+#include "browser_plugin/webview2/adapter/window_composition.h"
+#include "desktop/common/texture_placements.h"
+#include "desktop/win32/win32_window_host.h"
+
+namespace qv::app {
+namespace {
+
+using browser_plugin::webview2::CompositionHost;
+using browser_plugin::webview2::PixelPoint;
+using browser_plugin::webview2::Visibility;
+
+// The window's composition tree, made when the first view needs it: a system without
+// DirectComposition still starts and shows its messages.
+class LazyComposition final : public CompositionHost {
+ public:
+  explicit LazyComposition(HWND window) : window_(window) {}
+
+  HWND window() const override { return window_; }
+  IDCompositionDevice& device() override { return tree().device(); }
+  IDCompositionVisual& viewLayer() override { return tree().viewLayer(); }
+
+ private:
+  browser_plugin::webview2::WindowComposition& tree() {
+    if (!tree_) tree_ = std::make_unique<browser_plugin::webview2::WindowComposition>(window_);
+    return *tree_;
+  }
+
+  HWND window_;
+  std::unique_ptr<browser_plugin::webview2::WindowComposition> tree_;
+};
+
+}  // namespace
+
+// Texture ids are the window's, so the frames' DrawTexture ops name the views.
+class WebView2Wiring::Slots final : public browser_plugin::webview2::TextureSlots {
+ public:
+  explicit Slots(desktop::Win32WindowHost& window) : window_(window) {}
+  std::int64_t reserve() override { return window_.textures().registerTexture(); }
+  void release(std::int64_t id) override { window_.textures().unregisterTexture(id); }
+
+ private:
+  desktop::Win32WindowHost& window_;
+};
+
+WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowHost& window,
+                               const std::filesystem::path& userDataFolder)
+    : slots_(std::make_unique<Slots>(window)),
+      runtime_(browser_plugin::webview2::RuntimeLoader::besideExecutable(),
+               userDataFolder.wstring(), std::make_shared<LazyComposition>(window.window())),
+      plugin_(native, runtime_, *slots_) {}
+
+WebView2Wiring::~WebView2Wiring() = default;
+
+void WebView2Wiring::framePresented(const graphics::DisplayList& frame) {
+  std::set<std::int64_t> shown;
+  for (const auto& placement : desktop::texturePlacements(frame)) {
+    const PixelPoint origin{
+        static_cast<std::int32_t>(std::lround(placement.rect.left * frame.devicePixelRatio)),
+        static_cast<std::int32_t>(std::lround(placement.rect.top * frame.devicePixelRatio))};
+    const bool visible = placement.cover == desktop::TextureCover::uncovered;
+    runtime_.place(placement.textureId, origin, visible ? Visibility::shown : Visibility::hidden);
+    if (visible) shown.insert(placement.textureId);
+  }
+  for (const std::int64_t id : shown_) {
+    if (!shown.contains(id)) runtime_.place(id, PixelPoint{}, Visibility::hidden);
+  }
+  shown_ = std::move(shown);
+}
+
+}  // namespace qv::app

@@ -1,0 +1,44 @@
+#pragma once
+
+// The Windows program's browser: the WebView2 plugin on the native side of the channels, its
+// views composed over the window where the window paints their textures.
+
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "browser_plugin/webview2/adapter/webview2_runtime.h"
+#include "browser_plugin/webview2/channels/webview2_plugin.h"
+#include "toolkit/channels/messenger.h"
+#include "toolkit/graphics/display_list.h"
+
+namespace qv::desktop {
+class Win32WindowHost;
+}
+
+namespace qv::app {
+
+class WebView2Wiring {
+ public:
+  // The browsers keep their profile in userDataFolder. The window is borrowed for the
+  // wiring's life.
+  WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowHost& window,
+                 const std::filesystem::path& userDataFolder);
+  ~WebView2Wiring();
+  WebView2Wiring(const WebView2Wiring&) = delete;
+  WebView2Wiring& operator=(const WebView2Wiring&) = delete;
+
+  // Shows each view where the frame paints its texture, and only while nothing paints over
+  // it; hides the views the frame no longer paints.
+  void framePresented(const graphics::DisplayList& frame);
+
+ private:
+  class Slots;
+
+  std::unique_ptr<Slots> slots_;
+  browser_plugin::webview2::WebView2Runtime runtime_;
+  browser_plugin::webview2::WebView2Plugin plugin_;
+  std::set<std::int64_t> shown_;
+};
+
+}  // namespace qv::app

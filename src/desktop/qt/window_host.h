@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QImage>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "desktop/common/frame_pacer.h"
+#include "desktop/common/keyboard_dispatch.h"
+#include "desktop/qt/asset_images.h"
+#include "desktop/qt/painter.h"
+#include "desktop/qt/text_layout.h"
+#include "desktop/qt/texture_registry.h"
+#include "host/keyboard.h"
+#include "host/window_state.h"
+#include "toolkit/runtime/event_loop.h"
+#include "toolkit/ui/window_host.h"
+
+class QTimer;
+class QWindow;
+
+namespace qv::desktop {
+
+inline constexpr graphics::Size kInitialWindowSize{1280, 800};
+
+// The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
+// metrics, pointer and key input, and owns the images and external textures it draws.
+// UI thread only, except textures(), whose members are safe from any thread.
+class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
+ public:
+  explicit QtWindowHost(runtime::EventLoop& loop);
+  ~QtWindowHost() override;
+  QtWindowHost(const QtWindowHost&) = delete;
+  QtWindowHost& operator=(const QtWindowHost&) = delete;
+
+  // The client gets metrics, input and frame calls from here on; borrowed for the host's life.
+  void setClient(ui::WindowClient& client);
+  // Shows the window at its initial size; its first exposure draws the first frame.
+  void show();
+
+  // ui::WindowHost
+  void requestFrame() override;
+  void present(const graphics::DisplayList& frame) override;
+  graphics::TextMeasurer& textMeasurer() override { return measurer_; }
+  void setCursor(graphics::MouseCursor cursor) override;
+  void handlePlatformRequest(const ui::PlatformRequest& request) override;
+
+  // host::KeyboardRoute
+  void claim(host::KeyboardSink& sink) override;
+  void release() override;
+  int heldModifiers() const override { return modifiers_; }
+  void showCaret(std::int64_t textureId, std::optional<graphics::Rect> caret) override;
+
+  TextureRegistry& textures() { return textures_; }
+  AssetImages& images() { return images_; }
+  // What the window shows now, in device pixels (null before the first frame).
+  QImage grab() const;
+  // One pixel of what the window shows now, at a point in device pixels; none before the
+  // first frame or outside the window. Cheap enough to call after every frame.
+  std::optional<QRgb> pixelAt(int x, int y) const;
+  // Frames presented so far.
+  std::uint64_t presentedFrames() const { return presented_; }
+  // Called when the window is minimised or shown again; one listener, none to remove it.
+  void setShowingListener(std::function<void(host::WindowShown)> listener) {
+    showingChanged_ = std::move(listener);
+  }
+  // Called when the window becomes the active one or stops being it; one listener, none to
+  // remove it.
+  void setActivityListener(std::function<void(host::WindowFocus)> listener) {
+    activityChanged_ = std::move(listener);
+  }
+  // Called when the mouse leaves the window; one listener, none to remove it.
+  void setPointerLeaveListener(std::function<void()> listener) {
+    pointerLeft_ = std::move(listener);
+  }
+  // Called after each presented frame with what it showed; one observer, none to remove it.
+  void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
+    presentObserver_ = std::move(observer);
+  }
+  QWindow& window();
+  // The window's number where the windowing system names windows by number (X11), for
+  // another program's dialog to stay over it; none elsewhere.
+  std::optional<unsigned long long> nativeWindowNumber();
+
+ private:
+  class Window;
+  friend class Window;
+
+  void drawNow();
+  // Draws at the next turn of the loop, or later when the frames so far are ahead of the 60 Hz
+  // schedule (FramePacer): a new page frame shows at once, and nothing draws faster than a
+  // display shows.
+  void scheduleDraw();
+  // Tells the client the window's size and pixel ratio when they changed; true then.
+  bool syncMetrics();
+  void leave();
+  void updateSinkView(const graphics::DisplayList& frame);
+  void placeCaret(const graphics::DisplayList& frame);
+  // Tells the input method something it asks about changed, if the window has the keyboard.
+  void updateInputMethod(Qt::InputMethodQueries what);
+
+  TextureRegistry textures_;
+  AssetImages images_;
+  DisplayListPainter painter_;
+  QtTextMeasurer measurer_;
+  std::unique_ptr<Window> window_;
+  ui::WindowClient* client_ = nullptr;
+  KeyboardDispatch keys_;
+  int modifiers_ = 0;
+  FramePacer pacer_;
+  bool needsFrame_ = true;  // the backing store holds nothing current
+  std::optional<graphics::MouseCursor> cursor_;
+  std::optional<std::pair<graphics::Size, double>> metrics_;
+  std::uint64_t presented_ = 0;
+  std::unique_ptr<QTimer> drawTimer_;
+  std::function<void(const graphics::DisplayList&)> presentObserver_;
+  std::function<void()> pointerLeft_;
+  std::function<void(host::WindowShown)> showingChanged_;
+  std::function<void(host::WindowFocus)> activityChanged_;
+  // The claimant's caret: in its texture, and where the latest frame shows it.
+  std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
+  std::optional<graphics::Rect> caretShown_;
+  host::WindowShown showing_ = host::WindowShown::shown;
+};
+
+}  // namespace qv::desktop
