@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "browser_plugin/webview2/adapter/hresult.h"
+#include "platform/windows/com_object.h"
 #include "platform/windows/com_ptr.h"
 
 namespace qv::browser_plugin::webview2 {
 
 template <class T>
 using ComPtr = com::ComPtr<T>;
+using com::ComObject;
 
 // The object's other interface, which it must have.
 template <class U, class T>

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "browser_plugin/webview2/adapter/com_object.h"
+#include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/webview2_sdk.h"
 
 namespace qv::browser_plugin::webview2 {

@@ -9,7 +9,6 @@
 #include <string>
 #include <type_traits>
 
-#include "browser_plugin/webview2/adapter/com_object.h"
 #include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/webview2_sdk.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"

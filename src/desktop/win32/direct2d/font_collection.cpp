@@ -1,8 +1,11 @@
+// First of all: the DirectWrite interface ids below are defined here, no library has them.
+#include <initguid.h>
+
 #include "desktop/win32/direct2d/font_collection.h"
 
-#include <atomic>
 #include <system_error>
 
+#include "platform/windows/com_object.h"
 #include "platform/windows/wide_text.h"
 #include "toolkit/runtime/errors.h"
 
@@ -11,26 +14,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // Hands DirectWrite the files of one collection, one after the other.
-class FileEnumerator final : public IDWriteFontFileEnumerator {
+class FileEnumerator final
+    : public com::ComObject<IDWriteFontFileEnumerator, IID_IDWriteFontFileEnumerator> {
  public:
   FileEnumerator(IDWriteFactory& factory, const std::vector<fs::path>& files)
       : factory_(factory), files_(files) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDWriteFontFileEnumerator)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE MoveNext(BOOL* hasCurrent) override {
     current_.reset();
@@ -49,7 +37,6 @@ class FileEnumerator final : public IDWriteFontFileEnumerator {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   IDWriteFactory& factory_;
   const std::vector<fs::path>& files_;
   std::size_t next_ = 0;
@@ -57,25 +44,10 @@ class FileEnumerator final : public IDWriteFontFileEnumerator {
 };
 
 // The collection's key is unused: each collection has a loader of its own.
-class FileListLoader final : public IDWriteFontCollectionLoader {
+class FileListLoader final
+    : public com::ComObject<IDWriteFontCollectionLoader, IID_IDWriteFontCollectionLoader> {
  public:
   explicit FileListLoader(const std::vector<fs::path>& files) : files_(files) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == __uuidof(IUnknown) || iid == __uuidof(IDWriteFontCollectionLoader)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE CreateEnumeratorFromKey(IDWriteFactory* factory, const void*, UINT32,
                                                     IDWriteFontFileEnumerator** out) override {
@@ -84,7 +56,6 @@ class FileListLoader final : public IDWriteFontCollectionLoader {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
   const std::vector<fs::path>& files_;
 };
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "browser_plugin/webview2/adapter/com_object.h"
 #include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/composition_host.h"
 #include "browser_plugin/webview2/adapter/environment.h"

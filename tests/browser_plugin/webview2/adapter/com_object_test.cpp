@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <string>
 
-#include "browser_plugin/webview2/adapter/com_object.h"
 #include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/environment_options.h"
 #include "sdk_stubs.h"

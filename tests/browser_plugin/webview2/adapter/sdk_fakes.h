@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "browser_plugin/webview2/adapter/com_object.h"
 #include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/event_handlers.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"

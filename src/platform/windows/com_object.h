@@ -4,10 +4,11 @@
 
 #include <atomic>
 
-namespace qv::browser_plugin::webview2 {
+namespace qv::com {
 
-// The IUnknown side of an object of ours that implements one SDK interface. It is created
-// with one reference (see makeCom) and deletes itself when the last one goes.
+// The IUnknown side of an object of ours that implements one COM interface, for every Windows
+// module. It is created with one reference (ComPtr::adopt takes it over) and deletes itself
+// when the last one goes.
 template <class Interface, const IID& kInterfaceId>
 class ComObject : public Interface {
  public:
@@ -36,8 +37,8 @@ class ComObject : public Interface {
   virtual ~ComObject() = default;
 
  private:
-  // The runtime may call from its own threads.
+  // The system may call from threads of its own.
   std::atomic<ULONG> references_{1};
 };
 
-}  // namespace qv::browser_plugin::webview2
+}  // namespace qv::com

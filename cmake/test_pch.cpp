@@ -1,0 +1,1 @@
+// Only here to carry the test programs' precompiled header (see CMakeLists.txt).
