@@ -53,6 +53,21 @@ double ucsColourfulness(double m) {
   return 1.0 / 0.0228 * std::log(1.0 + 0.0228 * m);
 }
 
+// The appearance, with its CAM16-UCS coordinates.
+Cam16 withUcs(double hue, double chroma, double j, double q, double m, double s,
+              double hueRadians) {
+  const double mstar = ucsColourfulness(m);
+  return Cam16{hue,
+               chroma,
+               j,
+               q,
+               m,
+               s,
+               ucsLightness(j),
+               mstar * std::cos(hueRadians),
+               mstar * std::sin(hueRadians)};
+}
+
 }  // namespace
 
 ViewingConditions ViewingConditions::make(const Vec3& whitePoint, double adaptingLuminance,
@@ -119,16 +134,7 @@ Cam16 Cam16::fromXyz(const Vec3& xyz, const ViewingConditions& vc) {
   const double chroma = alpha * std::sqrt(j / 100.0);
   const double m = chroma * vc.fLRoot;
   const double s = 50.0 * std::sqrt(alpha * vc.c / (vc.aw + 4.0));
-  const double mstar = ucsColourfulness(m);
-  return Cam16{hue,
-               chroma,
-               j,
-               q,
-               m,
-               s,
-               ucsLightness(j),
-               mstar * std::cos(hueRadians),
-               mstar * std::sin(hueRadians)};
+  return withUcs(hue, chroma, j, q, m, s, hueRadians);
 }
 
 Cam16 Cam16::fromJch(double j, double chroma, double hue, const ViewingConditions& vc) {
@@ -137,16 +143,7 @@ Cam16 Cam16::fromJch(double j, double chroma, double hue, const ViewingCondition
   const double alpha = chroma / std::sqrt(j / 100.0);
   const double s = 50.0 * std::sqrt(alpha * vc.c / (vc.aw + 4.0));
   const double hueRadians = hue * kPi / 180.0;
-  const double mstar = ucsColourfulness(m);
-  return Cam16{hue,
-               chroma,
-               j,
-               q,
-               m,
-               s,
-               ucsLightness(j),
-               mstar * std::cos(hueRadians),
-               mstar * std::sin(hueRadians)};
+  return withUcs(hue, chroma, j, q, m, s, hueRadians);
 }
 
 Vec3 Cam16::toXyz(const ViewingConditions& vc) const {
