@@ -1,11 +1,7 @@
 #include "app/linux/chromium_wiring.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "browser_plugin/chromium/chromium_browser_plugin.h"

@@ -61,6 +61,7 @@ std::optional<std::string> PosixFileAccess::read(const std::filesystem::path& pa
   std::string bytes;
   const int error = readWholeFile(path, maxSize, bytes);
   if (error == ENOENT) return std::nullopt;
+  if (error == EFBIG) throw FileTooLarge();
   if (error != 0) throw Error(std::strerror(error));
   return bytes;
 }
@@ -70,7 +71,7 @@ void PosixFileAccess::writeAtomically(const std::filesystem::path& path,
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   ensureFolder(folder);
 
-  std::string pattern = (folder / (path.filename().string() + ".tmp-XXXXXX")).string();
+  std::string pattern = (folder / (path.filename().string() + kTemporaryInfix + "XXXXXX")).string();
   Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
   if (fd.get() < 0) throw systemError("Cannot create a temporary file in", folder, errno);
   const std::filesystem::path temporary = pattern;

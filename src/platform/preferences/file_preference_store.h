@@ -20,8 +20,11 @@ class FilePreferenceStoreFactory final : public PreferenceStoreFactory {
   FilePreferenceStoreFactory(std::filesystem::path file,
                              std::unique_ptr<PreferenceFileAccess> access);
 
-  // A missing file is an empty store; a file that exists but cannot be read or decoded
-  // fails the opening with a message naming it, and is never written over.
+  // A missing file is an empty store. A file that does not decode (or is too large to be
+  // one) is renamed to "<name>.damaged" (or ".damaged-N"), reported as an unhandled error and
+  // replaced by an empty store. A file that exists but cannot be read fails the opening with
+  // a message naming it, and is never written over. Temporary files that killed writers
+  // left beside the file are removed.
   runtime::Pending<std::shared_ptr<PreferenceStore>> open() override;
 
   // Synchronous form of open(), for callers without a loop.

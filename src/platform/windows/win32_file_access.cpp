@@ -15,7 +15,6 @@ namespace {
 
 // The same words as on Linux, so that a message reads alike on both systems.
 constexpr const char* kIsAFolder = "Is a directory";
-constexpr const char* kTooLarge = "File too large";
 
 Error fileError(const std::string& what, const std::filesystem::path& path, DWORD code) {
   return win32Error(what + " " + quotedPath(path), code);
@@ -40,7 +39,8 @@ void ensureFolder(const std::filesystem::path& folder) {
 // had the same id is skipped by the caller.
 std::filesystem::path temporaryName(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
-  auto name = path.filename().wstring() + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+  auto name = path.filename().wstring() + std::filesystem::path(kTemporaryInfix).wstring() +
+              std::to_wstring(GetCurrentProcessId()) + L"-" +
               std::to_wstring(counter++);
   return path.parent_path() / name;
 }
@@ -74,7 +74,7 @@ std::optional<std::string> Win32FileAccess::read(const std::filesystem::path& pa
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) throw Error(kIsAFolder);
   if (GetFileType(file.get()) != FILE_TYPE_DISK) throw Error("Not a regular file");
   const auto size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  if (size > maxSize) throw Error(kTooLarge);
+  if (size > maxSize) throw FileTooLarge();
 
   std::string bytes;
   char buffer[8192];
@@ -85,7 +85,7 @@ std::optional<std::string> Win32FileAccess::read(const std::filesystem::path& pa
     }
     if (n == 0) break;
     // The file may grow while it is read.
-    if (bytes.size() + n > maxSize) throw Error(kTooLarge);
+    if (bytes.size() + n > maxSize) throw FileTooLarge();
     bytes.append(buffer, n);
   }
   return bytes;

@@ -19,6 +19,18 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+// Boost.URL reads any run of digits as a port; an address's port is a number from 1 to 65535
+// (leading zeros allowed, as browsers read them). An empty port means the scheme's own.
+bool portInRange(std::string_view port) {
+  unsigned long value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+    if (value > 65535) return false;
+  }
+  return port.empty() || value >= 1;
+}
+
 }  // namespace
 
 const std::string& UrlPolicy::homeHost() {
@@ -55,6 +67,7 @@ bool UrlPolicy::isAllowed(std::string_view url) {
   if (kind == boost::urls::host_type::ipv6 || kind == boost::urls::host_type::ipvfuture)
     return false;
   if (!uri.has_authority()) return false;
+  if (uri.has_port() && !portInRange(uri.port())) return false;
   const auto host = lower(uri.encoded_host());
   const auto& allowed = allowedHosts();
   return std::find(allowed.begin(), allowed.end(), host) != allowed.end();

@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/path_text.h"
 #include "platform/preferences/preference_file.h"
@@ -13,6 +15,7 @@
 #include "support/temp_folder.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/test_loop.h"
+#include "toolkit/runtime/unhandled.h"
 
 namespace qv::platform {
 namespace {
@@ -115,7 +118,20 @@ TEST(FilePreferenceStore, AStoreOutlivesItsFactory) {
   EXPECT_EQ(factoryFor(file).openNow()->getString("k"), "v");
 }
 
-TEST(FilePreferenceStore, AFileThatCannotBeReadOrDecodedIsRefusedAndLeftAsItWas) {
+// The unhandled-error reports made while it lives.
+class CapturedReports {
+ public:
+  CapturedReports()
+      : previous_(runtime::setUnhandledErrorHandler(
+            [this](std::exception_ptr e) { texts.push_back(textForm(e)); })) {}
+  ~CapturedReports() { runtime::setUnhandledErrorHandler(std::move(previous_)); }
+  std::vector<std::string> texts;
+
+ private:
+  runtime::UnhandledErrorHandler previous_;
+};
+
+TEST(FilePreferenceStore, ADamagedFileIsKeptAsideAndTheStoreStartsAfresh) {
   const auto valid = encodePreferences({{"k", std::string("v")}});
   const std::string truncated(valid.begin(), valid.end() - 1);
   const std::string tooLarge(kMaxPreferenceFileSize + 1, 'x');
@@ -132,22 +148,70 @@ TEST(FilePreferenceStore, AFileThatCannotBeReadOrDecodedIsRefusedAndLeftAsItWas)
   for (const auto& c : cases) {
     TempFolder temp;
     const auto file = temp / kPreferencesFileName;
+    auto aside = file;
+    aside += ".damaged";
     writeRaw(file, c.bytes);
-    auto factory = factoryFor(file);
-    try {
-      factory.openNow();
-      ADD_FAILURE() << c.name << " was opened";
-    } catch (const Error& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "The preferences file " + quotedPath(file) + " cannot be read: " + c.reason)
-          << c.name;
-    }
+    CapturedReports reports;
     runtime::TestLoop loop;
-    auto opened = factory.open();
-    ASSERT_TRUE(opened.failed());
-    EXPECT_THAT(textForm(opened.error()), HasSubstr(pathText(file)));
-    EXPECT_TRUE(contents(file) == c.bytes) << c.name << ": the file is never written over";
+    auto opened = factoryFor(file).open();
+    ASSERT_FALSE(opened.failed()) << c.name;
+    auto store = opened.peek();
+    EXPECT_FALSE(store->getString("k")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(file)) << c.name;
+    EXPECT_TRUE(contents(aside) == c.bytes) << c.name << ": the damaged file is kept whole";
+    EXPECT_EQ(reports.texts,
+              std::vector<std::string>{"The preferences file " + quotedPath(file) +
+                                       " cannot be read: " + c.reason + "; it is kept as " +
+                                       quotedPath(aside) + " and the preferences start afresh"})
+        << c.name;
+    ASSERT_TRUE(setNow(*store, "k", std::string("fresh"))) << c.name;
+    EXPECT_EQ(factoryFor(file).openNow()->getString("k"), "fresh") << c.name;
   }
+}
+
+TEST(FilePreferenceStore, AnEarlierDamagedFileIsNeverWrittenOver) {
+  TempFolder temp;
+  const auto file = temp / kPreferencesFileName;
+  auto first = file;
+  first += ".damaged";
+  auto second = file;
+  second += ".damaged-2";
+  writeRaw(first, "kept from before");
+  writeRaw(file, "damaged now");
+  CapturedReports reports;
+  EXPECT_FALSE(factoryFor(file).openNow()->getString("k"));
+  EXPECT_EQ(contents(first), "kept from before");
+  EXPECT_EQ(contents(second), "damaged now");
+  ASSERT_EQ(reports.texts.size(), 1u);
+  EXPECT_THAT(reports.texts[0], HasSubstr(quotedPath(second)));
+}
+
+TEST(FilePreferenceStore, OldTemporaryFilesOfKilledWritersAreRemovedAndRecentOnesKept) {
+  TempFolder temp;
+  const auto file = temp / kPreferencesFileName;
+  const auto named = [&](const std::string& tail) {
+    auto p = file;
+    p += std::string(kTemporaryInfix) + tail;
+    return p;
+  };
+  const auto old = named("old");
+  const auto recent = named("recent");
+  const auto oldFolder = named("folder");
+  const auto unrelated = temp / "other.tmp-old";
+  writeRaw(old, "left by a killed writer");
+  writeRaw(recent, "a write in progress elsewhere");
+  writeRaw(unrelated, "someone else's");
+  std::filesystem::create_directory(oldFolder);
+  const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const auto& p : {old, unrelated, oldFolder}) std::filesystem::last_write_time(p, longAgo);
+  const auto valid = encodePreferences({{"k", std::string("v")}});
+  writeRaw(file, std::string(valid.begin(), valid.end()));
+
+  EXPECT_EQ(factoryFor(file).openNow()->getString("k"), "v");
+  EXPECT_FALSE(std::filesystem::exists(old));
+  EXPECT_TRUE(std::filesystem::exists(recent));
+  EXPECT_TRUE(std::filesystem::exists(unrelated));
+  EXPECT_TRUE(std::filesystem::is_directory(oldFolder));
 }
 
 TEST(FilePreferenceStore, APathThatIsNotAFileIsRefused) {
