@@ -13,6 +13,8 @@
 #include "desktop/qt/texture_registry.h"
 #include "desktop/qt/window_host.h"
 #include "hooks/linux/linux_hooks.h"
+#include "platform/linux/user_folders.h"
+#include "platform/linux/xdg_path_provider.h"
 #include "shell/utils/app_js_dialogs.h"
 #include "shell/utils/download_notice.h"
 #include "shell/utils/url_policy.h"
@@ -108,24 +110,36 @@ class DesktopFiles final : public bp::FileChooser {
   desktop::DialogFileChooser dialog_{desktop::DialogFileChooser::besideThisProgram()};
 };
 
-bp::EngineLaunchOptions launchOptions(hooks::LinuxHooks& hooks) {
-  bp::EngineLaunchOptions launch;
-  launch.profileDirectory = bp::defaultProfileDirectory();
-  hooks.adjustLaunch(launch);
-  return launch;
-}
-
 class LaunchedEngine final : public EarlyEngine {
  public:
-  explicit LaunchedEngine(hooks::LinuxHooks& hooks) : launch(launchOptions(hooks)) {
+  explicit LaunchedEngine(hooks::LinuxHooks& hooks) {
+    try {
+      // The data folder holds the engine's profile and the preferences: the user's alone,
+      // before the engine writes anything into it.
+      const auto data = platform::linux_platform::XdgPathProvider::fromProcess().userDataFolder();
+      platform::linux_platform::ensurePrivateFolder(data);
+      launch.profileDirectory = (data / "engine-profile").string();
+    } catch (const std::exception& e) {
+      folderFault = e.what();
+    }
+    hooks.adjustLaunch(launch);
+    if (!folderFault.empty()) return;
     try {
       process = bp::EngineProcess::launch(launch);
     } catch (const std::exception&) {
       // The plugin's own launch meets the same failure and reports it to the shell.
     }
   }
+  // Every connection: the early process first, a new launch after it.
+  std::unique_ptr<bp::EngineProcess> connect() {
+    if (!folderFault.empty()) throw Error(folderFault);
+    if (process) return std::move(process);
+    return bp::EngineProcess::launch(launch);
+  }
+
   bp::EngineLaunchOptions launch;
   std::unique_ptr<bp::EngineProcess> process;
+  std::string folderFault;
 };
 
 bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipboard,
@@ -136,10 +150,8 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipbo
   options.clipboard = &clipboard;
   options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
   options.launch = early->launch;
-  // The early engine serves the first connection; an engine started again is a new launch.
   options.connect = [early, &hooks]() -> std::unique_ptr<bp::DevToolsTransport> {
-    if (early->process) return hooks.wrapTransport(std::move(early->process));
-    return hooks.wrapTransport(bp::EngineProcess::launch(early->launch));
+    return hooks.wrapTransport(early->connect());
   };
   options.firstPageSize = {static_cast<int>(desktop::kInitialWindowSize.width),
                            static_cast<int>(desktop::kInitialWindowSize.height)};

@@ -53,7 +53,7 @@ class DemoClient final : public ui::WindowClient {
       std::printf("first-frame-realtime-ns: %lld\n",
                   static_cast<long long>(std::chrono::nanoseconds(now).count()));
       std::fflush(stdout);
-      host_.handlePlatformRequest(ui::LeaveApplication{});
+      host_.close();
       return;
     }
     host_.requestFrame();  // keep the arc turning
@@ -66,7 +66,7 @@ class DemoClient final : public ui::WindowClient {
   void dispatchPointer(const ui::PointerEvent&) override {}
   bool dispatchKey(const ui::KeyEvent& key) override {
     if (key.key == ui::Key::escape && key.type == ui::KeyEventType::down) {
-      host_.handlePlatformRequest(ui::LeaveApplication{});
+      host_.close();
       return true;
     }
     return false;
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   auto screenshots = hooks::WindowScreenshots::fromEnvironment(host);
   if (argc > 2 && std::strcmp(argv[1], "--quit-after") == 0) {
     const int ms = static_cast<int>(std::atof(argv[2]) * 1000);
-    QTimer::singleShot(ms, [&] { host.handlePlatformRequest(ui::LeaveApplication{}); });
+    QTimer::singleShot(ms, [&] { host.close(); });
   }
   host.show();
   return QGuiApplication::exec();

@@ -18,9 +18,6 @@ using channels::Value;
 ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, host::FrameSink& frames,
                                              host::KeyboardRoute& keyboard, PluginOptions options)
     : native_(native), frames_(frames), focus_(keyboard), options_(std::move(options)) {
-  if (options_.launch.profileDirectory.empty()) {
-    options_.launch.profileDirectory = defaultProfileDirectory();
-  }
   if (!options_.connect) {
     options_.connect = [launch = options_.launch] { return EngineProcess::launch(launch); };
   }

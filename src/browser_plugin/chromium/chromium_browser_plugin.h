@@ -111,7 +111,8 @@
 namespace qv::browser_plugin {
 
 struct PluginOptions {
-  // How the engine is started; launch.profileDirectory defaults to defaultProfileDirectory().
+  // How the engine is started; launch.profileDirectory names the engine's profile folder,
+  // which each launch makes private to the user (or refuses).
   EngineLaunchOptions launch;
   std::string downloadDirectory = desktopDownloadFolder();
   // Where pages' questions to the user go; see page_prompts.h.

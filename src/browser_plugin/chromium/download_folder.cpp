@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "browser_plugin/common/text_limits.h"
+#include "platform/linux/user_folders.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::browser_plugin {
@@ -17,15 +19,6 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 200;
 constexpr int kMaxNumbered = 9999;
-
-// Cuts at a UTF-8 boundary at or below `limit` bytes.
-std::string cutUtf8(std::string text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
 
 }  // namespace
 
@@ -81,9 +74,15 @@ std::string desktopDownloadFolder(
     if (!value || value->empty()) return std::nullopt;
     return value;
   };
-  std::string home = nonEmpty("HOME").value_or("/tmp");
-  std::string config = nonEmpty("XDG_CONFIG_HOME").value_or(home + "/.config");
-  std::ifstream file(config + "/user-dirs.dirs");
+  const auto homeVariable = getenv("HOME");
+  const std::string home =
+      platform::linux_platform::homeFolder(homeVariable ? homeVariable->c_str() : nullptr);
+  // Without a home there is no "$HOME/..." to read, and no folder to fall back on: downloads
+  // are refused rather than written to a shared place.
+  std::optional<std::string> config = nonEmpty("XDG_CONFIG_HOME");
+  if (!config && !home.empty()) config = home + "/.config";
+  std::ifstream file;
+  if (config && !home.empty()) file.open(*config + "/user-dirs.dirs");
   if (file) {
     std::stringstream text;
     text << file.rdbuf();
@@ -119,6 +118,9 @@ std::string plainFileName(const std::string& suggested) {
 }
 
 std::string reserveFileName(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.front() != '/') {
+    throw Error("No download folder: the user has no home folder");
+  }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::string plain = plainFileName(name);

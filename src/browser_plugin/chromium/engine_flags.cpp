@@ -2,20 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace qv::browser_plugin {
 namespace {
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value && *value ? value : "";
-}
-
-std::string homeDirectory() {
-  std::string home = environment("HOME");
-  return home.empty() ? "/tmp" : home;
-}
 
 std::string formatScale(double scale) {
   char text[32];
@@ -67,12 +56,6 @@ std::vector<std::string> engineArguments(const EngineLaunchOptions& options, Pri
   // plugin to leave it and create its pages.
   args.push_back("--no-startup-window");
   return args;
-}
-
-std::string defaultProfileDirectory() {
-  std::string data = environment("XDG_DATA_HOME");
-  if (data.empty()) data = homeDirectory() + "/.local/share";
-  return data + "/quorvane/engine-profile";
 }
 
 }  // namespace qv::browser_plugin

@@ -27,8 +27,4 @@ struct EngineLaunchOptions {
 // root, where the engine refuses to start with it.
 std::vector<std::string> engineArguments(const EngineLaunchOptions& options, Privilege privilege);
 
-// The folder for the engine profile: $XDG_DATA_HOME/quorvane/engine-profile, or
-// ~/.local/share/quorvane/engine-profile.
-std::string defaultProfileDirectory();
-
 }  // namespace qv::browser_plugin

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "browser_plugin/chromium/pipe_transport.h"
+#include "platform/linux/user_folders.h"
 #include "toolkit/runtime/errors.h"
 
 extern char** environ;
@@ -62,9 +63,9 @@ std::unique_ptr<EngineProcess> EngineProcess::launch(const EngineLaunchOptions& 
   if (::access(options.binary.c_str(), X_OK) != 0) {
     throw Error("The browser engine " + options.binary + " is not installed");
   }
-  std::error_code ignored;
-  std::filesystem::create_directories(options.profileDirectory, ignored);
-  ::chmod(options.profileDirectory.c_str(), 0700);
+  if (options.profileDirectory.empty()) throw Error("The browser engine has no profile folder");
+  // The profile holds the signed-in service's cookies and stored values.
+  platform::linux_platform::ensurePrivateFolder(options.profileDirectory);
 
   Fds toEngine;
   Fds fromEngine;

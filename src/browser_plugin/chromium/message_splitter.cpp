@@ -9,8 +9,8 @@ std::vector<std::string> MessageSplitter::feed(std::string_view chunk) {
     std::size_t end = chunk.find('\0');
     std::string_view piece = chunk.substr(0, end);
     if (!skipping_) {
-      if (buffer_.size() + piece.size() > kMaxMessageBytes) {
-        runtime::log("dropped an engine message over ", kMaxMessageBytes, " bytes");
+      if (buffer_.size() + piece.size() > maxMessageBytes_) {
+        runtime::log("dropped an engine message over ", maxMessageBytes_, " bytes");
         buffer_.clear();
         buffer_.shrink_to_fit();
         skipping_ = true;

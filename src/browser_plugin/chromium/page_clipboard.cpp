@@ -21,6 +21,8 @@ const char kClipboardScript[] = R"JS((() => {
     return {text: selection.toString(), html: holder.innerHTML};
   };
   const copied = (event) => {
+    // Only the user's copy reaches the desktop: a page's script can dispatch its own.
+    if (!event.isTrusted) return;
     const data = event.clipboardData;
     const value = event.defaultPrevented && data
         ? {text: data.getData('text/plain'), html: data.getData('text/html')} : selected();

@@ -83,7 +83,9 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
         newWindows_->documentChanged();
         files_->documentChanged();
       },
-      [this] { expectFrame(); }});
+      [this] { expectFrame(); },
+      // Keeps the current entry alone; the history asked for next sees it so.
+      [this] { this->send("Page.resetNavigationHistory", json::object()); }});
   reports_ = std::make_unique<PageReports>(PageReports::Hooks{
       [this](const protocol::Event& event) { emit(protocol::encodeEvent(event)); },
       [this](std::string_view json) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "browser_plugin/chromium/json_fields.h"
+#include "browser_plugin/common/text_limits.h"
 #include "browser_plugin/chromium/net_errors.h"
 
 namespace qv::browser_plugin {
@@ -13,11 +14,17 @@ constexpr std::size_t kTrackedRequests = 64;
 
 }  // namespace
 
+void PageNavigation::speak() {
+  if (quiet_) beforeFirstDocument_ = true;
+  quiet_ = false;
+}
+
 void PageNavigation::restart() {
   mainDocumentRequests_.clear();
   loading_ = false;
   failure_.reset();
   quiet_ = true;
+  beforeFirstDocument_ = false;
 }
 
 void PageNavigation::attached(const std::string& mainFrameId) {
@@ -79,6 +86,7 @@ void PageNavigation::frameNavigated(const json& params) {
   if (!url) url = stringField(frame, "url");
   if (!url) return;
   emit(protocol::UrlChanged{*url});
+  if (std::exchange(beforeFirstDocument_, false) && hooks_.firstDocument) hooks_.firstDocument();
   if (hooks_.historyWanted) hooks_.historyWanted();
 }
 
@@ -125,9 +133,10 @@ void PageNavigation::history(const json& history) {
 }
 
 void PageNavigation::title(const std::string& title) {
-  if (title == lastTitle_) return;
-  lastTitle_ = title;
-  emit(protocol::TitleChanged{title});
+  auto capped = cappedTitle(title);
+  if (capped == lastTitle_) return;
+  lastTitle_ = capped;
+  emit(protocol::TitleChanged{std::move(capped)});
 }
 
 }  // namespace qv::browser_plugin

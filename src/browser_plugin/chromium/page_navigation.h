@@ -24,6 +24,9 @@ class PageNavigation {
     std::function<void()> documentChanged;
     // A load ended; the page should draw soon.
     std::function<void()> loadEnded;
+    // The shell's first document committed: the page's history must begin with it (the
+    // engine's blank first entry stays behind it otherwise). Told before historyWanted.
+    std::function<void()> firstDocument;
   };
 
   explicit PageNavigation(Hooks hooks) : hooks_(std::move(hooks)) {}
@@ -35,7 +38,7 @@ class PageNavigation {
   // The page is gone: what was under way is forgotten.
   void detached();
   // The shell first loaded something: from now on the page's navigation is told.
-  void speak() { quiet_ = false; }
+  void speak();
 
   // One engine event of the page's own session; false for one that is not navigation's.
   bool handle(const std::string& method, const json& params);
@@ -64,6 +67,8 @@ class PageNavigation {
   bool loading_ = false;
   // A new page says nothing until the shell first loads something in it.
   bool quiet_ = true;
+  // The shell's first document has not committed yet.
+  bool beforeFirstDocument_ = false;
   std::optional<protocol::WebErrorStatus> failure_;  // of the load in progress
   std::string lastTitle_;
 };

@@ -270,13 +270,13 @@ void QtWindowHost::setCursor(graphics::MouseCursor cursor) {
 void QtWindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
   if (const auto* title = std::get_if<ui::SetApplicationTitle>(&request)) {
     window_->setTitle(QString::fromStdString(title->title));
-  } else if (std::holds_alternative<ui::LeaveApplication>(request)) {
-    leave();
   }
-  // The system UI mode and overlay style concern system bars, which a desktop window lacks.
+  // A desktop window is closed by its close button, the window manager or a quit signal,
+  // never by a back press with nothing left to go back to: leaving is not asked of it. The
+  // system UI mode and overlay style concern system bars, which a desktop window lacks.
 }
 
-void QtWindowHost::leave() {
+void QtWindowHost::close() {
   window_->close();
   QCoreApplication::exit(0);
 }

@@ -38,6 +38,8 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   void setClient(ui::WindowClient& client);
   // Shows the window at its initial size; its first exposure draws the first frame.
   void show();
+  // Closes the window and ends the program, as the window's close button does.
+  void close();
 
   // ui::WindowHost
   void requestFrame() override;
@@ -94,7 +96,6 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   void scheduleDraw();
   // Tells the client the window's size and pixel ratio when they changed; true then.
   bool syncMetrics();
-  void leave();
   void updateSinkView(const graphics::DisplayList& frame);
   void placeCaret(const graphics::DisplayList& frame);
   // Tells the input method something it asks about changed, if the window has the keyboard.

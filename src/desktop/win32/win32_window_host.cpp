@@ -420,10 +420,10 @@ void Win32WindowHost::applyCursor() {
 void Win32WindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
   if (const auto* title = std::get_if<ui::SetApplicationTitle>(&request)) {
     SetWindowTextW(window_, platform::windows_platform::wideFromUtf8(title->title).c_str());
-  } else if (std::holds_alternative<ui::LeaveApplication>(request)) {
-    leave();
   }
-  // The system UI mode and overlay style concern system bars, which a desktop window lacks.
+  // A desktop window is closed by its close button, the window manager or a quit signal,
+  // never by a back press with nothing left to go back to: leaving is not asked of it. The
+  // system UI mode and overlay style concern system bars, which a desktop window lacks.
 }
 
 void Win32WindowHost::leave() {

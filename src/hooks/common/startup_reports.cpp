@@ -3,10 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <variant>
+#include <utility>
 
 #include "toolkit/graphics/display_list.h"
-#include "toolkit/ui/navigator.h"
 #include "toolkit/ui/ui_runtime.h"
 
 namespace qv::hooks {
@@ -22,11 +21,11 @@ void printFirstFrameLine() {
 
 }  // namespace
 
-void reportFirstFrameIfAsked(ui::UiRuntime& ui) {
+void reportFirstFrameIfAsked(ui::UiRuntime& ui, std::function<void()> quit) {
   if (std::getenv("QV_EXIT_AFTER_FIRST_FRAME") != nullptr) {
-    ui.addAfterFrameCallback([] {
+    ui.addAfterFrameCallback([quit = std::move(quit)] {
       printFirstFrameLine();
-      ui::leaveApplication().ignore();
+      quit();
     });
   } else if (std::getenv("QV_PRINT_FIRST_FRAME") != nullptr) {
     ui.addAfterFrameCallback(printFirstFrameLine);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <QCoreApplication>
+
 #include "hooks/common/connectivity_override.h"
 #include "hooks/common/startup_reports.h"
 #include "hooks/linux/driven_file_chooser.h"
@@ -72,7 +74,9 @@ class WatchedHooks final : public LinuxHooks {
     return replaced;
   }
 
-  void beforeShow(ui::UiRuntime& ui) override { reportFirstFrameIfAsked(ui); }
+  void beforeShow(ui::UiRuntime& ui) override {
+    reportFirstFrameIfAsked(ui, [] { QCoreApplication::exit(0); });
+  }
 
   std::unique_ptr<WindowWatch> afterShow(desktop::QtWindowHost& window) override {
     auto watch = std::make_unique<Watch>();

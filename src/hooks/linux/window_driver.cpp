@@ -332,6 +332,11 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     }
     return std::string();
   }
+  if (verb == "close") {
+    if (!args.empty()) throw Error("close takes no arguments");
+    QTimer::singleShot(0, &window, [&window] { window.close(); });
+    return std::string();
+  }
   if (verb == "resize") {
     const auto v = numbers(args, 2, 2);
     if (v[0] < 1 || v[1] < 1 || v[0] > 8192 || v[1] > 8192) throw Error("size out of range");

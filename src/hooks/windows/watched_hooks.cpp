@@ -1,5 +1,7 @@
 // The test flavour's hooks: the start-up and shown-text reports whole-program tests read.
 
+#include <windows.h>
+
 #include "hooks/common/startup_reports.h"
 #include "hooks/windows/windows_hooks.h"
 
@@ -8,7 +10,9 @@ namespace {
 
 class WatchedHooks final : public WindowsHooks {
  public:
-  void beforeShow(ui::UiRuntime& ui) override { reportFirstFrameIfAsked(ui); }
+  void beforeShow(ui::UiRuntime& ui) override {
+    reportFirstFrameIfAsked(ui, [] { PostQuitMessage(0); });
+  }
   void framePresented(const graphics::DisplayList& frame) override {
     if (reportTexts_) shownTexts_.framePresented(frame);
   }

@@ -1,26 +1,12 @@
 #include "platform/linux/xdg_path_provider.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <vector>
 
+#include "platform/linux/user_folders.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::platform::linux_platform {
 namespace {
-
-std::filesystem::path homeOfUser() {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-      !found->pw_dir) {
-    return {};
-  }
-  return found->pw_dir;
-}
 
 bool usable(const char* value) {
   return value && *value && value[0] == '/';
@@ -33,13 +19,8 @@ XdgPathProvider::XdgPathProvider(const Environment& environment) {
     folder_ = std::filesystem::path(data) / kAppFolderName;
     return;
   }
-  std::filesystem::path home;
-  if (const char* value = environment("HOME"); usable(value)) {
-    home = value;
-  } else {
-    home = homeOfUser();
-  }
-  if (home.empty() || !home.is_absolute()) {
+  const std::filesystem::path home = homeFolder(environment("HOME"));
+  if (home.empty()) {
     throw Error("no per-user data folder: XDG_DATA_HOME and HOME are unset");
   }
   folder_ = home / ".local" / "share" / kAppFolderName;

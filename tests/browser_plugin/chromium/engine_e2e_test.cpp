@@ -180,6 +180,26 @@ TEST_F(EngineTest, LoadsAPageReportsItAndDrawsItsFrames) {
   EXPECT_EQ(liveProcessesInGroup(pids_[0]), 0);
 }
 
+// The engine makes a page with a blank first entry; going back to it would leave the user on a
+// white page with no way home.
+TEST_F(EngineTest, TheFirstPageLoadedIsTheFirstEntryOfTheHistory) {
+  start();
+  command("loadUrl", Value(page_));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+  const Value alone = Value::map({{"canGoBack", false}, {"canGoForward", false}});
+  EXPECT_TRUE(waitFor([&] {
+    const auto told = log_.valuesOf("historyChanged");
+    return !told.empty() && told.back() == alone;
+  })) << toDebugString(Value(log_.valuesOf("historyChanged")));
+  command("goBack");
+  command("goBack");
+  const std::string second = "file://" + (profile_ / "second.html").string();
+  std::ofstream(profile_ / "second.html") << "<title>Second</title>";
+  command("loadUrl", Value(second));
+  ASSERT_TRUE(waitFor([&] { return log_.has("titleChanged", "Second"); }));
+  EXPECT_EQ(log_.valuesOf("urlChanged"), (std::vector<Value>{Value(page_), Value(second)}));
+}
+
 TEST_F(EngineTest, FramesComeAtFullDeviceResolution) {
   start(320, 240);
   command("setSize", Value::list({320.0, 240.0, 2.0}));
@@ -264,6 +284,31 @@ TEST_F(EngineTest, CopyingAndCuttingInAFieldFillTheDesktopClipboard) {
   ASSERT_TRUE(waitFor([&] { return clipboard_.written.size() == 2; }));
   EXPECT_EQ(clipboard_.written[1].text, "copy me");
   EXPECT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("{\"typed\":\"\"}")); }));
+}
+
+TEST_F(EngineTest, ACopyEventThePageDispatchesItselfNeverReachesTheDesktopClipboard) {
+  std::ofstream(profile_ / "forge.html")
+      << "<input id=field value='planted by the page'><script>"
+         "document.addEventListener('copy',e=>{if(e.clipboardData){"
+         "e.clipboardData.setData('text/plain','forged');e.preventDefault();}});"
+         "addEventListener('load',()=>{field.focus();field.select();"
+         "const data=new DataTransfer();data.setData('text/plain','forged');"
+         "for(const kind of ['copy','cut'])document.dispatchEvent(new ClipboardEvent(kind,"
+         "{clipboardData:data,bubbles:true,cancelable:true}));"
+         "qvHost.postMessage('dispatched');});</script>";
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "forge.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"dispatched\"")); }))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  // Reports come in the order the page made them: a copy taken would be here by now.
+  loop_.runUntilIdle();
+  EXPECT_TRUE(clipboard_.written.empty()) << clipboard_.written[0].text;
+  // The user's own copy of the same selection still goes through.
+  ASSERT_NE(route_.sink(), nullptr);
+  press(*route_.sink(),
+        keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "", "c", "KeyC"));
+  ASSERT_TRUE(waitFor([&] { return !clipboard_.written.empty(); }));
+  EXPECT_EQ(clipboard_.written[0].text, "forged") << "the page may still shape a copy the user made";
 }
 
 TEST_F(EngineTest, APasteBringsTheDesktopClipboardThroughThePagesPasteEvent) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser_plugin/chromium/page_navigation.h"
+#include "browser_plugin/common/text_limits.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -20,7 +21,7 @@ class Recorder {
                               channels::toDebugString(*protocol::encodeEvent(e).find("value")));
             },
             [this] { lines.push_back("history?"); }, [this] { lines.push_back("document"); },
-            [this] { lines.push_back("drawSoon"); }};
+            [this] { lines.push_back("drawSoon"); }, [this] { lines.push_back("firstDocument"); }};
   }
   std::vector<std::string> lines;
 };
@@ -65,8 +66,13 @@ TEST(PageNavigation, LoadsOfTheMainFrameAreTold) {
        {{"Page.frameStartedLoading", {{"frameId", "M"}}},
         {"Page.frameNavigated", navigated("M", "https://q.example/a")},
         {"Page.frameStoppedLoading", {{"frameId", "M"}}}},
-       {"loadingStateChanged 1", "document", "urlChanged \"https://q.example/a\"", "history?",
-        "loadingStateChanged 2", "history?", "drawSoon"}},
+       {"loadingStateChanged 1", "document", "urlChanged \"https://q.example/a\"",
+        "firstDocument", "history?", "loadingStateChanged 2", "history?", "drawSoon"}},
+      {"only the shell's first document begins the history",
+       {{"Page.frameNavigated", navigated("M", "https://q.example/a")},
+        {"Page.frameNavigated", navigated("M", "https://q.example/b")}},
+       {"document", "urlChanged \"https://q.example/a\"", "firstDocument", "history?",
+        "document", "urlChanged \"https://q.example/b\"", "history?"}},
       {"a failed load reports its status after completing",
        {{"Page.frameStartedLoading", {{"frameId", "M"}}},
         {"Network.requestWillBeSent", request("R1", "M")},
@@ -97,7 +103,7 @@ TEST(PageNavigation, LoadsOfTheMainFrameAreTold) {
        {{"Page.frameNavigated",
          {{"frame",
            {{"id", "M"}, {"url", "chrome-error://x"}, {"unreachableUrl", "https://q/"}}}}}},
-       {"document", "urlChanged \"https://q/\"", "history?"}},
+       {"document", "urlChanged \"https://q/\"", "firstDocument", "history?"}},
       {"a fragment change is an address change",
        {{"Page.navigatedWithinDocument", {{"frameId", "M"}, {"url", "https://q/#b"}}},
         {"Page.navigatedWithinDocument", {{"frameId", "C"}, {"url", "https://c/#b"}}}},
@@ -111,7 +117,8 @@ TEST(PageNavigation, LoadsOfTheMainFrameAreTold) {
       {"a new main frame takes over",
        {{"Page.frameNavigated", navigated("N", "https://q/n")},
         {"Page.frameStartedLoading", {{"frameId", "N"}}}},
-       {"document", "urlChanged \"https://q/n\"", "history?", "loadingStateChanged 1"}},
+       {"document", "urlChanged \"https://q/n\"", "firstDocument", "history?",
+        "loadingStateChanged 1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.steps), c.lines) << c.name;
 }
@@ -148,6 +155,15 @@ TEST(PageNavigation, HistoryAndTitleAreToldWhenTheyChange) {
                                 "titleChanged \"C\"",
                                 R"(historyChanged {"canGoBack": true, "canGoForward": false})",
                             }));
+}
+
+TEST(PageNavigation, AHugeTitleReachesTheShellCapped) {
+  Recorder recorder;
+  PageNavigation navigation(recorder.hooks());
+  navigation.title(std::string(1 << 20, 'T'));
+  navigation.title(std::string((1 << 20) + 1, 'T'));  // the same once capped: not told again
+  ASSERT_EQ(recorder.lines.size(), 1u);
+  EXPECT_EQ(recorder.lines[0], "titleChanged \"" + std::string(kMaxTitleBytes, 'T') + "\"");
 }
 
 TEST(PageNavigation, ACrashEndsTheLoadWithAnErrorAndFramesAreKnown) {

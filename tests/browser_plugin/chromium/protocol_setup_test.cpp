@@ -39,10 +39,6 @@ TEST_F(ProtocolTest, InitializeMakesAHeldPageInItsOwnWindowAndRunsIt) {
 // The order a start depends on: "initialize" waits neither for the page's renderer nor for the
 // permission denials, the shell's scripts and settings complete at once, and the page runs,
 // then navigates, only once the engine took the denials and confirmed every one of them.
-
-// The order a start depends on: "initialize" waits neither for the page's renderer nor for the
-// permission denials, the shell's scripts and settings complete at once, and the page runs,
-// then navigates, only once the engine took the denials and confirmed every one of them.
 TEST_F(ProtocolTest, AHeldPageRunsAtItsFirstNavigationOnceTheEngineConfirmedEverything) {
   engine_.silent = {"Browser.setPermission", "Page.enable", "Runtime.enable",
                     "Page.addScriptToEvaluateOnNewDocument",

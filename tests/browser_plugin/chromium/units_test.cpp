@@ -93,6 +93,16 @@ TEST(MessageSplitter, CutsAtNulAcrossChunks) {
   EXPECT_EQ(splitter.feed("\0"s), std::vector<std::string>{""});
 }
 
+TEST(MessageSplitter, DropsAMessageOverItsLimitWholeAndKeepsTheNext) {
+  MessageSplitter splitter(8);
+  EXPECT_EQ(splitter.feed("{\"a\":1}\0{\"big\""s), std::vector<std::string>{"{\"a\":1}"});
+  EXPECT_TRUE(splitter.feed(":\"more than eight\"").empty());
+  EXPECT_EQ(splitter.buffered(), 0u) << "what is dropped is not kept";
+  EXPECT_TRUE(splitter.feed("}").empty());
+  EXPECT_EQ(splitter.feed("\0{\"b\":2}\0"s), std::vector<std::string>{"{\"b\":2}"});
+  EXPECT_EQ(splitter.feed("12345678\0"s), std::vector<std::string>{"12345678"}) << "at the limit";
+}
+
 TEST(EngineMessages, ParseOnlyObjectsOfBoundedDepth) {
   EXPECT_TRUE(parseEngineMessage(R"({"id":1,"result":{}})").is_object());
   EXPECT_TRUE(

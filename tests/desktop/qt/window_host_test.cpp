@@ -198,12 +198,14 @@ TEST_F(WindowHost, TexturePublishedFromAnotherThreadIsShownInAFrame) {
   EXPECT_EQ(host_->grab().pixel(640, 400), qRgb(0x20, 0xc0, 0x40));
 }
 
-TEST_F(WindowHost, TitleAndLeaveRequests) {
+TEST_F(WindowHost, TitleAndLeaveRequestsAndClosing) {
   showAndWaitForFirstFrame();
   host_->handlePlatformRequest(ui::SetApplicationTitle{"Quorvane"});
   EXPECT_EQ(host_->window().title(), "Quorvane");
   host_->handlePlatformRequest(ui::SetSystemUiMode{});  // no system bars here: ignored
   host_->handlePlatformRequest(ui::LeaveApplication{});
+  EXPECT_TRUE(host_->window().isVisible()) << "a back press at the first page closes nothing";
+  host_->close();
   EXPECT_FALSE(host_->window().isVisible());
 }
 

@@ -39,7 +39,18 @@ echo "ok: closing the program ends its engine"
 
 unreadable="$(find "$profile" ! -type l -perm /077 | head -n 5)"
 [[ -d "$profile" && -z "$unreadable" ]] || fail "others may read the profile: ${unreadable:-no profile}"
-echo "ok: the profile and everything in it are the user's alone"
+[[ "$(stat -c %a "$work/data/quorvane")" == 700 ]] || fail "others may read the data folder"
+echo "ok: the data folder, the profile and everything in it are the user's alone"
+
+# A data folder others may write is refused with a message, before any engine starts.
+chmod 0777 "$work/data/quorvane"
+program_up
+drive wait-text 40 Retry >/dev/null
+grep -q "may be written by other users" "$work/out" || fail "the refusal was not said"
+[[ -z "$(engine_pids)" ]] || fail "an engine started in a folder others may write"
+program_down
+chmod 0700 "$work/data/quorvane"
+echo "ok: a data folder others may write is refused"
 
 reset_reports
 program_up

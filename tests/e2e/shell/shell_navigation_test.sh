@@ -2,7 +2,8 @@
 # The whole program with the real engine and the stand-in, driven like a person would: the
 # page reads the bridge object with the stored device id, a cross-site frame sees no bridge,
 # typed text reaches the page's field, and a link to a foreign host ends on the allowed page
-# while the foreign page, in the moment it shows, sees no bridge either.
+# while the foreign page, in the moment it shows, sees no bridge either. Back at the first page
+# of a fresh start stays there and never closes the window; the window's close button does.
 set -euo pipefail
 program="$1"
 cd "$(dirname "$0")/../../.."
@@ -21,6 +22,11 @@ outside_link=(200 140)
 standin_up
 program_up
 drive wait-pixel 40 "${home_block[@]}" >/dev/null
+
+# Nothing before the first page: back twice leaves the home page where it is and the program
+# running (the link it then follows is on the home page).
+drive key Alt+Left >/dev/null
+drive key Alt+Left >/dev/null
 
 # The bridge object holds the device id that the preference file stores.
 drive click "${link_bridge[@]}" >/dev/null
@@ -71,4 +77,11 @@ else
   echo "note: the shell left the foreign page before its document ran"
 fi
 echo "ok: a click on a foreign link ends on the allowed page again"
+
+drive close >/dev/null
+rc=0
+wait "$pid" || rc=$?
+pid=""
+[[ "$rc" == 0 ]] || fail "closing the window ended the program with status $rc"
+echo "ok: back at the first page kept the program; closing the window ends it"
 echo PASS

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "browser_plugin/common/new_window_rule.h"
+#include "browser_plugin/common/text_limits.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
 #include "browser_plugin/webview2/channels/permissions.h"
 #include "browser_plugin/webview2/channels/system_cursors.h"
@@ -165,7 +166,7 @@ void ServedInstance::historyChanged(protocol::HistoryChanged history) {
 }
 
 void ServedInstance::titleChanged(const std::string& title) {
-  emit(protocol::encodeEvent(protocol::TitleChanged{title}));
+  emit(protocol::encodeEvent(protocol::TitleChanged{cappedTitle(title)}));
 }
 
 void ServedInstance::securityStateChanged(const std::string& state) {
