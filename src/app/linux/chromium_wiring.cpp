@@ -35,11 +35,12 @@ class AppDialogs final : public bp::DialogPresenter {
       const bp::JsDialogRequest& request,
       std::function<void(const bp::JsDialogAnswer&)> answer) override {
     auto shown = showPageDialog(
-        {kindOf(request.kind), request.origin, request.message, request.defaultText},
+        {kindOf(request.kind), request.origin, request.message, request.defaultText,
+         request.offerToBlock},
         [answer = std::move(answer)](const PageDialogAnswer& a) {
           answer({a.choice == PageDialogChoice::accepted ? bp::JsDialogChoice::accept
                                                          : bp::JsDialogChoice::cancel,
-                  a.text});
+                  a.text, a.blockMore});
         });
     if (!shown) return nullptr;
     return std::make_unique<Shown>(std::move(shown));

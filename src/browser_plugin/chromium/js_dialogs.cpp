@@ -45,6 +45,11 @@ std::optional<JsDialogRequest> JsDialogs::decode(const json& params) {
   return request;
 }
 
+JsDialogAnswer JsDialogs::blockedAnswer(JsDialogKind kind) {
+  return {kind == JsDialogKind::beforeUnload ? JsDialogChoice::accept : JsDialogChoice::cancel,
+          {}};
+}
+
 JsDialogAnswer JsDialogs::unattendedAnswer(JsDialogKind kind) {
   bool accept = kind == JsDialogKind::alert || kind == JsDialogKind::beforeUnload;
   return {accept ? JsDialogChoice::accept : JsDialogChoice::cancel, {}};
@@ -68,6 +73,12 @@ void JsDialogs::opening(const std::string& session, const json& params) {
   }
   // The engine holds one dialog per page: a new one means the old one is gone.
   hide();
+  const auto admission = flood_.admit(runtime::EventLoop::current().now());
+  if (admission == DialogAdmission::answerUnasked) {
+    hooks_.answer(session, answerParams(blockedAnswer(request->kind)));
+    return;
+  }
+  request->offerToBlock = admission == DialogAdmission::showOfferingToBlock;
   session_ = session;
   std::weak_ptr<int> current = current_;
   int mine = *current_;
@@ -77,6 +88,8 @@ void JsDialogs::opening(const std::string& session, const json& params) {
     ++*now;
     JsDialogs* self = this;
     std::shared_ptr<ShownDialog> dialog = std::move(self->shown_);
+    if (a.blockMore) self->flood_.block();
+    self->flood_.ended(runtime::EventLoop::current().now());
     self->hooks_.answer(self->session_, answerParams(a));
     if (self->hooks_.shown) self->hooks_.shown(false);
     // Released in a later turn: this very call may come from inside it.
@@ -104,6 +117,7 @@ void JsDialogs::dismiss() {
 void JsDialogs::hide() {
   ++*current_;
   if (!shown_) return;
+  flood_.ended(runtime::EventLoop::current().now());
   shown_.reset();
   if (hooks_.shown) hooks_.shown(false);
 }

@@ -7,12 +7,15 @@
 
 #include "browser_plugin/chromium/devtools_client.h"
 #include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/dialog_flood_guard.h"
 
 namespace qv::browser_plugin {
 
 // The JavaScript dialogs of one page: each one the engine opens is shown to the user through
 // the presenter and the user's answer goes back to the engine; the page waits meanwhile.
-// Without a presenter, alerts and leaving a page are accepted and questions answered no.
+// Without a presenter, alerts and leaving a page are accepted and questions answered no. A
+// page that floods the user with dialogs can be stopped (DialogFloodGuard); its dialogs are
+// then answered by blockedAnswer() until its document changes.
 class JsDialogs {
  public:
   struct Hooks {
@@ -35,12 +38,17 @@ class JsDialogs {
   void closed();
   // The page is going: a dialog on screen is answered no and taken off.
   void dismiss();
+  // The main frame shows another document: its dialogs are welcome again.
+  void documentChanged() { flood_.documentChanged(); }
   bool isShown() const { return shown_ != nullptr; }
 
   // The request of a Page.javascriptDialogOpening, or absent when it does not decode.
   static std::optional<JsDialogRequest> decode(const json& params);
   // What a browser without anyone to ask answers.
   static JsDialogAnswer unattendedAnswer(JsDialogKind kind);
+  // What a page whose dialogs the user stopped is answered: no to its questions, and yes to
+  // leaving it, so that it cannot keep the user.
+  static JsDialogAnswer blockedAnswer(JsDialogKind kind);
   static json answerParams(const JsDialogAnswer& answer);
 
  private:
@@ -48,6 +56,7 @@ class JsDialogs {
 
   DialogPresenter* presenter_;
   Hooks hooks_;
+  DialogFloodGuard flood_;
   std::unique_ptr<ShownDialog> shown_;
   std::string session_;  // that asked for the dialog on screen
   // Tells an answer for a dialog that has gone from one for the dialog on screen.

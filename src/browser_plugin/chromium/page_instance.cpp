@@ -82,6 +82,7 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
       [this] {
         newWindows_->documentChanged();
         files_->documentChanged();
+        dialogs_->documentChanged();
       },
       [this] { expectFrame(); },
       // Keeps the current entry alone; the history asked for next sees it so.

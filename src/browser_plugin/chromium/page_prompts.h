@@ -20,6 +20,8 @@ struct JsDialogRequest {
   std::string message;
   std::string defaultText;  // prompt only
   std::string origin;       // who asks, as the user should read it ("https://host")
+  // The page opened dialogs in quick succession: offer the user to stop them.
+  bool offerToBlock = false;
 };
 
 enum class JsDialogChoice { accept, cancel };
@@ -27,6 +29,8 @@ enum class JsDialogChoice { accept, cancel };
 struct JsDialogAnswer {
   JsDialogChoice choice = JsDialogChoice::cancel;
   std::string text;  // what the user typed into a prompt
+  // The user chose that the page shows no more dialogs until it navigates.
+  bool blockMore = false;
 };
 
 // A dialog on screen. Destroying it takes it off screen without an answer.

@@ -1,12 +1,11 @@
 #include "browser_plugin/common/text_limits.h"
 
+#include "toolkit/channels/utf8_check.h"
+
 namespace qv::browser_plugin {
 
 std::string cutUtf8(std::string text, std::size_t limit) {
-  if (text.size() <= limit) return text;
-  std::size_t end = limit;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
+  text.resize(channels::utf8Prefix(text, limit).size());
   return text;
 }
 

@@ -19,6 +19,8 @@ struct PageDialog {
   std::string origin;  // who asks; empty when unknown
   std::string message;
   std::string defaultText;  // prompt only
+  // The page opened dialogs in quick succession: the user may stop its dialogs.
+  bool offerToBlock = false;
 };
 
 enum class PageDialogChoice { accepted, cancelled };
@@ -26,6 +28,8 @@ enum class PageDialogChoice { accepted, cancelled };
 struct PageDialogAnswer {
   PageDialogChoice choice = PageDialogChoice::cancelled;
   std::string text;  // prompt only
+  // The user chose that the page shows no more dialogs (the choice is then cancelled).
+  bool blockMore = false;
 };
 
 // A page's dialog on screen. Destroying it takes it away without an answer.
@@ -47,12 +51,16 @@ class ShownPageDialog {
 std::unique_ptr<ShownPageDialog> showPageDialog(
     const PageDialog& dialog, std::function<void(const PageDialogAnswer&)> onAnswer);
 
+// A page's message is shown up to this many bytes, cut at a character, with an ellipsis.
+inline constexpr std::size_t kMaxShownDialogMessage = 3000;
+
 // The texts a dialog shows.
 struct PageDialogTexts {
   std::string title;
   std::string message;
   std::string accept;
   std::string cancel;  // empty: no cancel action
+  std::string block;   // empty: not offered
 };
 PageDialogTexts pageDialogTexts(const PageDialog& dialog);
 

@@ -12,4 +12,8 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at);
 
 bool isValidUtf8(std::string_view text);
 
+// The longest start of text of at most maxBytes bytes that ends at a UTF-8 sequence boundary
+// (by lead bytes: text need not be well-formed).
+std::string_view utf8Prefix(std::string_view text, std::size_t maxBytes);
+
 }  // namespace qv::channels

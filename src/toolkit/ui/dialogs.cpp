@@ -157,6 +157,7 @@ class AlertDialogState final : public StateOf<AlertDialog> {
     for (std::size_t i = 0; i < configuration().actions.size(); ++i) {
       actionFocus_.push_back(std::make_shared<FocusNode>());
     }
+    if (configuration().rowAction) rowActionFocus_ = std::make_shared<FocusNode>();
     // Focus nodes join the tree with the first frame.
     std::weak_ptr<AlertDialogState> weak =
         std::static_pointer_cast<AlertDialogState>(shared_from_this());
@@ -193,6 +194,11 @@ class AlertDialogState final : public StateOf<AlertDialog> {
                                           field_)));
     }
     column.push_back(Box::gap(0, style.actionsGap));
+    if (c.rowAction) {
+      column.push_back(make<Stacked>(
+          StackAxis::row, std::vector<ElementPtr>{make<TextButton>(
+                              c.rowAction->label, c.rowAction->onPressed, rowActionFocus_)}));
+    }
     std::vector<ElementPtr> buttons;
     for (std::size_t i = 0; i < c.actions.size(); ++i) {
       buttons.push_back(
@@ -214,6 +220,7 @@ class AlertDialogState final : public StateOf<AlertDialog> {
   std::vector<std::shared_ptr<FocusNode>> focusOrder() const {
     std::vector<std::shared_ptr<FocusNode>> order;
     if (auto state = field_.stateAs<EditableTextFieldState>()) order.push_back(state->focusNode());
+    if (rowActionFocus_) order.push_back(rowActionFocus_);
     order.insert(order.end(), actionFocus_.begin(), actionFocus_.end());
     return order;
   }
@@ -267,6 +274,7 @@ class AlertDialogState final : public StateOf<AlertDialog> {
   }
 
   std::vector<std::shared_ptr<FocusNode>> actionFocus_;
+  std::shared_ptr<FocusNode> rowActionFocus_;
   GlobalKey field_;
   bool fieldFocused_ = false;
 };

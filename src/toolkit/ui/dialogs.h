@@ -32,14 +32,16 @@ class AlertDialog final : public StatefulElement {
  public:
   AlertDialog(std::string title, std::string message, std::vector<DialogAction> actions,
               std::size_t defaultAction, std::function<void()> onEscape,
-              std::optional<DialogTextInput> input = std::nullopt, ElementKey key = {})
+              std::optional<DialogTextInput> input = std::nullopt,
+              std::optional<DialogAction> rowAction = std::nullopt, ElementKey key = {})
       : StatefulElement(std::move(key)),
         title(std::move(title)),
         message(std::move(message)),
         actions(std::move(actions)),
         defaultAction(defaultAction),
         onEscape(std::move(onEscape)),
-        input(std::move(input)) {}
+        input(std::move(input)),
+        rowAction(std::move(rowAction)) {}
   std::shared_ptr<State> createState() const override;
   const std::string title;
   const std::string message;
@@ -47,6 +49,8 @@ class AlertDialog final : public StatefulElement {
   const std::size_t defaultAction;
   const std::function<void()> onEscape;
   const std::optional<DialogTextInput> input;
+  // An action with a long label, on a row of its own above the others.
+  const std::optional<DialogAction> rowAction;
 };
 
 // A Material snackbar at the bottom centre of the area with a close button; only its own

@@ -1,5 +1,6 @@
 // Pages that ask the user (dialogs, downloads, file inputs), against a scripted engine.
 
+#include "browser_plugin/common/dialog_flood_guard.h"
 #include "protocol_fixture.h"
 
 namespace qv::browser_plugin {
@@ -113,6 +114,41 @@ TEST_F(ProtocolTest, DialogsTheEngineClosesOrThatCannotBeShownAreNotLeftWaiting)
   ASSERT_EQ(answers().size(), answered + 2);
   EXPECT_EQ(answers().back().params, json({{"accept", false}}));
   EXPECT_EQ(answers().back().sessionId, "S1");
+}
+
+TEST_F(ProtocolTest, APageThatFloodsTheUserWithDialogsCanBeStoppedUntilItNavigates) {
+  start();
+  const auto open = [&](const char* type) {
+    page("Page.javascriptDialogOpening", {{"type", type}, {"message", "again"}});
+  };
+  open("alert");
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_FALSE(dialogs_.shown.back()->request.offerToBlock) << "a first dialog is just shown";
+  dialogs_.shown.back()->answer({JsDialogChoice::accept, ""});
+  loop_.advance(DialogFloodGuard::kWindow + std::chrono::seconds(1));
+  open("alert");
+  EXPECT_FALSE(dialogs_.shown.back()->request.offerToBlock) << "long after the last one";
+  dialogs_.shown.back()->answer({JsDialogChoice::accept, ""});
+  loop_.advance(std::chrono::milliseconds(200));
+  open("confirm");
+  ASSERT_EQ(dialogs_.shown.size(), 3u);
+  EXPECT_TRUE(dialogs_.shown.back()->request.offerToBlock) << "right after the last one";
+  dialogs_.shown.back()->answer({JsDialogChoice::cancel, "", /*blockMore=*/true});
+  loop_.runUntilIdle();
+
+  // Stopped: questions are answered no and leaving is allowed, with nothing on screen.
+  const auto answered = answers().size();
+  for (const char* type : {"alert", "confirm", "prompt", "beforeunload"}) open(type);
+  EXPECT_EQ(dialogs_.shown.size(), 3u);
+  ASSERT_EQ(answers().size(), answered + 4);
+  EXPECT_EQ(answers()[answered + 2].params, json({{"accept", false}}));
+  EXPECT_EQ(answers()[answered + 3].params, json({{"accept", true}, {"promptText", ""}}));
+
+  // A new document may ask again.
+  page("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"url", "https://a.test/next"}}}});
+  open("alert");
+  EXPECT_EQ(dialogs_.shown.size(), 4u);
+  EXPECT_FALSE(dialogs_.shown.back()->request.offerToBlock);
 }
 
 TEST_F(ProtocolTest, DownloadsLandUnderANumberedPlainNameAndTellTheUser) {

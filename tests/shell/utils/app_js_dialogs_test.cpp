@@ -124,6 +124,30 @@ TEST_F(PageDialogs, TextsNameWhoAsksAndLeavingIsTheAppsOwnQuestion) {
   EXPECT_EQ(leave.accept, "Leave");
 }
 
+TEST_F(PageDialogs, AFloodingPageCanBeStoppedAndALongMessageIsShortened) {
+  PageDialog flood{PageDialogKind::confirm, "https://a.test", "Again?", "", true};
+  auto shown = show(flood);
+  t.tap(byText("Don't allow this page to show more dialogs"));
+  t.pumpFrame();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->choice, PageDialogChoice::cancelled);
+  EXPECT_TRUE(answer->blockMore);
+  EXPECT_FALSE(t.exists(byType<ui::AlertDialog>()));
+
+  shown = show({PageDialogKind::confirm, "https://a.test", "Sure?", ""});
+  EXPECT_FALSE(t.exists(byText("Don't allow this page to show more dialogs")));
+  t.tap(byText("OK"));
+  t.pumpFrame();
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(answer->blockMore);
+
+  // Cut at a character: "é" is two bytes and would straddle the limit.
+  const std::string longMessage = std::string(kMaxShownDialogMessage - 1, 'x') + "\xC3\xA9" + "tail";
+  const auto texts = pageDialogTexts({PageDialogKind::alert, "", longMessage, ""});
+  EXPECT_EQ(texts.message, std::string(kMaxShownDialogMessage - 1, 'x') + "\u2026");
+  EXPECT_EQ(pageDialogTexts({PageDialogKind::alert, "", "short", ""}).message, "short");
+}
+
 TEST_F(PageDialogs, ADialogTakenAwayGivesNoAnswer) {
   auto shown = show({PageDialogKind::confirm, "https://a.test", "Sure?", ""});
   shown.reset();

@@ -142,6 +142,34 @@ TEST_F(Overlays, ADialogIsAsWideAsTheStyleAllowsInTheWindow) {
   }));
 }
 
+TEST_F(Overlays, ARowActionSitsAboveTheOthersAndTakesItsTurnInTheTabOrder) {
+  t.setWindowSize({800, 600});
+  navigator().showOverlay(
+      make<AlertDialog>("Title", "Message",
+                        std::vector<DialogAction>{{"OK", [this] { log->push_back("OK"); }}}, 0,
+                        [this] { log->push_back("escape"); }, std::nullopt,
+                        DialogAction{"A long action of its own",
+                                     [this] { log->push_back("row action"); }}),
+      OverlayKind::modal, [this] { log->push_back("back"); });
+  t.pumpFrame();
+  t.pumpFrame();
+  log->clear();
+  const auto buttons = t.findAll(byType<TextButton>());
+  ASSERT_EQ(buttons.size(), 2u);
+  const auto row = t.rectOf(byText("A long action of its own"));
+  const auto ok = t.rectOf(byText("OK"));
+  EXPECT_LT(row.top + row.height, ok.top + 0.01) << "above the actions";
+  EXPECT_NEAR(buttons[0]->box()->position.x + buttons[0]->box()->size.width,
+              buttons[1]->box()->position.x + buttons[1]->box()->size.width, 0.01)
+      << "at the end, like them";
+  EXPECT_EQ(focused(), "OK") << "the default action keeps the first focus";
+  t.pressKey(Key::tab);
+  EXPECT_EQ(focused(), "A long action of its own");
+  t.pressKey(Key::enter);
+  t.tap(byText("A long action of its own"));
+  EXPECT_THAT(*log, ElementsAre("row action", "row action"));
+}
+
 TEST_F(Overlays, ANoticeTakesOnlyItsOwnPointersAndClosesWithItsButton) {
   auto id = std::make_shared<OverlayId>(0);
   *id = navigator().showOverlay(make<Notice>("Saved",
