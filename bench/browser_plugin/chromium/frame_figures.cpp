@@ -394,7 +394,7 @@ class BareTargets final : public bp::PageTargets {
   void newWindow(const std::string&, const std::string&, const std::string&,
                  const std::string&) override {}
   void browserEvent(const std::string&, const json&) override {}
-  void engineGone() override { gone = true; }
+  void engineGone(const std::string&) override { gone = true; }
   bool gone = false;
 };
 

@@ -74,28 +74,25 @@ runtime::Pending<Value> ChromiumBrowserPlugin::handleGlobal(const channels::Meth
 }
 
 // The running engine's own word, rather than a second engine process at start-up asked for
-// its version. None when the engine is not installed or does not start.
+// its version. None when the engine is not installed; an engine that is there but does not
+// start fails the call with the cause, which the user must see rather than "not installed".
+// The shell asks at its start and at Retry: the engine starts at once.
 runtime::Pending<Value> ChromiumBrowserPlugin::engineVersion() {
   auto alive = alive_;
   if (::access(options_.launch.binary.c_str(), X_OK) != 0) co_return Value();
-  std::optional<std::string> version;
-  try {
-    auto started = ensureEngine();
-    co_await std::move(started);
-    if (!*alive || !engine_) co_return Value();
-    auto asked = engine_->client().send("Browser.getVersion");
-    json reply = co_await std::move(asked);
-    version = parseVersionOutput(stringField(reply, "product").value_or(""));
-  } catch (const std::exception& e) {
-    runtime::log("no engine version: ", e.what());
-  }
+  auto started = ensureEngine(StartReason::userAsked);
+  co_await std::move(started);
+  if (!*alive || !engine_) co_return Value();
+  auto asked = engine_->client().send("Browser.getVersion");
+  json reply = co_await std::move(asked);
+  auto version = parseVersionOutput(stringField(reply, "product").value_or(""));
   co_return version ? Value(*version) : Value();
 }
 
 void ChromiumBrowserPlugin::startEarly() {
   if (ahead_ || !instances_.empty()) return;
   auto instance = makeInstance();
-  auto attached = attachOnEngine(instance);
+  auto attached = attachOnEngine(instance, StartReason::needed);
   // Reported by the "initialize" that takes it.
   attached.then([] {}, [](std::exception_ptr) {});
   ahead_ = Ahead{instance, attached};
@@ -117,9 +114,9 @@ std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
 }
 
 runtime::Pending<void> ChromiumBrowserPlugin::attachOnEngine(
-    std::shared_ptr<PageInstance> instance) {
+    std::shared_ptr<PageInstance> instance, StartReason reason) {
   auto alive = alive_;
-  auto started = ensureEngine();
+  auto started = ensureEngine(reason);
   co_await std::move(started);
   if (!*alive) throw StateError("The browser plugin was closed");
   auto attached = instance->attach(engine_);
@@ -147,7 +144,7 @@ runtime::Pending<Value> ChromiumBrowserPlugin::initialize() {
   }
   if (!instance) {
     instance = makeInstance();
-    attached = attachOnEngine(instance);
+    attached = attachOnEngine(instance, StartReason::userAsked);
   }
   // Known to the plugin once attached: an engine started meanwhile must not attach it twice.
   try {
@@ -234,13 +231,22 @@ runtime::Pending<Value> ChromiumBrowserPlugin::handleInstance(std::int64_t textu
   if (engine_ && engine_->isAlive() && !starting_ && it->second->isAttached()) {
     return applyInstanceCommand(*it->second, call);
   }
-  return restartThenApply(textureId, call);
+  // A load is the user's (the shell's start, Retry, going home): the engine starts at once.
+  // Anything else waits out a failing engine's pause: applied to the page with no engine, it
+  // is kept (a size) or has nothing to reach (input), rather than starting one per command.
+  const bool load = call.method == protocol::methodOf(protocol::InstanceCommand{
+                                       protocol::command::LoadUrl{}});
+  if (!load && !starting_ && starts_.refusal(runtime::EventLoop::current().now())) {
+    return applyInstanceCommand(*it->second, call);
+  }
+  return restartThenApply(textureId, call, load ? StartReason::userAsked : StartReason::needed);
 }
 
 runtime::Pending<Value> ChromiumBrowserPlugin::restartThenApply(std::int64_t textureId,
-                                                                channels::MethodCall call) {
+                                                                channels::MethodCall call,
+                                                                StartReason reason) {
   auto alive = alive_;
-  co_await ensureEngine();
+  co_await ensureEngine(reason);
   if (!*alive) co_return Value();
   auto it = instances_.find(textureId);
   if (it == instances_.end()) co_return Value();
@@ -256,9 +262,15 @@ runtime::Pending<Value> ChromiumBrowserPlugin::restartThenApply(std::int64_t tex
 
 // ---- Engine ----
 
-runtime::Pending<void> ChromiumBrowserPlugin::ensureEngine() {
+runtime::Pending<void> ChromiumBrowserPlugin::ensureEngine(StartReason reason) {
   if (starting_) return *starting_;
   if (engine_ && engine_->isAlive()) return runtime::Pending<void>::done();
+  const auto now = runtime::EventLoop::current().now();
+  if (reason == StartReason::userAsked) starts_.userAsked();
+  if (auto refusal = starts_.refusal(now)) {
+    return runtime::Pending<void>::failure(EngineUnavailableError(*refusal));
+  }
+  starts_.started(now);
   auto start = startEngine();
   if (!start.isComplete()) starting_ = start;
   return start;
@@ -282,6 +294,9 @@ runtime::Pending<void> ChromiumBrowserPlugin::startEngine() {
   } catch (...) {
     if (*alive) {
       starting_.reset();
+      const std::string cause = textForm(std::current_exception());
+      runtime::log("the browser engine did not start: ", cause);
+      starts_.failed(runtime::EventLoop::current().now(), cause);
       retireEngine();
     }
     throw;
@@ -298,8 +313,10 @@ void ChromiumBrowserPlugin::retireEngine() {
   engine_.reset();
 }
 
-void ChromiumBrowserPlugin::engineGone() {
-  runtime::log("the browser engine went away");
+void ChromiumBrowserPlugin::engineGone(const std::string& why) {
+  runtime::log(why);
+  // An engine lost while it starts is that start's failure, counted there.
+  if (!starting_) starts_.ended(runtime::EventLoop::current().now(), why);
   retireEngine();
 }
 

@@ -96,6 +96,7 @@
 #include "browser_plugin/chromium/downloads.h"
 #include "browser_plugin/chromium/engine_flags.h"
 #include "browser_plugin/chromium/engine_session.h"
+#include "browser_plugin/chromium/engine_starts.h"
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/keyboard_focus.h"
 #include "browser_plugin/chromium/page_clipboard.h"
@@ -159,20 +160,25 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void setWindowFocus(host::WindowFocus focus);
 
  private:
+  // Who wants the engine: the program (a command, a page) or the user (a load, Retry).
+  enum class StartReason { needed, userAsked };
+
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
   runtime::Pending<channels::Value> initialize();
   runtime::Pending<channels::Value> engineVersion();
   std::shared_ptr<PageInstance> makeInstance();
   // The instance's page on the running engine, which it starts if it must.
-  runtime::Pending<void> attachOnEngine(std::shared_ptr<PageInstance> instance);
+  runtime::Pending<void> attachOnEngine(std::shared_ptr<PageInstance> instance,
+                                        StartReason reason);
   void dropInstance(const std::shared_ptr<PageInstance>& instance);
   void reclaimFocus();
   void dispose(std::int64_t textureId);
   runtime::Pending<channels::Value> handleInstance(std::int64_t textureId,
                                                    const channels::MethodCall& call);
   runtime::Pending<channels::Value> restartThenApply(std::int64_t textureId,
-                                                     channels::MethodCall call);
-  runtime::Pending<void> ensureEngine();
+                                                     channels::MethodCall call,
+                                                     StartReason reason);
+  runtime::Pending<void> ensureEngine(StartReason reason = StartReason::needed);
   runtime::Pending<void> startEngine();
   void retireEngine();
   void serveInstance(const std::shared_ptr<PageInstance>& instance);
@@ -183,7 +189,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void newWindow(const std::string& openerTargetId, const std::string& targetId,
                  const std::string& sessionId, const std::string& url) override;
   void browserEvent(const std::string& method, const json& params) override;
-  void engineGone() override;
+  void engineGone(const std::string& why) override;
 
   channels::Endpoint& native_;
   host::FrameSink& frames_;
@@ -194,6 +200,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   std::unique_ptr<PageClipboard> clipboard_;
   std::shared_ptr<EngineSession> engine_;
   std::optional<runtime::Pending<void>> starting_;
+  EngineStarts starts_;
   std::map<std::int64_t, std::shared_ptr<PageInstance>> instances_;
   // The page made by startEarly() for the first "initialize", with its attachment.
   struct Ahead {

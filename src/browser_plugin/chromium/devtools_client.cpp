@@ -148,8 +148,12 @@ void DevToolsClient::close() {
 void DevToolsClient::handleClosed() {
   if (!state_->open) return;
   state_->open = false;
-  failAll("The browser engine went away");
-  if (onClosed_) onClosed_();
+  std::string why = "The browser engine went away";
+  if (transport_) {
+    if (auto cause = transport_->endCause()) why += ": " + *cause;
+  }
+  failAll(why);
+  if (onClosed_) onClosed_(why);
 }
 
 void DevToolsClient::failAll(const std::string& why) {

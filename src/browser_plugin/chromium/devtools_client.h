@@ -65,7 +65,10 @@ class DevToolsClient {
   // dropped.
   void setEventHandler(const std::string& sessionId, EventHandler handler);
   void removeEventHandler(const std::string& sessionId);
-  void setClosedHandler(std::function<void()> handler) { onClosed_ = std::move(handler); }
+  // Told why the engine went, as far as the transport knows.
+  void setClosedHandler(std::function<void(const std::string& why)> handler) {
+    onClosed_ = std::move(handler);
+  }
 
   bool isOpen() const { return state_->open; }
   // Ends the connection now, whoever still holds the client: the transport goes (an engine
@@ -91,7 +94,7 @@ class DevToolsClient {
   runtime::Duration timeout_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
   std::map<std::string, EventHandler> handlers_;
-  std::function<void()> onClosed_;
+  std::function<void(const std::string& why)> onClosed_;
   runtime::SequenceChecker uiThread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "browser_plugin/chromium/engine_message.h"
@@ -32,6 +33,9 @@ class DevToolsTransport {
   virtual void start(Receiver receiver) = 0;
   // UI thread. Sending on a closed connection does nothing.
   virtual void send(const std::string& message) = 0;
+  // After the connection closed: why the other side went, when it can tell (an engine
+  // process's exit status).
+  virtual std::optional<std::string> endCause() const { return std::nullopt; }
 };
 
 // Commands that a taker sends itself carry ids from here to the largest 32-bit one (what the

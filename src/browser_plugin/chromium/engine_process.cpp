@@ -139,6 +139,32 @@ EngineProcess::~EngineProcess() {
   }
 }
 
+std::string engineExitText(int code, int status) {
+  // The engine's own code for a profile that another engine process holds.
+  constexpr int kProfileInUse = 21;
+  if (code == CLD_EXITED) {
+    if (status == kProfileInUse) return "its profile is in use by another program";
+    return "it exited with status " + std::to_string(status);
+  }
+  if (code == CLD_KILLED || code == CLD_DUMPED) {
+    const char* name = sigabbrev_np(status);
+    return "it was ended by signal " + std::to_string(status) +
+           (name != nullptr ? std::string(" (SIG") + name + ")" : std::string());
+  }
+  return "it ended";
+}
+
+std::optional<std::string> EngineProcess::endCause() const {
+  constexpr auto kWait = std::chrono::milliseconds(300);
+  if (!waitExit(pid_, kWait)) return std::nullopt;
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+      info.si_pid != pid_) {
+    return std::nullopt;
+  }
+  return engineExitText(info.si_code, info.si_status);
+}
+
 void EngineProcess::start(Receiver receiver) {
   pipe_->start(std::move(receiver));
 }

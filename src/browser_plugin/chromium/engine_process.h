@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ class EngineProcess final : public DevToolsTransport {
 
   void start(Receiver receiver) override;
   void send(const std::string& message) override;
+  // How the process ended, once it has; waits a moment for it, as the pipe closes first.
+  std::optional<std::string> endCause() const override;
 
   // The browser process; also its process group.
   pid_t processId() const { return pid_; }
@@ -37,5 +40,8 @@ class EngineProcess final : public DevToolsTransport {
   pid_t pid_;
   std::unique_ptr<DevToolsTransport> pipe_;
 };
+
+// How an ended engine process is told to the user, from waitid's si_code and si_status.
+std::string engineExitText(int code, int status);
 
 }  // namespace qv::browser_plugin

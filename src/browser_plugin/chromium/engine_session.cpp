@@ -21,12 +21,11 @@ EngineSession::EngineSession(std::unique_ptr<DevToolsTransport> transport,
   client_->setEventHandler("", [this](const std::string& method, const json& params) {
     handleBrowserEvent(method, params);
   });
-  client_->setClosedHandler([this] {
+  client_->setClosedHandler([this](const std::string& why) {
     for (auto& [id, claim] : std::exchange(claims_, {})) {
-      claim.completeError(
-          std::make_exception_ptr(EngineUnavailableError("The browser engine went away")));
+      claim.completeError(std::make_exception_ptr(EngineUnavailableError(why)));
     }
-    targets_.engineGone();
+    targets_.engineGone(why);
   });
 }
 

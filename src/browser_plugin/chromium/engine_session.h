@@ -21,7 +21,8 @@ class PageTargets {
   virtual void newWindow(const std::string& openerTargetId, const std::string& targetId,
                          const std::string& sessionId, const std::string& url) = 0;
   virtual void browserEvent(const std::string& method, const json& params) = 0;
-  virtual void engineGone() = 0;
+  // The engine went; `why` says how, as far as is known.
+  virtual void engineGone(const std::string& why) = 0;
 };
 
 struct EngineSettings {

@@ -84,9 +84,7 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
         files_->documentChanged();
         dialogs_->documentChanged();
       },
-      [this] { expectFrame(); },
-      // Keeps the current entry alone; the history asked for next sees it so.
-      [this] { this->send("Page.resetNavigationHistory", json::object()); }});
+      [this] { expectFrame(); }, [this] { startHistoryHere(); }});
   reports_ = std::make_unique<PageReports>(PageReports::Hooks{
       [this](const protocol::Event& event) { emit(protocol::encodeEvent(event)); },
       [this](std::string_view json) {
@@ -409,16 +407,15 @@ void PageInstance::newWindow(const std::string& targetId, const std::string& ses
   engine_->discardHeldPage(targetId, sessionId);
 }
 
-runtime::Pending<void> PageInstance::goBack() {
+// Right after a navigation to another site commits, the page is between two renderers for a
+// moment and refuses history commands; that is exactly when a rejected address is sent back,
+// and when the first document is made the start of the history.
+runtime::Pending<json> PageInstance::callOnSettledPage(std::string method, json params) {
   auto self = shared_from_this();
-  json history;
-  // Right after a navigation to another site commits, the page is between two renderers for a
-  // moment and refuses history commands; that is exactly when a rejected address is sent back.
   for (int attempt = 1;; ++attempt) {
     try {
-      auto asked = call("Page.getNavigationHistory", json::object());
-      history = co_await std::move(asked);
-      break;
+      auto asked = call(method, params);
+      co_return co_await std::move(asked);
     } catch (const DevToolsError& e) {
       if (attempt >= kBetweenDocumentsAttempts ||
           std::string_view(e.what()).find(kBetweenDocumentsText) == std::string_view::npos) {
@@ -428,6 +425,22 @@ runtime::Pending<void> PageInstance::goBack() {
     auto pause = pauseFor(kBetweenDocumentsPause);
     co_await std::move(pause);
   }
+}
+
+void PageInstance::startHistoryHere() {
+  std::weak_ptr<PageInstance> weak = weak_from_this();
+  callOnSettledPage("Page.resetNavigationHistory", json::object())
+      .then(
+          [weak](const json&) {
+            if (auto self = weak.lock()) self->refreshHistory();
+          },
+          [](std::exception_ptr e) { runtime::log("the history kept its first entry: ", textForm(e)); });
+}
+
+runtime::Pending<void> PageInstance::goBack() {
+  auto self = shared_from_this();
+  auto asked = callOnSettledPage("Page.getNavigationHistory", json::object());
+  json history = co_await std::move(asked);
   auto index = intField(history, "currentIndex");
   auto* entries = field(history, "entries");
   if (!index || !entries || !entries->is_array() || *index <= 0 ||

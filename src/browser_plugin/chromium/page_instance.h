@@ -135,6 +135,10 @@ class PageInstance final : public host::KeyboardSink,
   // Its frames no longer go to the decoder.
   void leaveFrames();
   void refreshHistory();
+  // A command the page refuses for a moment between two documents, tried until it settles.
+  runtime::Pending<json> callOnSettledPage(std::string method, json params);
+  // The current entry becomes the first of the history: the engine's blank one goes.
+  void startHistoryHere();
   void childAttached(const json& params);
   void expectFrame();
   void send(const std::string& method, json params);

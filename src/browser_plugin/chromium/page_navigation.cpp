@@ -86,7 +86,10 @@ void PageNavigation::frameNavigated(const json& params) {
   if (!url) url = stringField(frame, "url");
   if (!url) return;
   emit(protocol::UrlChanged{*url});
-  if (std::exchange(beforeFirstDocument_, false) && hooks_.firstDocument) hooks_.firstDocument();
+  // The history is wanted once it starts with this document.
+  if (std::exchange(beforeFirstDocument_, false) && hooks_.firstDocument) {
+    return hooks_.firstDocument();
+  }
   if (hooks_.historyWanted) hooks_.historyWanted();
 }
 

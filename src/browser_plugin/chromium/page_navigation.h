@@ -25,7 +25,8 @@ class PageNavigation {
     // A load ended; the page should draw soon.
     std::function<void()> loadEnded;
     // The shell's first document committed: the page's history must begin with it (the
-    // engine's blank first entry stays behind it otherwise). Told before historyWanted.
+    // engine's blank first entry stays behind it otherwise); then it is wanted. Told instead
+    // of historyWanted.
     std::function<void()> firstDocument;
   };
 

@@ -51,12 +51,18 @@ class WindowsWebViewHostState final : public ui::StateOf<WindowsWebViewHost>,
     co_return true;
   }
 
+  // Never fails: a load the engine cannot make (it does not start again) is told on screen.
   Pending<void> reloadHome() override {
     auto keep = self();
-    if (_isReady) {
+    if (!_isReady) co_return co_await _initWebView();
+    std::exception_ptr failure;
+    try {
       co_await _webviewController->loadUrl(UrlPolicy::homeUrl());
-    } else {
-      co_await _initWebView();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && isAttached()) {
+      configuration().onError("Unable to start WebView: " + textForm(failure));
     }
   }
 

@@ -223,6 +223,37 @@ TEST_F(ProtocolTest, ADeadEngineIsStartedAgainByTheNextCommandWithTheSameTexture
   EXPECT_EQ(texture_, 1);
 }
 
+TEST_F(ProtocolTest, AnEngineThatKeepsDyingIsNotStartedForEveryCommandAndALoadStartsItAtOnce) {
+  start();
+  const auto move = [&] { return command("setCursorPos", Value::list({5.0, 5.0})); };
+  // Each death soon after its start pauses the next start longer; commands meanwhile start
+  // nothing and fail nothing.
+  for (int pause = 1, connection = 1; connection <= 3; pause *= 2, ++connection) {
+    ASSERT_EQ(engine_.connections, connection);
+    engine_.close();
+    loop_.runUntilIdle();
+    auto early = move();
+    ASSERT_TRUE(early.isComplete());
+    EXPECT_FALSE(early.failed()) << textForm(early.error());
+    EXPECT_EQ(engine_.connections, connection) << "within the pause";
+    loop_.advance(std::chrono::seconds(pause));
+    move();
+    if (connection < 3) {
+      EXPECT_EQ(engine_.connections, connection + 1) << "after the pause";
+    }
+  }
+  // Three quick failures: no start however long the commands go on.
+  loop_.advance(std::chrono::minutes(10));
+  move();
+  EXPECT_EQ(engine_.connections, 3);
+  // The user's load (Retry) starts it at once.
+  auto load = command("loadUrl", "https://a.test/");
+  ASSERT_TRUE(pumpUntil(loop_, [&] { return load.isComplete(); }));
+  EXPECT_FALSE(load.failed()) << textForm(load.error());
+  EXPECT_EQ(engine_.connections, 4);
+  EXPECT_TRUE(unhandled_.texts().empty());
+}
+
 TEST_F(ProtocolTest, AnEngineThatDoesNotAnswerFailsInitializeInTime) {
   engine_.silent.push_back("Target.createTarget");
   auto reply = global("initialize");

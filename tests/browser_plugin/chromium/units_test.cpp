@@ -1,6 +1,8 @@
 // The plugin's pure parts: tables, decoders and the engine's command line.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/cursor_names.h"
 #include "browser_plugin/chromium/devtools_client.h"
 #include "browser_plugin/chromium/engine_flags.h"
+#include "browser_plugin/chromium/engine_process.h"
+#include "browser_plugin/chromium/engine_starts.h"
 #include "browser_plugin/chromium/engine_version.h"
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/message_splitter.h"
@@ -81,6 +85,47 @@ TEST(Base64, DecodesStrictly) {
   for (const char* bad : {"aGk", "aG=k", "a===", "aGk*", "aGl=", "====", "aGk=aGk="}) {
     EXPECT_FALSE(decodeBase64(bad).has_value()) << bad;
   }
+}
+
+TEST(EngineStarts, QuickFailuresPauseThenStopStartsUntilTheUserAsks) {
+  using std::chrono::milliseconds;
+  const runtime::TimePoint t0{std::chrono::hours(1)};
+  EngineStarts starts;
+  EXPECT_FALSE(starts.refusal(t0)) << "nothing failed yet";
+  starts.started(t0);
+  starts.failed(t0, "missing");
+  ASSERT_TRUE(starts.refusal(t0 + milliseconds(999)));
+  EXPECT_NE(starts.refusal(t0)->find("missing"), std::string::npos) << *starts.refusal(t0);
+  EXPECT_FALSE(starts.refusal(t0 + EngineStarts::kFirstPause));
+  const auto t1 = t0 + EngineStarts::kFirstPause;
+  starts.started(t1);
+  starts.ended(t1 + std::chrono::seconds(2), "crashed");  // soon after its start: quick
+  EXPECT_TRUE(starts.refusal(t1 + std::chrono::seconds(3)));
+  EXPECT_FALSE(starts.refusal(t1 + std::chrono::seconds(4))) << "the second pause is 2 s";
+  const auto t2 = t1 + std::chrono::seconds(4);
+  starts.started(t2);
+  starts.failed(t2, "profile in use");
+  const auto givenUp = starts.refusal(t2 + std::chrono::hours(5));
+  ASSERT_TRUE(givenUp) << "three in a row: no more starts";
+  EXPECT_EQ(*givenUp, "The browser engine failed 3 times in a row: profile in use");
+  starts.userAsked();
+  EXPECT_FALSE(starts.refusal(t2));
+
+  // An engine that ran a while and then ended is no quick failure, and clears the count.
+  starts.started(t2);
+  starts.failed(t2, "once");
+  starts.started(t2 + EngineStarts::kFirstPause);
+  starts.ended(t2 + EngineStarts::kFirstPause + EngineStarts::kQuickLife + milliseconds(1), "old");
+  EXPECT_FALSE(starts.refusal(t2 + EngineStarts::kFirstPause + EngineStarts::kQuickLife));
+}
+
+TEST(EngineExits, AreToldByTheirCause) {
+  EXPECT_EQ(engineExitText(CLD_EXITED, 21), "its profile is in use by another program");
+  EXPECT_EQ(engineExitText(CLD_EXITED, 1), "it exited with status 1");
+  EXPECT_EQ(engineExitText(CLD_KILLED, SIGSEGV), "it was ended by signal 11 (SIGSEGV)");
+  EXPECT_EQ(engineExitText(CLD_DUMPED, SIGABRT), "it was ended by signal 6 (SIGABRT)");
+  EXPECT_EQ(engineExitText(CLD_KILLED, 1000), "it was ended by signal 1000");
+  EXPECT_EQ(engineExitText(CLD_STOPPED, SIGSTOP), "it ended");
 }
 
 TEST(MessageSplitter, CutsAtNulAcrossChunks) {

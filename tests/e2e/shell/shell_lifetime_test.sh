@@ -46,7 +46,8 @@ echo "ok: the data folder, the profile and everything in it are the user's alone
 chmod 0777 "$work/data/quorvane"
 program_up
 drive wait-text 40 Retry >/dev/null
-grep -q "may be written by other users" "$work/out" || fail "the refusal was not said"
+shown="$(drive texts)"
+[[ "${shown// | / }" == *"may be written by other users"* ]] || fail "the overlay says: $shown"
 [[ -z "$(engine_pids)" ]] || fail "an engine started in a folder others may write"
 program_down
 chmod 0700 "$work/data/quorvane"
@@ -58,6 +59,28 @@ drive wait-pixel 40 "${home_block[@]}" >/dev/null
 report_is session "cookie=$signed_in storage=$signed_in"
 echo "ok: the cookie and the stored value survive a restart"
 report_is first-document "$first_document"
+
+# Another engine holds the profile: the overlay's Retry is shown with the cause, and Retry once
+# the profile is free brings the page.
+program_down
+holder_flags=(--headless --remote-debugging-pipe "--user-data-dir=$profile" --no-startup-window)
+[[ "$(id -u)" == 0 ]] && holder_flags+=(--no-sandbox)
+mkfifo "$work/holder-pipe"  # opened both ways: its commands never end
+/usr/lib/chromium/chromium "${holder_flags[@]}" 3<>"$work/holder-pipe" 4>/dev/null >/dev/null 2>&1 &
+holder=$!
+for ((i = 0; i < 200; i++)); do [[ -L "$profile/SingletonLock" ]] && break; sleep 0.1; done
+[[ -L "$profile/SingletonLock" ]] || fail "the other engine never took the profile"
+program_up
+drive wait-text 40 Retry >/dev/null
+shown="$(drive texts)"
+[[ "${shown// | / }" == *"its profile is in use by another program"* ]] \
+  || fail "the overlay says: $shown"
+kill "$holder"
+wait "$holder" 2>/dev/null || true
+for ((i = 0; i < 100; i++)); do [[ -L "$profile/SingletonLock" ]] || break; sleep 0.1; done
+drive click-text Retry >/dev/null
+drive wait-pixel 40 "${home_block[@]}" >/dev/null
+echo "ok: a profile held by another engine is told on the overlay, and Retry brings the page once it is free"
 
 for signal in KILL SEGV; do
   [[ -n "$pid" ]] || program_up

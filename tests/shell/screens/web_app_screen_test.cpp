@@ -258,8 +258,8 @@ TEST(ScreenFailures, FailedCommandsAndAnEarlyRemovalChangeNothingElse) {
          w.plugin.script("loadUrl", Answer::error("E_FAIL", "load refused"));
          w.tester.tap(byText(kRetryLabel));
        },
-       {"load refused"},
-       "loading",
+       {},
+       "error: Unable to start WebView: PlatformError(E_FAIL, load refused, null)",
        0},
       {"goBack fails",
        [](testing::ShellFixture& w) {

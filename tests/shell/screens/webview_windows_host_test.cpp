@@ -232,6 +232,18 @@ TEST_F(HostTest, LoadErrorsAreReportedWithTheStatusAndReloadOnlyLoadsHomeOnceRea
   EXPECT_THAT(commands(), ElementsAre("loadUrl"));
 }
 
+TEST_F(HostTest, AReloadTheBrowserCannotMakeShowsWhy) {
+  start();
+  reports.clear();
+  world.plugin.scriptOnce("loadUrl",
+                          Answer::error("EngineUnavailable", "the engine failed 3 times in a row"));
+  controller->reloadHome();
+  world.settle();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_THAT(reports[0], ::testing::HasSubstr("the engine failed 3 times in a row"));
+  EXPECT_THAT(reports[0], ::testing::StartsWith("error: Unable to start WebView: "));
+}
+
 TEST_F(HostTest, AReloadDuringStartUpSharesTheCreationAndAddsASubscriptionSet) {
   world.plugin.script("initialize", Answer::standard().held());
   start();
