@@ -2,11 +2,15 @@
 // runs the shell's root view. The only place that knows the concrete pieces.
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <variant>
 
 #include "app/linux/chromium_wiring.h"
+#include "app/linux/one_instance.h"
 #include "desktop/qt/qt_event_loop.h"
 #include "desktop/qt/quit_signals.h"
 #include "desktop/qt/resources.h"
@@ -27,6 +31,11 @@
 
 int main(int argc, char** argv) {
   using namespace qv;
+  // One program per profile: a second start brings the first to the front and ends, before
+  // it starts an engine of its own.
+  auto claim = app::claimProfile();
+  if (const int* status = std::get_if<int>(&claim)) return *status;
+  const auto instance = std::get<0>(std::move(claim));
   // What the demo and test flavours add; nothing in a release build.
   const auto flavour = hooks::LinuxHooks::make();
   // First of all: the engine's start is the longest wait of the program's start, and it needs
@@ -66,6 +75,13 @@ int main(int argc, char** argv) {
   ui.addAfterFrameCallback([&browserPlugin] { browserPlugin->makeFirstPage(); });
   window.show();
   const auto watch = flavour->afterShow(window);
+  std::optional<QSocketNotifier> asked;
+  if (instance) {
+    asked.emplace(instance->socket(), QSocketNotifier::Read);
+    QObject::connect(&*asked, &QSocketNotifier::activated, [&instance, &window] {
+      if (instance->takeActivationRequests()) window.bringToFront();
+    });
+  }
   // A logout or Ctrl+C ends the program as closing the window does.
   desktop::QuitSignals quitSignals([] { QGuiApplication::quit(); });
   const int status = QGuiApplication::exec();

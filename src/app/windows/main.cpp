@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "app/windows/webview2_wiring.h"
 #include "desktop/win32/direct2d/factories.h"
@@ -21,8 +23,10 @@
 #include "desktop/win32/win32_event_loop.h"
 #include "desktop/win32/win32_window_host.h"
 #include "hooks/windows/windows_hooks.h"
+#include "platform/instance_name.h"
 #include "platform/services.h"
 #include "platform/windows/connectivity/connectivity_windows.h"
+#include "platform/windows/profile_mutex.h"
 #include "platform/windows/registrations.h"
 #include "platform/windows/wide_text.h"
 #include "shell/screens/shell_environment.h"
@@ -87,6 +91,27 @@ std::unique_ptr<app::WebView2Wiring> startBrowser(platform::Services& services,
   }
 }
 
+// One program per profile: a later start brings the running window to the front and ends
+// before it makes a window of its own. Without a profile there is nothing to hold; the
+// browser's start reports why.
+std::variant<std::unique_ptr<platform::windows_platform::ProfileMutex>, int> claimProfile(
+    platform::Services& services) {
+  constexpr auto kPatience = std::chrono::seconds(10);
+  try {
+    const auto name = platform::instanceName(services.pathProvider().userDataFolder());
+    if (auto held = platform::windows_platform::ProfileMutex::claim(name)) return held;
+    if (desktop::Win32WindowHost::askRunningWindowToFront(kPatience)) {
+      runtime::logLine("already running: the open window was brought to the front");
+      return 0;
+    }
+    runtime::logLine("another program holds this profile and shows no window");
+    return 1;
+  } catch (const std::exception& e) {
+    runtime::log("no single-instance lock: ", e.what());
+    return std::unique_ptr<platform::windows_platform::ProfileMutex>();
+  }
+}
+
 int run() {
   // What the test flavour adds; nothing in a release build.
   const auto flavour = hooks::WindowsHooks::make();
@@ -94,6 +119,9 @@ int run() {
   platform::windows_platform::installBaseServices(services);
   const auto registrations = platform::windows_platform::registrations();
   platform::registerServices(services, registrations, std::cout);
+  auto claim = claimProfile(services);
+  if (const int* status = std::get_if<int>(&claim)) return *status;
+  const auto profile = std::get<0>(std::move(claim));
   shell::ShellServices::install(&services);
 
   desktop::Win32EventLoop loop;

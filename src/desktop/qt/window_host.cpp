@@ -276,6 +276,15 @@ void QtWindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
   // system UI mode and overlay style concern system bars, which a desktop window lacks.
 }
 
+void QtWindowHost::bringToFront() {
+  if (window_->windowStates() & Qt::WindowMinimized) {
+    window_->setWindowStates(window_->windowStates() & ~Qt::WindowMinimized);
+  }
+  window_->raise();
+  window_->requestActivate();
+  runtime::logLine("another start brought the window to the front");
+}
+
 void QtWindowHost::close() {
   window_->close();
   QCoreApplication::exit(0);

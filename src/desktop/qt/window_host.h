@@ -40,6 +40,8 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   void show();
   // Closes the window and ends the program, as the window's close button does.
   void close();
+  // Shows the window again if it was minimised and asks the desktop to make it the active one.
+  void bringToFront();
 
   // ui::WindowHost
   void requestFrame() override;

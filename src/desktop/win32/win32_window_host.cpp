@@ -9,6 +9,7 @@
 #include "desktop/win32/win32_dpi.h"
 #include "platform/windows/wide_text.h"
 #include "toolkit/runtime/errors.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::desktop {
 namespace {
@@ -357,6 +358,10 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
       keys_.composition({});
       return 0;
     default:
+      if (message == bringToFrontMessage()) {
+        bringToFront();
+        return 0;
+      }
       break;
   }
   if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST && message != WM_MOUSEWHEEL &&
@@ -424,6 +429,33 @@ void Win32WindowHost::handlePlatformRequest(const ui::PlatformRequest& request) 
   // A desktop window is closed by its close button, the window manager or a quit signal,
   // never by a back press with nothing left to go back to: leaving is not asked of it. The
   // system UI mode and overlay style concern system bars, which a desktop window lacks.
+}
+
+UINT Win32WindowHost::bringToFrontMessage() {
+  static const UINT message = RegisterWindowMessageW(L"Quorvane.BringToFront");
+  return message;
+}
+
+void Win32WindowHost::bringToFront() {
+  if (IsIconic(window_)) ShowWindow(window_, SW_RESTORE);
+  SetForegroundWindow(window_);
+  runtime::logLine("another start brought the window to the front");
+}
+
+bool Win32WindowHost::askRunningWindowToFront(std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  // The running program may own the profile and not show its window yet.
+  for (;;) {
+    if (HWND running = FindWindowW(kClassName, nullptr)) {
+      DWORD process = 0;
+      GetWindowThreadProcessId(running, &process);
+      // This start was the user's own: it may hand the foreground on.
+      AllowSetForegroundWindow(process);
+      return PostMessageW(running, bringToFrontMessage(), 0, 0) != 0;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Sleep(50);
+  }
 }
 
 void Win32WindowHost::leave() {

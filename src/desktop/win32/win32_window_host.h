@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,9 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setClient(ui::WindowClient& client);
   // Shows the window at its initial size; its first paint draws the first frame.
   void show();
+  // From a later start of the program: asks the running program's window to come to the
+  // front (restored if minimised). False when no such window showed within `patience`.
+  static bool askRunningWindowToFront(std::chrono::milliseconds patience);
 
   // ui::WindowHost
   void requestFrame() override;
@@ -80,6 +84,8 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void applyCursor();
   void dpiChanged(const DpiChange& change);
   void leave();
+  static UINT bringToFrontMessage();
+  void bringToFront();
 
   Win32EventLoop& loop_;
   graphics::TextMeasurer& measurer_;

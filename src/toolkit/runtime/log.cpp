@@ -19,8 +19,10 @@ void logLine(std::string_view text) {
   line += ": ";
   line += text;
   line += '\n';
-  // One call: the stream's lock keeps the line whole against other threads' lines.
+  // One call: the stream's lock keeps the line whole against other threads' lines. Flushed,
+  // as the Windows C runtime buffers a redirected stderr and a killed program loses it.
   std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 void setLogProgramName(std::string name) {

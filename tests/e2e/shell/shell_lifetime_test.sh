@@ -30,6 +30,20 @@ first_document="bridge=present geolocation=denied notifications=denied camera=de
 report_is first-document "$first_document"
 echo "ok: the first document has the bridge object and the denials"
 report_is session "cookie=none storage=none"
+
+# A second start on the same profile brings the first window to the front and ends at once,
+# with no engine of its own: two shells never share one profile.
+XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+  QV_DEMO_ENGINE_FLAGS="$work/flags" timeout 30 "$program" >"$work/second" 2>&1 \
+  || fail "the second start failed: $(cat "$work/second")"
+grep -q "the open window was brought to the front" "$work/second" \
+  || fail "the second start said: $(cat "$work/second")"
+grep -q "another start brought the window to the front" "$work/out" \
+  || fail "the first window was not asked to the front"
+engines="$(pgrep -fc -- "--remote-debugging-pipe --user-data-dir=$profile" || true)"
+[[ "$engines" == 1 ]] || fail "$engines engines on the profile"
+echo "ok: a second start brings the first window to the front and ends, with one engine"
+
 signed_in="$(report session-set)"
 group="$(engine_pids)"
 [[ -n "$group" ]] || fail "no engine process found"
