@@ -54,6 +54,13 @@ int main(int argc, char** argv) {
     runtime::logLine(font.message);
   }
   desktop::QtWindowHost window(loop);
+  // The one store of the process, which the shell shares; the file opens at once.
+  auto opening = services.preferenceStore();
+  const auto preferences =
+      opening.isComplete() && !opening.failed() ? opening.peek() : nullptr;
+  if (preferences) {
+    if (const auto last = desktop::rememberedPlacement(*preferences)) window.place(*last);
+  }
   ui::UiRuntime ui(window);
   window.setClient(ui);
 
@@ -85,6 +92,7 @@ int main(int argc, char** argv) {
   // A logout or Ctrl+C ends the program as closing the window does.
   desktop::QuitSignals quitSignals([] { QGuiApplication::quit(); });
   const int status = QGuiApplication::exec();
+  if (preferences) desktop::rememberPlacement(*preferences, window.placement());
   shell::endShell(ui, loop);
   shell::ShellEnvironment::install(nullptr);
   shell::ShellServices::install(nullptr);

@@ -128,6 +128,13 @@ int run() {
   runtime::LoopScope loopScope(loop);
   Drawing drawing(direct2d::programFolder());
   desktop::Win32WindowHost window(loop, drawing.measurer);
+  // The one store of the process, which the shell shares; the file opens at once.
+  auto opening = services.preferenceStore();
+  const auto preferences =
+      opening.isComplete() && !opening.failed() ? opening.peek() : nullptr;
+  if (preferences) {
+    if (const auto last = desktop::rememberedPlacement(*preferences)) window.place(*last);
+  }
   direct2d::Painter painter(drawing.factories, drawing.text, drawing.images, window.textures());
   window.setPainter(std::make_unique<desktop::Direct2DWindowPainter>(drawing.factories, painter));
   ui::UiRuntime ui(window);
@@ -148,6 +155,7 @@ int run() {
   flavour->beforeShow(ui);
   window.show();
   const int status = loop.run();
+  if (preferences) desktop::rememberPlacement(*preferences, window.placement());
   shell::endShell(ui, loop);
   shell::ShellEnvironment::install(nullptr);
   shell::ShellServices::install(nullptr);

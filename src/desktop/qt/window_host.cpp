@@ -8,9 +8,12 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
+
 #include <algorithm>
+#include <vector>
 
 #include "desktop/common/caret_placement.h"
 #include "desktop/common/texture_placements.h"
@@ -96,9 +99,16 @@ class QtWindowHost::Window final : public QWindow {
     backingStore_.resize(size());
     host_.needsFrame_ = true;
     host_.syncMetrics();
+    keepNormalArea();
   }
 
+  void moveEvent(QMoveEvent*) override { keepNormalArea(); }
+
  private:
+  void keepNormalArea() {
+    if (windowStates() == Qt::WindowNoState) host_.normal_ = geometry();
+  }
+
   void translate(const PointerInput& input) {
     Translation t = translator_.translate(input);
     if (translator_.awaitingScrollIdle()) {
@@ -166,8 +176,11 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
                                            : host::WindowFocus::unfocused);
     }
   });
+  window_->setMinimumSize(QSize(static_cast<int>(kMinimumWindowSize.width),
+                                static_cast<int>(kMinimumWindowSize.height)));
   window_->resize(static_cast<int>(kInitialWindowSize.width),
                   static_cast<int>(kInitialWindowSize.height));
+  normal_ = window_->geometry();
 }
 
 QtWindowHost::~QtWindowHost() = default;
@@ -189,7 +202,29 @@ void QtWindowHost::setClient(ui::WindowClient& client) {
 }
 
 void QtWindowHost::show() {
-  window_->show();
+  if (openMaximised_) {
+    window_->showMaximized();
+  } else {
+    window_->show();
+  }
+}
+
+void QtWindowHost::place(const WindowPlacement& placement) {
+  std::vector<ScreenArea> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  const auto placed = placeOnScreens(placement, screens, kMinimumWindowSize);
+  if (!placed) return;
+  window_->setGeometry(placed->x, placed->y, placed->width, placed->height);
+  normal_ = window_->geometry();
+  openMaximised_ = placed->maximised;
+}
+
+WindowPlacement QtWindowHost::placement() const {
+  return {normal_.x(), normal_.y(), normal_.width(), normal_.height(),
+          (window_->windowStates() & Qt::WindowMaximized) != 0};
 }
 
 void QtWindowHost::requestFrame() {

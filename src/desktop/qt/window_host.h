@@ -10,6 +10,7 @@
 #include "desktop/common/keyboard_dispatch.h"
 #include "desktop/qt/asset_images.h"
 #include "desktop/qt/painter.h"
+#include "desktop/common/window_placement.h"
 #include "desktop/qt/text_layout.h"
 #include "desktop/qt/texture_registry.h"
 #include "host/keyboard.h"
@@ -17,12 +18,12 @@
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
 
+#include <QRect>
+
 class QTimer;
 class QWindow;
 
 namespace qv::desktop {
-
-inline constexpr graphics::Size kInitialWindowSize{1280, 800};
 
 // The program's one window: a raster QWindow that shows the toolkit's frames, feeds it
 // metrics, pointer and key input, and owns the images and external textures it draws.
@@ -40,6 +41,10 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   void show();
   // Closes the window and ends the program, as the window's close button does.
   void close();
+  // Before show(): where the window was last time, put on a screen that exists.
+  void place(const WindowPlacement& placement);
+  // Where the window is now, to be remembered: its normal area even while maximised.
+  WindowPlacement placement() const;
   // Shows the window again if it was minimised and asks the desktop to make it the active one.
   void bringToFront();
 
@@ -121,6 +126,9 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   std::function<void()> pointerLeft_;
   std::function<void(host::WindowShown)> showingChanged_;
   std::function<void(host::WindowFocus)> activityChanged_;
+  // The window's area while neither maximised nor minimised, and whether it opens maximised.
+  QRect normal_;
+  bool openMaximised_ = false;
   // The claimant's caret: in its texture, and where the latest frame shows it.
   std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
   std::optional<graphics::Rect> caretShown_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "desktop/win32/win32_cursors.h"
 #include "desktop/win32/win32_dpi.h"
@@ -124,8 +125,43 @@ void Win32WindowHost::setClient(ui::WindowClient& client) {
 }
 
 void Win32WindowHost::show() {
-  ShowWindow(window_, SW_SHOWNORMAL);
+  ShowWindow(window_, openMaximised_ ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   UpdateWindow(window_);
+}
+
+void Win32WindowHost::place(const WindowPlacement& placement) {
+  std::vector<ScreenArea> screens;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFO info{sizeof(info)};
+        if (GetMonitorInfoW(monitor, &info)) {
+          const RECT& r = info.rcWork;
+          reinterpret_cast<std::vector<ScreenArea>*>(data)->push_back(
+              {r.left, r.top, r.right - r.left, r.bottom - r.top});
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&screens));
+  const SIZE minimum = outerSize(devicePixels(kMinimumWindowSize, scaleForDpi(dpi_).value_or(1)), dpi_);
+  const auto placed = placeOnScreens(placement, screens,
+                                     {static_cast<double>(minimum.cx), static_cast<double>(minimum.cy)});
+  if (!placed) return;
+  WINDOWPLACEMENT wp{sizeof(wp)};
+  if (!GetWindowPlacement(window_, &wp)) return;
+  wp.rcNormalPosition = {placed->x, placed->y, placed->x + placed->width, placed->y + placed->height};
+  wp.showCmd = SW_HIDE;  // shown by show()
+  SetWindowPlacement(window_, &wp);
+  openMaximised_ = placed->maximised;
+}
+
+WindowPlacement Win32WindowHost::placement() const {
+  if (closedAt_) return *closedAt_;
+  WINDOWPLACEMENT wp{sizeof(wp)};
+  GetWindowPlacement(window_, &wp);
+  const RECT& r = wp.rcNormalPosition;
+  const bool maximised = IsZoomed(window_) || (IsIconic(window_) && (wp.flags & WPF_RESTORETOMAXIMIZED));
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top, maximised != 0};
 }
 
 bool Win32WindowHost::canDraw() const {
@@ -459,6 +495,8 @@ bool Win32WindowHost::askRunningWindowToFront(std::chrono::milliseconds patience
 }
 
 void Win32WindowHost::leave() {
+  // Hidden, the window no longer says whether it was maximised.
+  if (!closedAt_) closedAt_ = placement();
   ShowWindow(window_, SW_HIDE);
   loop_.quit(0);
 }

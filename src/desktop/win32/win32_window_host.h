@@ -17,13 +17,10 @@
 #include "desktop/win32/win32_texture_registry.h"
 #include "desktop/win32/window_painter.h"
 #include "host/keyboard.h"
+#include "desktop/common/window_placement.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::desktop {
-
-// Logical pixels.
-inline constexpr graphics::Size kInitialWindowSize{1280, 800};
-inline constexpr graphics::Size kMinimumWindowSize{360, 480};
 
 // The program's one window on Win32: shows the toolkit's frames through a WindowPainter,
 // feeds it metrics (per-monitor DPI), pointer and key input, and owns the external
@@ -42,8 +39,15 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setPainter(std::unique_ptr<WindowPainter> painter);
   // The client gets metrics, input and frame calls from here on; borrowed for the host's life.
   void setClient(ui::WindowClient& client);
-  // Shows the window at its initial size; its first paint draws the first frame.
+  // Shows the window at its initial size, or where place() put it; its first paint draws the
+  // first frame.
   void show();
+  // Before show(): where the window was last time (physical pixels), put on a monitor that
+  // exists.
+  void place(const WindowPlacement& placement);
+  // Where the window is, or was when it closed, to be remembered: its normal area even while
+  // maximised or minimised.
+  WindowPlacement placement() const;
   // From a later start of the program: asks the running program's window to come to the
   // front (restored if minimised). False when no such window showed within `patience`.
   static bool askRunningWindowToFront(std::chrono::milliseconds patience);
@@ -93,6 +97,8 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   std::unique_ptr<WindowPainter> painter_;
   HWND window_ = nullptr;
   UINT dpi_ = 96;
+  bool openMaximised_ = false;
+  std::optional<WindowPlacement> closedAt_;
   ui::WindowClient* client_ = nullptr;
   KeyboardDispatch keys_;
   CharacterDecoder characters_;

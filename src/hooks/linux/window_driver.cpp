@@ -332,6 +332,10 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     }
     return std::string();
   }
+  if (verb == "geometry") {
+    if (!args.empty()) throw Error("geometry takes no arguments");
+    return encodePlacement(host_.placement());
+  }
   if (verb == "close") {
     if (!args.empty()) throw Error("close takes no arguments");
     QTimer::singleShot(0, &window, [&window] { window.close(); });

@@ -40,6 +40,7 @@ class WindowScreenshots;
 //   caret                 (where input methods are told the caret is: X Y W H, or none)
 //   resize W H | window-state minimised|normal | shot | texts
 //   close                 (after its answer, as the window manager's close button does)
+//   geometry              (the window's normal area and state: X Y W H normal|maximised)
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel
 //                                       within T, 12 when not given)

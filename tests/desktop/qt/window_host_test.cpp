@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -115,6 +117,26 @@ TEST_F(WindowHost, OpensAt1280By800AndDrawsTheFirstFrameOnceShown) {
   const QImage shown = host_->grab();
   ASSERT_EQ(shown.size(), QSize(1280, 800));
   EXPECT_EQ(shown.pixel(640, 400), qRgb(0, 0, 0));
+}
+
+TEST_F(WindowHost, AWindowOpensWhereItWasOnAScreenThatExistsAndTellsItsNormalArea) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  host_->place({screen.x() + 40, screen.y() + 30, 700, 520, false});
+  showAndWaitForFirstFrame();
+  EXPECT_EQ(host_->window().size(), QSize(700, 520));
+  EXPECT_EQ(host_->placement(), (WindowPlacement{screen.x() + 40, screen.y() + 30, 700, 520, false}));
+  host_->window().showMaximized();
+  ASSERT_TRUE(spinUntil([&] { return host_->placement().maximised; }));
+  EXPECT_EQ(host_->placement(), (WindowPlacement{screen.x() + 40, screen.y() + 30, 700, 520, true}))
+      << "the normal area, kept while maximised";
+}
+
+TEST_F(WindowHost, APlaceOffEveryScreenIsMovedOntoOne) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  host_->place({screen.right() + 5000, screen.bottom() + 5000, 400, 500, false});
+  const WindowPlacement placed = host_->placement();
+  EXPECT_TRUE(screen.contains(QRect(placed.x, placed.y, placed.width, placed.height)))
+      << placed.x << "," << placed.y;
 }
 
 TEST_F(WindowHost, AfterFrameCallbacksSeeTheFramePresented) {

@@ -228,6 +228,23 @@ TEST_F(Win32Host, AltF4StillClosesAndAltAloneIsOnlyAKey) {
   EXPECT_EQ(keys, 3);
 }
 
+TEST_F(Win32Host, AWindowOpensWhereItWasAndTellsWhereItIsWhenClosed) {
+  host_.place({100, 120, 900, 700, true});
+  host_.show();
+  EXPECT_TRUE(IsZoomed(host_.window()));
+  WINDOWPLACEMENT wp{sizeof(wp)};
+  ASSERT_TRUE(GetWindowPlacement(host_.window(), &wp));
+  EXPECT_EQ(wp.rcNormalPosition.left, 100);
+  EXPECT_EQ(wp.rcNormalPosition.right - wp.rcNormalPosition.left, 900);
+  EXPECT_EQ(host_.placement(), (WindowPlacement{100, 120, 900, 700, true}));
+  ShowWindow(host_.window(), SW_RESTORE);
+  EXPECT_FALSE(host_.placement().maximised);
+  loop_.post([&] { PostMessageW(host_.window(), WM_CLOSE, 0, 0); });
+  EXPECT_EQ(loop_.run(), 0);
+  EXPECT_EQ(host_.placement(), (WindowPlacement{100, 120, 900, 700, false}))
+      << "as it was when closed";
+}
+
 TEST_F(Win32Host, TheTitleIsTheApplicationsAndClosingLeaves) {
   host_.handlePlatformRequest(ui::SetApplicationTitle{"Gr\xc3\xbc\xc3\x9f"});
   wchar_t title[16] = {};

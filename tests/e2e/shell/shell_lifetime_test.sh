@@ -47,6 +47,7 @@ echo "ok: a second start brings the first window to the front and ends, with one
 signed_in="$(report session-set)"
 group="$(engine_pids)"
 [[ -n "$group" ]] || fail "no engine process found"
+drive resize 700 520 >/dev/null
 program_down  # SIGTERM, as a logout sends: the program closes in order
 engine_gone "$group"
 echo "ok: closing the program ends its engine"
@@ -72,6 +73,9 @@ program_up
 drive wait-pixel 40 "${home_block[@]}" >/dev/null
 report_is session "cookie=$signed_in storage=$signed_in"
 echo "ok: the cookie and the stored value survive a restart"
+geometry="$(drive geometry)"
+[[ "$geometry" == *" 700 520 normal" ]] || fail "the window opened at $geometry, not 700x520"
+echo "ok: the window opens with the size it had when the program ended"
 report_is first-document "$first_document"
 
 # Another engine holds the profile: the overlay's Retry is shown with the cause, and Retry once
