@@ -35,6 +35,9 @@ class NewWindows {
   void userActivated(runtime::TimePoint at);
   // A new document: the activation belonged to the one before.
   void documentChanged() { activation_.documentChanged(); }
+  // The same activation lets a foreign address out of a navigation of the page.
+  bool activationFresh(runtime::TimePoint now) const { return activation_.fresh(now); }
+  void spendActivation() { activation_.spend(); }
   // Page.windowOpen of the page, at `now`.
   NewWindowRoute windowOpen(const json& params, runtime::TimePoint now);
 

@@ -44,6 +44,17 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
                                                  if (hooks_.dialogShown)
                                                    hooks_.dialogShown(*this, shown);
                                                }});
+  gateNavigations_ = static_cast<bool>(asking.ownAddress);
+  if (gateNavigations_) {
+    topNavigations_ = std::make_unique<TopNavigations>(
+        asking.prompts.opener,
+        TopNavigations::Hooks{
+            [this](const std::string& method, json params) { send(method, std::move(params)); },
+            asking.ownAddress,
+            [this](const std::string& frameId) { return navigation_->isMainFrame(frameId); },
+            [this] { return newWindows_->activationFresh(runtime::EventLoop::current().now()); },
+            [this] { newWindows_->spendActivation(); }});
+  }
   newWindows_ = std::make_unique<NewWindows>(
       asking.prompts.opener, NewWindows::Hooks{[this](const std::string& url) {
                                                  send("Page.navigate", {{"url", url}});
@@ -207,7 +218,7 @@ runtime::Pending<void> PageInstance::release() {
 }
 
 SessionSetUp PageInstance::setUpFor(SessionSetUp::Scope scope) const {
-  SessionSetUp setUp{scope, files_->intercepts(), scripts_, background_};
+  SessionSetUp setUp{scope, files_->intercepts(), scripts_, background_, gateNavigations_};
   return setUp;
 }
 
@@ -272,6 +283,10 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
     return;
   }
   if (method == "Page.fileChooserOpened") return files_->opened(params);
+  if (method == "Fetch.requestPaused") {
+    if (topNavigations_) return topNavigations_->requestPaused(params);
+    return send("Fetch.continueRequest", {{"requestId", stringField(params, "requestId").value_or("")}});
+  }
   if (method == "Page.windowOpen") {
     newWindows_->windowOpen(params, runtime::EventLoop::current().now());
     return;

@@ -20,6 +20,7 @@
 #include "browser_plugin/chromium/page_reports.h"
 #include "browser_plugin/chromium/page_set_up.h"
 #include "browser_plugin/chromium/page_window.h"
+#include "browser_plugin/chromium/top_navigations.h"
 #include "host/keyboard.h"
 #include "host/window_state.h"
 #include "protocol/commands.h"
@@ -168,6 +169,8 @@ class PageInstance final : public host::KeyboardSink,
   HeldPage held_;
   std::unique_ptr<JsDialogs> dialogs_;
   std::unique_ptr<NewWindows> newWindows_;
+  bool gateNavigations_ = false;
+  std::unique_ptr<TopNavigations> topNavigations_;
   std::unique_ptr<FileChoosing> files_;
   std::unique_ptr<PageWindow> window_;
   std::unique_ptr<PageNavigation> navigation_;

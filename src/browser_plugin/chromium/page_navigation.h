@@ -52,6 +52,9 @@ class PageNavigation {
 
   bool loading() const { return loading_; }
   bool ownsFrame(const std::string& frameId) const { return frames_.count(frameId) > 0; }
+  bool isMainFrame(const std::string& frameId) const {
+    return !frameId.empty() && frameId == mainFrameId_;
+  }
 
  private:
   void frameNavigated(const json& params);

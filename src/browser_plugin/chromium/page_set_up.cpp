@@ -5,6 +5,7 @@
 #include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_scripts.h"
+#include "browser_plugin/chromium/top_navigations.h"
 
 namespace qv::browser_plugin {
 namespace {
@@ -36,6 +37,9 @@ runtime::Pending<void> setUpSession(DevToolsClient& c, const std::string& sessio
     steps.push_back(c.send("Network.enable", {}, sessionId));
     steps.push_back(c.send("Security.enable", {}, sessionId));
     steps.push_back(c.send("Inspector.enable", {}, sessionId));
+    if (setUp.gateNavigations) {
+      steps.push_back(c.send("Fetch.enable", TopNavigations::pausedRequests(), sessionId));
+    }
     if (setUp.interceptFileChooser) {
       steps.push_back(c.send("Page.setInterceptFileChooserDialog", {{"enabled", true}}, sessionId));
     }

@@ -26,6 +26,8 @@ struct SessionSetUp {
   bool interceptFileChooser = false;
   std::vector<std::string> scripts;
   std::optional<std::uint32_t> background;
+  // The page's main-frame navigations are decided before they are sent (TopNavigations).
+  bool gateNavigations = false;
 };
 
 // Sends every step at once; completes when the engine confirmed them all.

@@ -5,6 +5,49 @@
 namespace qv::browser_plugin {
 namespace {
 
+// Every document request is paused by the engine until the plugin answers it; the main
+// frame's are decided before they are sent.
+TEST_F(ProtocolTest, MainFrameNavigationsAreDecidedBeforeTheyAreSent) {
+  start();
+  const auto enabled = engine_.sent("Fetch.enable");
+  ASSERT_EQ(enabled.size(), 1u);
+  EXPECT_EQ(enabled[0].sessionId, "S1");
+  EXPECT_EQ(enabled[0].params["patterns"][0]["resourceType"], "Document");
+  int next = 0;
+  const auto paused = [&](const std::string& url, const char* frame = "T1",
+                          bool redirect = false) {
+    json params = {{"requestId", "F" + std::to_string(++next)},
+                   {"frameId", frame},
+                   {"resourceType", "Document"},
+                   {"request", {{"url", url}, {"method", "GET"}}}};
+    if (redirect) params["redirectedRequestId"] = "F0";
+    page("Fetch.requestPaused", params);
+    const auto last = engine_.log.back();
+    EXPECT_EQ(last.params["requestId"], "F" + std::to_string(next)) << url;
+    return last.method == "Fetch.continueRequest" ? std::string("sent")
+           : last.params["errorReason"] == "Aborted" ? std::string("cancelled")
+                                                     : last.method;
+  };
+  EXPECT_EQ(paused("https://a.test/next"), "sent");
+  EXPECT_EQ(paused("https://outside.test/"), "cancelled") << "no user asked for it";
+  EXPECT_EQ(paused("https://outside.test/framed", "C7"), "sent") << "a frame of the page";
+  EXPECT_TRUE(opener_.opened.empty());
+
+  click();
+  EXPECT_EQ(paused("https://outside.test/chosen", "T1", /*redirect=*/true), "cancelled")
+      << "a server's redirect is never the user's choice";
+  EXPECT_EQ(paused("https://outside.test/chosen"), "cancelled");
+  EXPECT_EQ(opener_.opened, std::vector<std::string>({"https://outside.test/chosen"}));
+  EXPECT_EQ(paused("https://outside.test/again"), "cancelled") << "one address per activation";
+  EXPECT_EQ(opener_.opened.size(), 1u);
+
+  // A paused request without an id cannot be answered; nothing is sent for it.
+  const auto before = engine_.log.size();
+  page("Fetch.requestPaused", {{"frameId", "T1"}, {"request", {{"url", "https://x.test/"}}}});
+  EXPECT_EQ(engine_.log.size(), before);
+  EXPECT_EQ(engine_.sent("Page.navigate").size(), 1u) << "the view never moved";
+}
+
 TEST_F(ProtocolTest, AFailedLoadCompletesThenReportsItsStatus) {
   start();
   page("Page.frameStartedLoading", {{"frameId", "T1"}});

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole program with the real engine and the stand-in, driven like a person would: the
 # page reads the bridge object with the stored device id, a cross-site frame sees no bridge,
-# typed text reaches the page's field, and a link to a foreign host ends on the allowed page
-# while the foreign page, in the moment it shows, sees no bridge either. Back at the first page
+# typed text reaches the page's field, and a link to a foreign host opens in the default browser
+# while the view stays, the foreign document never asked for. Back at the first page
 # of a fresh start stays there and never closes the window; the window's close button does.
 set -euo pipefail
 program="$1"
@@ -18,7 +18,9 @@ link_foreign=(107 333)
 text_field=(200 30)
 foreign_link_block=(200 40 e3f2fd)
 outside_link=(200 140)
+redirect_link=(200 240)
 
+export QV_DEMO_OPENED_LOG="$work/opened"
 standin_up
 program_up
 drive wait-pixel 40 "${home_block[@]}" >/dev/null
@@ -58,25 +60,21 @@ drive wait-pixel 20 "${home_block[@]}" >/dev/null
 drive click "${link_foreign[@]}" >/dev/null
 drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
 report_is foreign-shown 1
+# A click on a link to a foreign host: the default browser gets the address, once, and the
+# engine never asks for the foreign document; the view stays on the page it showed.
 drive click "${outside_link[@]}" >/dev/null
-# The page is shown a second time once the shell has brought the view back from outside.
-report_is foreign-shown 2
+for ((i = 0; i < 100; i++)); do [[ -s "$work/opened" ]] && break; sleep 0.1; done
+[[ "$(cat "$work/opened" 2>/dev/null)" == "https://outside.example/" ]] \
+  || fail "the default browser got: $(cat "$work/opened" 2>/dev/null)"
+# A server's redirect to a foreign host is cancelled before it is sent, and the page stays.
+drive click "${redirect_link[@]}" >/dev/null
+for ((i = 0; i < 100; i++)); do [[ "$(reports)" == *'/redirect-foreign'* ]] && break; sleep 0.1; done
 drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
-reports | grep -q '"outside.example/"' || fail "the engine never went to the outside host"
-# The shell may leave the foreign page before its document runs anything; when it did run,
-# it must have seen no bridge. The view is back by now, so a beacon sent has arrived or is close.
-outside_bridge=""
-for ((i = 0; i < 12; i++)); do
-  outside_bridge="$(latest_report outside-bridge)" && break
-  sleep 0.25
-done
-if [[ -n "$outside_bridge" ]]; then
-  [[ "$outside_bridge" == absent ]] || fail "the foreign page saw a bridge object: $outside_bridge"
-  echo "ok: the foreign page, in the moment it ran, saw no bridge object"
-else
-  echo "note: the shell left the foreign page before its document ran"
-fi
-echo "ok: a click on a foreign link ends on the allowed page again"
+status="$(reports)"
+[[ "$status" != *'"outside.example/"'* ]] || fail "the engine asked for the foreign document"
+[[ "$status" == *'/redirect-foreign'* ]] || fail "the redirect was never asked for"
+report_is foreign-shown 1
+echo "ok: a foreign link opens in the default browser, a foreign redirect is cancelled, the view stays"
 
 drive close >/dev/null
 rc=0
