@@ -6,6 +6,7 @@
 #include "browser_plugin/webview2/adapter/window_composition.h"
 #include "desktop/common/texture_placements.h"
 #include "desktop/win32/win32_window_host.h"
+#include "shell/utils/url_policy.h"
 
 namespace qv::app {
 namespace {
@@ -52,7 +53,8 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
     : slots_(std::make_unique<Slots>(window)),
       runtime_(browser_plugin::webview2::RuntimeLoader::besideExecutable(),
                userDataFolder.wstring(), std::make_shared<LazyComposition>(window.window())),
-      plugin_(native, runtime_, *slots_) {}
+      plugin_(native, runtime_, *slots_,
+              [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); }) {}
 
 WebView2Wiring::~WebView2Wiring() = default;
 

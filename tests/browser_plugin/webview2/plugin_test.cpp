@@ -350,7 +350,7 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
   };
   const std::vector<Case> cases = {
       {"started",
-       [](InstanceEvents& e) { e.navigationStarting(); },
+       [](InstanceEvents& e) { e.navigationStarting({"https://a.example/p"}); },
        {event("loadingStateChanged", 1)}},
       {"source",
        [](InstanceEvents& e) { e.sourceChanged("https://a.example/p"); },
@@ -488,6 +488,29 @@ TEST_F(WebView2PluginTest, NewWindowsFollowThePopupPolicy) {
     instance().calls.clear();
     EXPECT_EQ(raise().newWindowRequested(c.url), c.action) << c.url;
     EXPECT_EQ(instance().calls, c.calls) << c.url;
+  }
+}
+
+TEST_F(WebView2PluginTest, WithTheServicesAddressesGivenForeignNavigationsAreCancelled) {
+  plugin_.reset();
+  plugin_.emplace(messenger_.native(), runtime_, slots_,
+                  [](const std::string& url) { return url.rfind("https://a.example/", 0) == 0; });
+  start();
+  struct Case {
+    NavigationStart start;
+    NavigationAction action;
+  } cases[] = {
+      {{"https://a.example/next", false}, NavigationAction::proceed},
+      {{"https://a.example/next", true}, NavigationAction::proceed},
+      {{"https://outside.example/", false}, NavigationAction::cancel},
+      {{"https://outside.example/", true}, NavigationAction::cancel},
+      {{"data:text/html,x", false}, NavigationAction::cancel},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(raise().navigationStarting(c.start), c.action) << c.start.url;
+    const auto told = takeEvents();
+    EXPECT_EQ(told.size(), c.action == NavigationAction::proceed ? 1u : 0u)
+        << c.start.url << ": a cancelled navigation never starts loading";
   }
 }
 

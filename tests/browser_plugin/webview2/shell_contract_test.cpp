@@ -101,7 +101,7 @@ TEST_F(ShellContractTest, TheControllerDecodesEveryEventThePluginSends) {
   loop_.runUntilIdle();
 
   InstanceEvents& events = *runtime_.live->at(41)->events();
-  events.navigationStarting();
+  events.navigationStarting({"https://quorvane.example/a"});
   events.sourceChanged("https://quorvane.example/a");
   events.navigationCompleted(99);
   events.historyChanged({true, false});

@@ -53,8 +53,20 @@ std::string completedValue(LPCWSTR text) {
 }
 
 void NavigationStarting::handle(InstanceEvents& events, ICoreWebView2&,
-                                ICoreWebView2NavigationStartingEventArgs*) {
-  events.navigationStarting();
+                                ICoreWebView2NavigationStartingEventArgs* args) {
+  NavigationStart start;
+  try {
+    start.url = textOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri");
+    start.redirect =
+        flagOf([&](BOOL* v) { return args->get_IsRedirected(v); }, "get_IsRedirected");
+  } catch (...) {
+    // An address that cannot be read is not let through unread.
+    args->put_Cancel(TRUE);
+    throw;
+  }
+  if (events.navigationStarting(start) == NavigationAction::cancel) {
+    check(args->put_Cancel(TRUE), "put_Cancel");
+  }
 }
 
 void NavigationCompleted::handle(InstanceEvents& events, ICoreWebView2&,

@@ -118,6 +118,17 @@ struct PermissionRequest {
 
 enum class PermissionDecision { allow, deny };
 
+// A navigation of the view's main frame as the runtime announces it.
+struct NavigationStart {
+  std::string url;
+  bool redirect = false;
+};
+
+enum class NavigationAction {
+  proceed,
+  cancel,  // the view stays where it was
+};
+
 enum class NewWindowAction {
   open,      // the runtime opens it in a window of its own
   suppress,  // nothing opens
@@ -128,7 +139,7 @@ class InstanceEvents {
  public:
   virtual ~InstanceEvents() = default;
 
-  virtual void navigationStarting() = 0;
+  virtual NavigationAction navigationStarting(const NavigationStart& start) = 0;
   virtual void sourceChanged(const std::string& url) = 0;
   // The runtime's web error status number when the navigation failed; absent when it succeeded.
   virtual void navigationCompleted(std::optional<std::int64_t> webErrorStatus) = 0;

@@ -4,6 +4,7 @@
 
 #include "browser_plugin/common/new_window_rule.h"
 #include "browser_plugin/common/text_limits.h"
+#include "browser_plugin/common/top_navigation_rule.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
 #include "browser_plugin/webview2/channels/permissions.h"
 #include "browser_plugin/webview2/channels/system_cursors.h"
@@ -95,8 +96,9 @@ struct ServedInstance::Apply {
   }
 };
 
-ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId)
-    : native_(native), textureId_(textureId) {}
+ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId,
+                               std::function<bool(const std::string& url)> ownAddress)
+    : native_(native), textureId_(textureId), ownAddress_(std::move(ownAddress)) {}
 
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;
@@ -142,8 +144,15 @@ void ServedInstance::emit(const Value& event) {
 
 // ---- Events ----
 
-void ServedInstance::navigationStarting() {
+NavigationAction ServedInstance::navigationStarting(const NavigationStart& start) {
+  // No user activation is tracked here: a foreign address is never handed out, only refused.
+  if (ownAddress_ &&
+      decideTopNavigation({start.url, ownAddress_(start.url), start.redirect, false}) !=
+          TopNavigationRoute::load) {
+    return NavigationAction::cancel;
+  }
   emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
+  return NavigationAction::proceed;
 }
 
 void ServedInstance::sourceChanged(const std::string& url) {

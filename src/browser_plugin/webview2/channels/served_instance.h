@@ -19,7 +19,11 @@ namespace qv::browser_plugin::webview2 {
 // instance, and what the instance reports sent as events while the shell listens.
 class ServedInstance final : public InstanceEvents {
  public:
-  ServedInstance(channels::Endpoint& native, std::int64_t textureId);
+  // ownAddress: true for the service's own addresses; with it, a navigation of the view to
+  // any other address is cancelled before it is sent (there is no default browser to hand
+  // it to here yet). Null lets every navigation through.
+  ServedInstance(channels::Endpoint& native, std::int64_t textureId,
+                 std::function<bool(const std::string& url)> ownAddress = nullptr);
   ServedInstance(const ServedInstance&) = delete;
   ServedInstance& operator=(const ServedInstance&) = delete;
 
@@ -39,7 +43,7 @@ class ServedInstance final : public InstanceEvents {
   runtime::Pending<channels::Value> handle(const channels::MethodCall& call);
 
   // InstanceEvents
-  void navigationStarting() override;
+  NavigationAction navigationStarting(const NavigationStart& start) override;
   void sourceChanged(const std::string& url) override;
   void navigationCompleted(std::optional<std::int64_t> webErrorStatus) override;
   void historyChanged(protocol::HistoryChanged history) override;
@@ -64,6 +68,7 @@ class ServedInstance final : public InstanceEvents {
 
   channels::Endpoint& native_;
   const std::int64_t textureId_;
+  const std::function<bool(const std::string& url)> ownAddress_;
   std::unique_ptr<BrowserInstance> instance_;
   std::optional<channels::EventSink> sink_;
   protocol::PopupPolicy popupPolicy_ = protocol::kDefaultPopupPolicy;

@@ -9,8 +9,9 @@ namespace qv::browser_plugin::webview2 {
 using channels::Value;
 
 WebView2Plugin::WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime,
-                               TextureSlots& slots)
-    : native_(native), runtime_(runtime), slots_(slots) {
+                               TextureSlots& slots,
+                               std::function<bool(const std::string& url)> ownAddress)
+    : native_(native), runtime_(runtime), slots_(slots), ownAddress_(std::move(ownAddress)) {
   channels::MethodChannel(native_, protocol::kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
@@ -44,7 +45,7 @@ runtime::Pending<Value> WebView2Plugin::handleGlobal(const channels::MethodCall&
 runtime::Pending<Value> WebView2Plugin::initialize() {
   auto alive = alive_;
   std::int64_t textureId = slots_.reserve();
-  auto served = std::make_shared<ServedInstance>(native_, textureId);
+  auto served = std::make_shared<ServedInstance>(native_, textureId, ownAddress_);
   instances_[textureId] = served;
   runtime::Pending<void> ready;
   try {

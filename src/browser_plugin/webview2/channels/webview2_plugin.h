@@ -27,8 +27,10 @@
 //   window from whichever instance holds it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "browser_plugin/webview2/channels/browser_instance.h"
 #include "browser_plugin/webview2/channels/served_instance.h"
@@ -41,7 +43,10 @@ class WebView2Plugin {
  public:
   // Serves the global channel on `native` at once. The runtime and the slots are borrowed for
   // the plugin's lifetime. UI thread only.
-  WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime, TextureSlots& slots);
+  // ownAddress: the service's own addresses, to which the views' navigations are kept; null
+  // keeps none.
+  WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime, TextureSlots& slots,
+                 std::function<bool(const std::string& url)> ownAddress = nullptr);
   ~WebView2Plugin();
   WebView2Plugin(const WebView2Plugin&) = delete;
   WebView2Plugin& operator=(const WebView2Plugin&) = delete;
@@ -58,6 +63,7 @@ class WebView2Plugin {
   channels::Endpoint& native_;
   BrowserRuntime& runtime_;
   TextureSlots& slots_;
+  std::function<bool(const std::string& url)> ownAddress_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Sole owner; the instances and the channel handlers hold them weakly.
   std::map<std::int64_t, std::shared_ptr<ServedInstance>> instances_;

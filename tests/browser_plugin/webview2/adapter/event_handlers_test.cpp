@@ -121,8 +121,44 @@ TEST_F(EventHandlers, NavigationsStartAndCompleteWithTheirErrorStatus) {
   completed->Invoke(view.get(), args.get());
   args->failure = E_ACCESSDENIED;
   completed->Invoke(view.get(), args.get());
-  EXPECT_EQ(*seen, (Lines{"navigationStarting", "completed", "completed with error 9",
+  EXPECT_EQ(*seen, (Lines{"navigationStarting https://q.example/", "completed",
+                          "completed with error 9",
                           "failed " + kDenied + " get_IsSuccess failed (" + kDenied + ")"}));
+}
+
+TEST_F(EventHandlers, ANavigationTheInstanceRefusesIsCancelledBeforeItIsSent) {
+  auto handler = makeCom<NavigationStarting>(events);
+  struct Case {
+    std::wstring uri;
+    BOOL redirected;
+    NavigationAction answer;
+    std::optional<BOOL> cancel;
+    std::string seen;
+  } cases[] = {
+      {L"https://q.example/a", FALSE, NavigationAction::proceed, std::nullopt,
+       "navigationStarting https://q.example/a"},
+      {L"https://outside.example/", FALSE, NavigationAction::cancel, TRUE,
+       "navigationStarting https://outside.example/"},
+      {L"https://outside.example/", TRUE, NavigationAction::cancel, TRUE,
+       "navigationStarting https://outside.example/ redirected"},
+  };
+  for (const auto& c : cases) {
+    seen->clear();
+    auto args = makeCom<FakeNavigationStarting>();
+    args->uri = c.uri;
+    args->redirected = c.redirected;
+    events->navigationAnswer = c.answer;
+    EXPECT_EQ(handler->Invoke(view.get(), args.get()), S_OK);
+    EXPECT_EQ(args->cancel, c.cancel) << c.seen;
+    EXPECT_EQ(*seen, Lines{c.seen});
+  }
+  // A navigation whose address cannot be read is an error, never let through unread.
+  auto unreadable = makeCom<FakeNavigationStarting>();
+  unreadable->failure = E_ACCESSDENIED;
+  seen->clear();
+  handler->Invoke(view.get(), unreadable.get());
+  EXPECT_EQ(unreadable->cancel, TRUE);
+  EXPECT_EQ(*seen, Lines{"failed " + kDenied + " get_Uri failed (" + kDenied + ")"});
 }
 
 TEST_F(EventHandlers, WebMessagesArriveAsTheirJson) {

@@ -76,7 +76,21 @@ class FakeController final
 
 class FakeNavigationStarting final
     : public ComObject<StubCoreWebView2NavigationStartingEventArgs,
-                       IID_ICoreWebView2NavigationStartingEventArgs> {};
+                       IID_ICoreWebView2NavigationStartingEventArgs>,
+      public Reads {
+ public:
+  std::wstring uri = L"https://q.example/";
+  BOOL redirected = FALSE;
+  std::optional<BOOL> cancel;
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* v) override {
+    return give(failure, redirected, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+    cancel = v;
+    return S_OK;
+  }
+};
 
 class FakeSourceChanged final : public ComObject<StubCoreWebView2SourceChangedEventArgs,
                                                  IID_ICoreWebView2SourceChangedEventArgs> {};
@@ -220,7 +234,11 @@ class RecordingEvents final : public InstanceEvents {
   NewWindowAction newWindowAnswer = NewWindowAction::open;
   runtime::Completer<PermissionDecision> permissionAnswer;
 
-  void navigationStarting() override { note("navigationStarting"); }
+  NavigationAction navigationAnswer = NavigationAction::proceed;
+  NavigationAction navigationStarting(const NavigationStart& start) override {
+    note("navigationStarting " + start.url + (start.redirect ? " redirected" : ""));
+    return navigationAnswer;
+  }
   void sourceChanged(const std::string& url) override { note("source " + url); }
   void navigationCompleted(std::optional<std::int64_t> status) override {
     note(status ? "completed with error " + std::to_string(*status) : "completed");
