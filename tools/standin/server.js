@@ -42,6 +42,22 @@ const baseStyle = `
             text-decoration: none; }
 `;
 
+// Every page tells where its links are once it has loaded, by their text, so that a driver
+// clicks a link by what it says rather than by a place that moves when the page changes.
+const linkPlacesScript = `
+addEventListener('load', () => {
+  const places = {};
+  for (const link of document.querySelectorAll('a')) {
+    const box = link.getBoundingClientRect();
+    if (box.width <= 0 || box.height <= 0) continue;
+    places[link.textContent.trim()] =
+        [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
+  }
+  const query = new URLSearchParams({ kind: 'links ' + location.pathname,
+                                      value: JSON.stringify(places), at: String(Date.now()) });
+  fetch('/report?' + query.toString(), { cache: 'no-store' }).catch(() => {});
+});`;
+
 function page(title, body, { style = '', script = '', headScript = '' } = {}) {
   return `<!DOCTYPE html>
 <html lang="en">
@@ -55,6 +71,7 @@ ${headScript ? `<script>\n${headScript}\n</script>` : ''}
 <body>
 ${body}
 ${script ? `<script>\n${script}\n</script>` : ''}
+<script>${linkPlacesScript}</script>
 </body>
 </html>
 `;
