@@ -40,7 +40,11 @@ function(qv_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} qv_test_loop GTest::gmock GTest::gtest_main
                         nlohmann_json::nlohmann_json)
-  target_precompile_headers(${T_NAME} REUSE_FROM qv_test_pch)
+  # The window systems' libraries compile their users with flags of their own (Qt's -fPIC,
+  # the Win32 host's NOMINMAX and UNICODE), with which the shared header would not be used.
+  if(NOT T_LIBS MATCHES "(^|;)qv_desktop(;|$)|qv_desktop_win32|qv_direct2d|qv_file_dialog|qv_hooks_linux|Qt6::")
+    target_precompile_headers(${T_NAME} REUSE_FROM qv_test_pch)
+  endif()
   target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   if(NOT T_LABELS)
     set(T_LABELS unit)

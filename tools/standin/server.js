@@ -53,7 +53,9 @@ addEventListener('load', () => {
     places[link.textContent.trim()] =
         [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];
   }
-  const query = new URLSearchParams({ kind: 'links ' + location.pathname,
+  // "links-" and the path's letters: "links-" for "/", "links-foreign" for "/foreign".
+  const kind = ('links-' + location.pathname.replace(/[^a-z]/g, '')).slice(0, 32);
+  const query = new URLSearchParams({ kind,
                                       value: JSON.stringify(places), at: String(Date.now()) });
   fetch('/report?' + query.toString(), { cache: 'no-store' }).catch(() => {});
 });`;

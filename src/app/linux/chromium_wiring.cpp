@@ -72,6 +72,7 @@ class AppDialogs final : public bp::DialogPresenter {
 class AppDownloadNotices final : public bp::DownloadNotices {
  public:
   void saved(const std::string& path) override { showDownloadNotice(path); }
+  void stopped(const std::string& why) override { showDownloadStoppedNotice(why); }
 };
 
 // The desktop's default browser.
@@ -120,6 +121,7 @@ class LaunchedEngine final : public EarlyEngine {
       const auto data = platform::linux_platform::XdgPathProvider::fromProcess().userDataFolder();
       platform::linux_platform::ensurePrivateFolder(data);
       launch.profileDirectory = (data / "engine-profile").string();
+      partialDownloads = (data / "downloads-in-progress").string();
     } catch (const std::exception& e) {
       folderFault = e.what();
     }
@@ -141,6 +143,7 @@ class LaunchedEngine final : public EarlyEngine {
   bp::EngineLaunchOptions launch;
   std::unique_ptr<bp::EngineProcess> process;
   std::string folderFault;
+  std::string partialDownloads;
 };
 
 bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipboard,
@@ -151,6 +154,7 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipbo
   options.clipboard = &clipboard;
   options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
   options.launch = early->launch;
+  options.partialDownloadDirectory = early->partialDownloads;
   options.connect = [early, &hooks]() -> std::unique_ptr<bp::DevToolsTransport> {
     return hooks.wrapTransport(early->connect());
   };

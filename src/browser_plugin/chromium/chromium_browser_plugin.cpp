@@ -23,7 +23,7 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, host::F
   }
   decoder_ = std::make_unique<FrameDecoder>(frames_);
   downloads_ = std::make_unique<Downloads>(
-      options_.downloadDirectory, options_.prompts.downloads,
+      options_.downloadDirectory, options_.partialDownloadDirectory, options_.prompts.downloads,
       Downloads::Hooks{[this](std::int64_t textureId, const Value& event) {
                          if (auto it = instances_.find(textureId); it != instances_.end()) {
                            it->second->emit(event);
@@ -284,7 +284,7 @@ runtime::Pending<void> ChromiumBrowserPlugin::startEngine() {
                                                   options_.launch.deviceScaleFactor,
                                                   static_cast<PageTargets&>(*this));
     engine_ = engine;
-    EngineSettings settings{options_.downloadDirectory};
+    EngineSettings settings{downloads_->engineFolder()};
     auto configured = engine->configure(settings);
     co_await std::move(configured);
     if (!*alive) co_return;
@@ -347,7 +347,8 @@ void ChromiumBrowserPlugin::browserEvent(const std::string& method, const json& 
   if (method == "Browser.downloadWillBegin") {
     auto instance = instanceOfFrame(stringField(params, "frameId").value_or(""));
     if (instance) {
-      downloads_->willBegin(instance->textureId(), params);
+      downloads_->willBegin(instance->textureId(), params, instance->activatedAt(),
+                            runtime::EventLoop::current().now());
     } else if (auto guid = stringField(params, "guid"); guid && engine_) {
       engine_->client().post("Browser.cancelDownload", {{"guid", *guid}});
     }

@@ -116,6 +116,9 @@ struct PluginOptions {
   // which each launch makes private to the user (or refuses).
   EngineLaunchOptions launch;
   std::string downloadDirectory = desktopDownloadFolder();
+  // Where the engine writes downloads until they are complete (made private and emptied at
+  // start); empty: the download folder itself.
+  std::string partialDownloadDirectory;
   // Where pages' questions to the user go; see page_prompts.h.
   PagePrompts prompts;
   // True for the service's own addresses: new windows for them open in the same view.

@@ -10,14 +10,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "browser_plugin/common/text_limits.h"
 #include "platform/linux/user_folders.h"
 #include "toolkit/runtime/errors.h"
 
 namespace qv::browser_plugin {
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 200;
 constexpr int kMaxNumbered = 9999;
 
 }  // namespace
@@ -98,23 +96,6 @@ std::string desktopDownloadFolder() {
     if (!value) return std::nullopt;
     return std::string(value);
   });
-}
-
-std::string plainFileName(const std::string& suggested) {
-  auto cut = suggested.find_last_of("/\\");
-  std::string name = cut == std::string::npos ? suggested : suggested.substr(cut + 1);
-  std::string clean;
-  for (char c : name) {
-    auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7f) continue;
-    clean += c;
-  }
-  // Leading dots would hide the file or climb out of the folder.
-  auto first = clean.find_first_not_of(". ");
-  clean = first == std::string::npos ? "" : clean.substr(first);
-  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
-  clean = cutUtf8(clean, kMaxNameBytes);
-  return clean.empty() ? "download" : clean;
 }
 
 std::string reserveFileName(const std::string& folder, const std::string& name) {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "browser_plugin/common/download_name.h"
+
 namespace qv::browser_plugin {
 
 // The desktop's download folder as `xdg-user-dir DOWNLOAD` names it: XDG_DOWNLOAD_DIR of
@@ -18,10 +20,6 @@ std::string desktopDownloadFolder();
 // missing or its value is not of that form.
 std::optional<std::string> userDirsValue(const std::string& text, const std::string& key,
                                          const std::string& home);
-
-// The name a server or page suggests reduced to a plain file name: the last path component,
-// without control characters, never empty, "." or ".." ("download" then), at most 200 bytes.
-std::string plainFileName(const std::string& suggested);
 
 // Creates an empty file `name` in `folder`, or "stem (1).ext", "stem (2).ext", ... when it
 // exists, and returns its path; never opens an existing file. The folder is made when it is

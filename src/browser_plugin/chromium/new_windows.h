@@ -38,6 +38,7 @@ class NewWindows {
   // The same activation lets a foreign address out of a navigation of the page.
   bool activationFresh(runtime::TimePoint now) const { return activation_.fresh(now); }
   void spendActivation() { activation_.spend(); }
+  const std::optional<runtime::TimePoint>& activatedAt() const { return activation_.at(); }
   // Page.windowOpen of the page, at `now`.
   NewWindowRoute windowOpen(const json& params, runtime::TimePoint now);
 

@@ -96,6 +96,8 @@ class PageInstance final : public host::KeyboardSink,
   void setContextMenus(protocol::ContextMenus menus) { contextMenus_ = menus; }
   void setPopupPolicy(protocol::PopupPolicy policy) { newWindows_->setPolicy(policy); }
   protocol::PopupPolicy popupPolicy() const { return newWindows_->policy(); }
+  // When the user last clicked, touched or typed in the page, while that counts.
+  std::optional<runtime::TimePoint> activatedAt() const { return newWindows_->activatedAt(); }
   runtime::Pending<void> goBack();
   runtime::Pending<void> setSize(double width, double height, double scale);
   void setCursorPos(double x, double y);

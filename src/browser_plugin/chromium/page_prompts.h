@@ -53,6 +53,8 @@ class DownloadNotices {
  public:
   virtual ~DownloadNotices() = default;
   virtual void saved(const std::string& path) = 0;
+  // A download was blocked or stopped; `why` is the text for the user.
+  virtual void stopped(const std::string& why) = 0;
 };
 
 // Hands an address to the desktop's default browser.

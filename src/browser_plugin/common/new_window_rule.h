@@ -58,6 +58,8 @@ class UserActivation {
     return at_ && now >= *at_ && now - *at_ <= kLifetime;
   }
   void spend() { at_.reset(); }
+  // When the user last activated the page, while it counts.
+  const std::optional<runtime::TimePoint>& at() const { return at_; }
 
  private:
   std::optional<runtime::TimePoint> at_;

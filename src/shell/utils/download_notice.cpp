@@ -27,6 +27,19 @@ void closeNotice(ui::OverlayId overlay) {
   current = {};
 }
 
+// The one notice at the bottom of the window: a newer one replaces it.
+void showNotice(const std::string& text) {
+  auto navigator = appNavigatorKey().stateAs<ui::NavigatorState>();
+  if (!navigator || !navigator->isAttached()) return;
+  closeNotice(shown().overlay);
+  auto overlay = std::make_shared<ui::OverlayId>(0);
+  auto close = [overlay] { closeNotice(*overlay); };
+  *overlay = navigator->showOverlay(ui::make<ui::Notice>(text, close),
+                                    ui::OverlayKind::passive);
+  shown() = {navigator, *overlay};
+  runtime::EventLoop::current().postDelayed(kDownloadNoticeLifetime, close);
+}
+
 }  // namespace
 
 std::string downloadNoticeText(const std::string& path) {
@@ -37,15 +50,11 @@ std::string downloadNoticeText(const std::string& path) {
 }
 
 void showDownloadNotice(const std::string& path) {
-  auto navigator = appNavigatorKey().stateAs<ui::NavigatorState>();
-  if (!navigator || !navigator->isAttached()) return;
-  closeNotice(shown().overlay);
-  auto overlay = std::make_shared<ui::OverlayId>(0);
-  auto close = [overlay] { closeNotice(*overlay); };
-  *overlay = navigator->showOverlay(ui::make<ui::Notice>(downloadNoticeText(path), close),
-                                    ui::OverlayKind::passive);
-  shown() = {navigator, *overlay};
-  runtime::EventLoop::current().postDelayed(kDownloadNoticeLifetime, close);
+  showNotice(downloadNoticeText(path));
+}
+
+void showDownloadStoppedNotice(const std::string& why) {
+  showNotice(why);
 }
 
 }  // namespace qv::shell

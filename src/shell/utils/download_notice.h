@@ -16,5 +16,7 @@ std::string downloadNoticeText(const std::string& path);
 // closes with its button or after kDownloadNoticeLifetime. A newer notice replaces it.
 // Nothing happens while the app's navigator is not there.
 void showDownloadNotice(const std::string& path);
+// The same notice saying why a download was blocked or stopped.
+void showDownloadStoppedNotice(const std::string& why);
 
 }  // namespace qv::shell

@@ -130,7 +130,9 @@ class RecordingOpener final : public ExternalOpener {
 class RecordingNotices final : public DownloadNotices {
  public:
   void saved(const std::string& path) override { paths.push_back(path); }
+  void stopped(const std::string& why) override { stops.push_back(why); }
   std::vector<std::string> paths;
+  std::vector<std::string> stops;
 };
 
 // Keeps each request; a test answers it.

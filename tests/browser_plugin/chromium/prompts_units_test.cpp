@@ -8,8 +8,10 @@
 #include <map>
 
 #include "browser_plugin/chromium/download_folder.h"
+#include "browser_plugin/chromium/downloads.h"
 #include "browser_plugin/chromium/file_choosing.h"
 #include "browser_plugin/chromium/js_dialogs.h"
+#include "browser_plugin/common/new_window_rule.h"
 #include "support/temp_folder.h"
 
 namespace qv::browser_plugin {
@@ -79,30 +81,100 @@ TEST(UserDirs, TheFileThenTheEnvironmentThenHome) {
   EXPECT_EQ(desktopDownloadFolder(getenv), "/f");
 }
 
-TEST(DownloadNames, ReducedToPlainFileNames) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"report.pdf", "report.pdf"},
-      {"../../etc/passwd", "passwd"},
-      {"a/b\\c.txt", "c.txt"},
-      {"..", "download"},
-      {".", "download"},
-      {"", "download"},
-      {"dir/", "download"},
-      {".bashrc", "bashrc"},
-      {"...hidden..", "hidden"},
-      {"a\nb\x7f"
-       "c.txt",
-       "abc.txt"},
-      {"notes. ", "notes"},
-      {"résumé.txt", "résumé.txt"},
+// The engine's downloads without a plugin: the folders, the user's activation and the disk.
+class DownloadRules : public ::testing::Test {
+ public:
+  struct Notices final : DownloadNotices {
+    void saved(const std::string& path) override { paths.push_back(path); }
+    void stopped(const std::string& why) override { stops.push_back(why); }
+    std::vector<std::string> paths;
+    std::vector<std::string> stops;
   };
-  for (const auto& [suggested, plain] : cases)
-    EXPECT_EQ(plainFileName(suggested), plain) << suggested;
-  std::string longName(300, 'a');
-  longName.replace(199, 2, "é");  // a two-byte character across the cut
-  auto cut = plainFileName(longName);
-  EXPECT_LE(cut.size(), 200u);
-  EXPECT_EQ(cut, std::string(199, 'a'));
+
+ protected:
+  DownloadRules() {
+    std::filesystem::create_directories(partial());
+    std::ofstream(partial() / "left-by-a-crash") << "partial";
+  }
+  std::filesystem::path partial() const { return home_.path() / "in-progress"; }
+  std::filesystem::path folder() const { return home_.path() / "Downloads"; }
+  Downloads make() {
+    return Downloads(folder().string(), partial().string(), &notices_,
+                     {[this](std::int64_t, const channels::Value& e) {
+                        events_.push_back(*e.find("value")->find("resultFilePath"));
+                      },
+                      [this](const std::string& guid) { cancelled_.push_back(guid); },
+                      [this](const std::string&) { return free_; }});
+  }
+  static json begin(const std::string& guid, const std::string& name = "f.txt") {
+    return {{"guid", guid}, {"url", "https://a.test/" + guid}, {"suggestedFilename", name}};
+  }
+
+  testing::TempFolder home_;
+  Notices notices_;
+  std::vector<channels::Value> events_;
+  std::vector<std::string> cancelled_;
+  std::optional<std::uint64_t> free_ = std::uint64_t{1} << 40;
+  runtime::TimePoint t0_{std::chrono::hours(1)};
+};
+
+TEST_F(DownloadRules, PartialDataStaysPrivateUntilCompleteAndACrashsLeftoversGo) {
+  auto downloads = make();
+  EXPECT_EQ(downloads.engineFolder(), partial().string());
+  EXPECT_FALSE(std::filesystem::exists(partial() / "left-by-a-crash"));
+  EXPECT_EQ(std::filesystem::status(partial()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  downloads.willBegin(1, begin("0a"), t0_, t0_);
+  { std::ofstream(partial() / "0a") << "data"; }
+  downloads.progress({{"guid", "0a"}, {"state", "completed"}, {"receivedBytes", 4}});
+  EXPECT_EQ(notices_.paths, std::vector<std::string>({(folder() / "f.txt").string()}));
+  EXPECT_TRUE(std::filesystem::exists(folder() / "f.txt"));
+  EXPECT_FALSE(std::filesystem::exists(partial() / "0a"));
+}
+
+TEST_F(DownloadRules, ADownloadNeedsAFreshActivationAndOneLetsAFewThrough) {
+  auto downloads = make();
+  downloads.willBegin(1, begin("a0"), std::nullopt, t0_);
+  downloads.willBegin(1, begin("a1"), t0_, t0_ + UserActivation::kLifetime + std::chrono::seconds(1));
+  EXPECT_EQ(cancelled_, std::vector<std::string>({"a0", "a1"}));
+  EXPECT_EQ(notices_.stops.size(), 2u);
+  EXPECT_EQ(notices_.stops[0], "Download blocked: the page started it without a click or key press");
+  cancelled_.clear();
+  for (int i = 0; i < Downloads::kMaxPerActivation + 1; ++i) {
+    downloads.willBegin(1, begin("b" + std::to_string(i)), t0_, t0_ + std::chrono::seconds(1));
+  }
+  EXPECT_EQ(cancelled_, std::vector<std::string>({"b3"}));
+  EXPECT_EQ(notices_.stops.back(), "Download blocked: too many downloads from one click");
+  const auto later = t0_ + std::chrono::seconds(2);
+  downloads.willBegin(1, begin("c0"), later, later);
+  downloads.willBegin(2, begin("d0"), t0_, later) ;  // another page's own count
+  EXPECT_EQ(cancelled_, std::vector<std::string>({"b3"}));
+}
+
+TEST_F(DownloadRules, ADownloadThatWouldFillTheDiskIsStopped) {
+  auto downloads = make();
+  free_ = Downloads::kSafeMargin - 1;
+  downloads.willBegin(1, begin("f0"), t0_, t0_);
+  EXPECT_EQ(cancelled_, std::vector<std::string>({"f0"}));
+  EXPECT_EQ(notices_.stops.back(), "Download stopped: the disk is almost full");
+  EXPECT_FALSE(std::filesystem::exists(folder() / "f.txt"));
+
+  free_ = Downloads::kSafeMargin + 1000;
+  downloads.willBegin(1, begin("b16", "big.iso"), t0_, t0_);
+  EXPECT_TRUE(std::filesystem::exists(folder() / "big.iso"));
+  { std::ofstream(partial() / "b16") << "part"; }
+  downloads.progress({{"guid", "b16"}, {"state", "inProgress"}, {"receivedBytes", 10},
+                      {"totalBytes", 500}});
+  EXPECT_EQ(cancelled_.size(), 1u) << "room for the rest";
+  downloads.progress({{"guid", "b16"}, {"state", "inProgress"}, {"receivedBytes", 10},
+                      {"totalBytes", 5000}});
+  EXPECT_EQ(cancelled_, std::vector<std::string>({"f0", "b16"}));
+  EXPECT_FALSE(std::filesystem::exists(folder() / "big.iso")) << "no empty name is left";
+  EXPECT_FALSE(std::filesystem::exists(partial() / "b16"));
+  EXPECT_EQ(events_.back(), channels::Value(""));
+  free_.reset();  // a disk that cannot tell does not stop downloads
+  downloads.willBegin(1, begin("0c"), t0_, t0_);
+  EXPECT_EQ(cancelled_.size(), 2u);
 }
 
 TEST(DownloadNames, TakenNamesAreNumberedNeverReused) {

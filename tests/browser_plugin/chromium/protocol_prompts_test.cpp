@@ -153,6 +153,7 @@ TEST_F(ProtocolTest, APageThatFloodsTheUserWithDialogsCanBeStoppedUntilItNavigat
 
 TEST_F(ProtocolTest, DownloadsLandUnderANumberedPlainNameAndTellTheUser) {
   start();
+  click();  // a download needs the user's click
   const auto folder = downloads_.path();
   { std::ofstream(folder / "report.pdf") << "old"; }
   engine_.event("Browser.downloadWillBegin", {{"frameId", "T1"},
