@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
   desktop::QtWindowHost window(loop);
   // The one store of the process, which the shell shares; the file opens at once.
   auto opening = services.preferenceStore();
-  const auto preferences =
-      opening.isComplete() && !opening.failed() ? opening.peek() : nullptr;
+  const auto preferences = opening.isComplete() && !opening.failed() ? opening.peek() : nullptr;
   if (preferences) {
     if (const auto last = desktop::rememberedPlacement(*preferences)) window.place(*last);
   }

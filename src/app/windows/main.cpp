@@ -130,8 +130,7 @@ int run() {
   desktop::Win32WindowHost window(loop, drawing.measurer);
   // The one store of the process, which the shell shares; the file opens at once.
   auto opening = services.preferenceStore();
-  const auto preferences =
-      opening.isComplete() && !opening.failed() ? opening.peek() : nullptr;
+  const auto preferences = opening.isComplete() && !opening.failed() ? opening.peek() : nullptr;
   if (preferences) {
     if (const auto last = desktop::rememberedPlacement(*preferences)) window.place(*last);
   }

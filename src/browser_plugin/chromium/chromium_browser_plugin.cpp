@@ -113,8 +113,8 @@ std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
   return instance;
 }
 
-runtime::Pending<void> ChromiumBrowserPlugin::attachOnEngine(
-    std::shared_ptr<PageInstance> instance, StartReason reason) {
+runtime::Pending<void> ChromiumBrowserPlugin::attachOnEngine(std::shared_ptr<PageInstance> instance,
+                                                             StartReason reason) {
   auto alive = alive_;
   auto started = ensureEngine(reason);
   co_await std::move(started);
@@ -234,8 +234,8 @@ runtime::Pending<Value> ChromiumBrowserPlugin::handleInstance(std::int64_t textu
   // A load is the user's (the shell's start, Retry, going home): the engine starts at once.
   // Anything else waits out a failing engine's pause: applied to the page with no engine, it
   // is kept (a size) or has nothing to reach (input), rather than starting one per command.
-  const bool load = call.method == protocol::methodOf(protocol::InstanceCommand{
-                                       protocol::command::LoadUrl{}});
+  const bool load =
+      call.method == protocol::methodOf(protocol::InstanceCommand{protocol::command::LoadUrl{}});
   if (!load && !starting_ && starts_.refusal(runtime::EventLoop::current().now())) {
     return applyInstanceCommand(*it->second, call);
   }

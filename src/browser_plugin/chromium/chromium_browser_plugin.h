@@ -171,16 +171,14 @@ class ChromiumBrowserPlugin final : private PageTargets {
   runtime::Pending<channels::Value> engineVersion();
   std::shared_ptr<PageInstance> makeInstance();
   // The instance's page on the running engine, which it starts if it must.
-  runtime::Pending<void> attachOnEngine(std::shared_ptr<PageInstance> instance,
-                                        StartReason reason);
+  runtime::Pending<void> attachOnEngine(std::shared_ptr<PageInstance> instance, StartReason reason);
   void dropInstance(const std::shared_ptr<PageInstance>& instance);
   void reclaimFocus();
   void dispose(std::int64_t textureId);
   runtime::Pending<channels::Value> handleInstance(std::int64_t textureId,
                                                    const channels::MethodCall& call);
   runtime::Pending<channels::Value> restartThenApply(std::int64_t textureId,
-                                                     channels::MethodCall call,
-                                                     StartReason reason);
+                                                     channels::MethodCall call, StartReason reason);
   runtime::Pending<void> ensureEngine(StartReason reason = StartReason::needed);
   runtime::Pending<void> startEngine();
   void retireEngine();

@@ -53,7 +53,8 @@ void preparePartialFolder(const std::string& folder) {
     return;
   }
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code ignored;
     std::filesystem::remove_all(it->path(), ignored);
   }
@@ -118,7 +119,8 @@ void Downloads::progress(const json& params) {
   };
   const auto received = bytes("receivedBytes");
   const auto total = bytes("totalBytes");
-  if (state == "inProgress" && !roomFor(total > received ? static_cast<std::uint64_t>(total - received) : 0)) {
+  if (state == "inProgress" &&
+      !roomFor(total > received ? static_cast<std::uint64_t>(total - received) : 0)) {
     finish(*guid, d, "canceled");
     downloads_.erase(it);
     return refuse(d.textureId, *guid, d.url, "Download stopped: the disk is almost full");

@@ -46,8 +46,7 @@ std::optional<JsDialogRequest> JsDialogs::decode(const json& params) {
 }
 
 JsDialogAnswer JsDialogs::blockedAnswer(JsDialogKind kind) {
-  return {kind == JsDialogKind::beforeUnload ? JsDialogChoice::accept : JsDialogChoice::cancel,
-          {}};
+  return {kind == JsDialogKind::beforeUnload ? JsDialogChoice::accept : JsDialogChoice::cancel, {}};
 }
 
 JsDialogAnswer JsDialogs::unattendedAnswer(JsDialogKind kind) {

@@ -285,7 +285,8 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   if (method == "Page.fileChooserOpened") return files_->opened(params);
   if (method == "Fetch.requestPaused") {
     if (topNavigations_) return topNavigations_->requestPaused(params);
-    return send("Fetch.continueRequest", {{"requestId", stringField(params, "requestId").value_or("")}});
+    return send("Fetch.continueRequest",
+                {{"requestId", stringField(params, "requestId").value_or("")}});
   }
   if (method == "Page.windowOpen") {
     newWindows_->windowOpen(params, runtime::EventLoop::current().now());
@@ -449,7 +450,9 @@ void PageInstance::startHistoryHere() {
           [weak](const json&) {
             if (auto self = weak.lock()) self->refreshHistory();
           },
-          [](std::exception_ptr e) { runtime::log("the history kept its first entry: ", textForm(e)); });
+          [](std::exception_ptr e) {
+            runtime::log("the history kept its first entry: ", textForm(e));
+          });
 }
 
 runtime::Pending<void> PageInstance::goBack() {

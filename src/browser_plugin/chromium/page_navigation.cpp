@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "browser_plugin/chromium/json_fields.h"
-#include "browser_plugin/common/text_limits.h"
 #include "browser_plugin/chromium/net_errors.h"
+#include "browser_plugin/common/text_limits.h"
 
 namespace qv::browser_plugin {
 namespace {

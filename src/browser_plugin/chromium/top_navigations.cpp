@@ -6,8 +6,9 @@
 namespace qv::browser_plugin {
 
 json TopNavigations::pausedRequests() {
-  return {{"patterns",
-           json::array({{{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}}})}};
+  return {{"patterns", json::array({{{"urlPattern", "*"},
+                                     {"resourceType", "Document"},
+                                     {"requestStage", "Request"}}})}};
 }
 
 void TopNavigations::requestPaused(const json& params) {

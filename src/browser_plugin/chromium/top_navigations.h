@@ -23,8 +23,7 @@ class TopNavigations {
     std::function<void()> spendActivation;
   };
 
-  TopNavigations(ExternalOpener* opener, Hooks hooks)
-      : opener_(opener), hooks_(std::move(hooks)) {}
+  TopNavigations(ExternalOpener* opener, Hooks hooks) : opener_(opener), hooks_(std::move(hooks)) {}
 
   // The parameters of Fetch.enable that pause document requests at their start.
   static json pausedRequests();

@@ -8,9 +8,9 @@ namespace qv::browser_plugin {
 
 // What becomes of a page's dialog.
 enum class DialogAdmission {
-  show,                // shown as usual
-  showOfferingToBlock, // shown with the choice to stop the page's dialogs
-  answerUnasked,       // the user stopped them: answered without showing
+  show,                 // shown as usual
+  showOfferingToBlock,  // shown with the choice to stop the page's dialogs
+  answerUnasked,        // the user stopped them: answered without showing
 };
 
 // A page that opens dialog after dialog: from a dialog that opens within kWindow of the end of

@@ -36,8 +36,9 @@ bool hidden(char32_t c) {
 
 std::string plainFileName(const std::string& suggested) {
   auto cut = suggested.find_last_of("/\\");
-  const std::string_view name =
-      cut == std::string::npos ? std::string_view(suggested) : std::string_view(suggested).substr(cut + 1);
+  const std::string_view name = cut == std::string::npos
+                                    ? std::string_view(suggested)
+                                    : std::string_view(suggested).substr(cut + 1);
   std::string clean;
   for (std::size_t i = 0; i < name.size();) {
     const std::size_t length = channels::utf8SequenceAt(name, i);
@@ -57,7 +58,7 @@ std::string plainFileName(const std::string& suggested) {
     const auto dot = clean.rfind('.');
     const std::string extension =
         dot != std::string::npos && clean.size() - dot <= kMaxExtensionBytes ? clean.substr(dot)
-                                                                              : std::string();
+                                                                             : std::string();
     clean = cutUtf8(clean.substr(0, clean.size() - extension.size()),
                     kMaxNameBytes - extension.size()) +
             extension;

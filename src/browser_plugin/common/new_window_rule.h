@@ -54,9 +54,7 @@ class UserActivation {
   void activated(runtime::TimePoint at) { at_ = at; }
   // A new document: the activation belonged to the one before.
   void documentChanged() { at_.reset(); }
-  bool fresh(runtime::TimePoint now) const {
-    return at_ && now >= *at_ && now - *at_ <= kLifetime;
-  }
+  bool fresh(runtime::TimePoint now) const { return at_ && now >= *at_ && now - *at_ <= kLifetime; }
   void spend() { at_.reset(); }
   // When the user last activated the page, while it counts.
   const std::optional<runtime::TimePoint>& at() const { return at_; }

@@ -8,9 +8,9 @@
 
 #include "desktop/common/frame_pacer.h"
 #include "desktop/common/keyboard_dispatch.h"
+#include "desktop/common/window_placement.h"
 #include "desktop/qt/asset_images.h"
 #include "desktop/qt/painter.h"
-#include "desktop/common/window_placement.h"
 #include "desktop/qt/text_layout.h"
 #include "desktop/qt/texture_registry.h"
 #include "host/keyboard.h"

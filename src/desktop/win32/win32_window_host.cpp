@@ -143,13 +143,15 @@ void Win32WindowHost::place(const WindowPlacement& placement) {
         return TRUE;
       },
       reinterpret_cast<LPARAM>(&screens));
-  const SIZE minimum = outerSize(devicePixels(kMinimumWindowSize, scaleForDpi(dpi_).value_or(1)), dpi_);
-  const auto placed = placeOnScreens(placement, screens,
-                                     {static_cast<double>(minimum.cx), static_cast<double>(minimum.cy)});
+  const SIZE minimum =
+      outerSize(devicePixels(kMinimumWindowSize, scaleForDpi(dpi_).value_or(1)), dpi_);
+  const auto placed = placeOnScreens(
+      placement, screens, {static_cast<double>(minimum.cx), static_cast<double>(minimum.cy)});
   if (!placed) return;
   WINDOWPLACEMENT wp{sizeof(wp)};
   if (!GetWindowPlacement(window_, &wp)) return;
-  wp.rcNormalPosition = {placed->x, placed->y, placed->x + placed->width, placed->y + placed->height};
+  wp.rcNormalPosition = {placed->x, placed->y, placed->x + placed->width,
+                         placed->y + placed->height};
   wp.showCmd = SW_HIDE;  // shown by show()
   SetWindowPlacement(window_, &wp);
   openMaximised_ = placed->maximised;
@@ -160,7 +162,8 @@ WindowPlacement Win32WindowHost::placement() const {
   WINDOWPLACEMENT wp{sizeof(wp)};
   GetWindowPlacement(window_, &wp);
   const RECT& r = wp.rcNormalPosition;
-  const bool maximised = IsZoomed(window_) || (IsIconic(window_) && (wp.flags & WPF_RESTORETOMAXIMIZED));
+  const bool maximised =
+      IsZoomed(window_) || (IsIconic(window_) && (wp.flags & WPF_RESTORETOMAXIMIZED));
   return {r.left, r.top, r.right - r.left, r.bottom - r.top, maximised != 0};
 }
 

@@ -11,13 +11,13 @@
 #include "desktop/common/frame_pacer.h"
 #include "desktop/common/keyboard_dispatch.h"
 #include "desktop/common/pointer_translator.h"
+#include "desktop/common/window_placement.h"
 #include "desktop/win32/win32_dpi.h"
 #include "desktop/win32/win32_event_loop.h"
 #include "desktop/win32/win32_input.h"
 #include "desktop/win32/win32_texture_registry.h"
 #include "desktop/win32/window_painter.h"
 #include "host/keyboard.h"
-#include "desktop/common/window_placement.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::desktop {

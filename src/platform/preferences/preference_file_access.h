@@ -33,8 +33,9 @@ class PreferenceFileAccess {
                                           std::size_t maxSize) const = 0;
 
   // Replaces the file with bytes so that a process killed at any moment leaves the old file
-  // or the new one (and perhaps a temporary file named with kTemporaryInfix beside it), readable by the current user only; creates the file's folder, also
-  // for that user only, when missing. Throws qv::Error naming what failed.
+  // or the new one (and perhaps a temporary file named with kTemporaryInfix beside it), readable by
+  // the current user only; creates the file's folder, also for that user only, when missing. Throws
+  // qv::Error naming what failed.
   virtual void writeAtomically(const std::filesystem::path& path,
                                std::span<const std::uint8_t> bytes) const = 0;
 };

@@ -40,8 +40,7 @@ void ensureFolder(const std::filesystem::path& folder) {
 std::filesystem::path temporaryName(const std::filesystem::path& path) {
   static std::atomic<unsigned> counter{0};
   auto name = path.filename().wstring() + std::filesystem::path(kTemporaryInfix).wstring() +
-              std::to_wstring(GetCurrentProcessId()) + L"-" +
-              std::to_wstring(counter++);
+              std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
   return path.parent_path() / name;
 }
 

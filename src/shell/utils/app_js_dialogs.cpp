@@ -95,7 +95,8 @@ std::unique_ptr<ShownPageDialog> showPageDialog(
   auto cancel = answer(PageDialogChoice::cancelled);
   const std::size_t acceptAction = actions.size() - 1;
   std::optional<ui::DialogAction> block;
-  if (!texts.block.empty()) block = ui::DialogAction{texts.block, answer(PageDialogChoice::cancelled, true)};
+  if (!texts.block.empty())
+    block = ui::DialogAction{texts.block, answer(PageDialogChoice::cancelled, true)};
   session->overlay = navigator->showOverlay(
       ui::make<ui::AlertDialog>(texts.title, texts.message, std::move(actions), acceptAction,
                                 cancel, std::move(input), std::move(block)),

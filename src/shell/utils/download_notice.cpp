@@ -34,8 +34,7 @@ void showNotice(const std::string& text) {
   closeNotice(shown().overlay);
   auto overlay = std::make_shared<ui::OverlayId>(0);
   auto close = [overlay] { closeNotice(*overlay); };
-  *overlay = navigator->showOverlay(ui::make<ui::Notice>(text, close),
-                                    ui::OverlayKind::passive);
+  *overlay = navigator->showOverlay(ui::make<ui::Notice>(text, close), ui::OverlayKind::passive);
   shown() = {navigator, *overlay};
   runtime::EventLoop::current().postDelayed(kDownloadNoticeLifetime, close);
 }

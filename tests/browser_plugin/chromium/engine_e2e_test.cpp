@@ -308,7 +308,8 @@ TEST_F(EngineTest, ACopyEventThePageDispatchesItselfNeverReachesTheDesktopClipbo
   press(*route_.sink(),
         keyOf(ui::KeyEventType::down, ui::Key::character, ui::kControlModifier, "", "c", "KeyC"));
   ASSERT_TRUE(waitFor([&] { return !clipboard_.written.empty(); }));
-  EXPECT_EQ(clipboard_.written[0].text, "forged") << "the page may still shape a copy the user made";
+  EXPECT_EQ(clipboard_.written[0].text, "forged")
+      << "the page may still shape a copy the user made";
 }
 
 TEST_F(EngineTest, APasteBringsTheDesktopClipboardThroughThePagesPasteEvent) {

@@ -66,13 +66,13 @@ TEST(PageNavigation, LoadsOfTheMainFrameAreTold) {
        {{"Page.frameStartedLoading", {{"frameId", "M"}}},
         {"Page.frameNavigated", navigated("M", "https://q.example/a")},
         {"Page.frameStoppedLoading", {{"frameId", "M"}}}},
-       {"loadingStateChanged 1", "document", "urlChanged \"https://q.example/a\"",
-        "firstDocument", "loadingStateChanged 2", "history?", "drawSoon"}},
+       {"loadingStateChanged 1", "document", "urlChanged \"https://q.example/a\"", "firstDocument",
+        "loadingStateChanged 2", "history?", "drawSoon"}},
       {"only the shell's first document begins the history",
        {{"Page.frameNavigated", navigated("M", "https://q.example/a")},
         {"Page.frameNavigated", navigated("M", "https://q.example/b")}},
-       {"document", "urlChanged \"https://q.example/a\"", "firstDocument",
-        "document", "urlChanged \"https://q.example/b\"", "history?"}},
+       {"document", "urlChanged \"https://q.example/a\"", "firstDocument", "document",
+        "urlChanged \"https://q.example/b\"", "history?"}},
       {"a failed load reports its status after completing",
        {{"Page.frameStartedLoading", {{"frameId", "M"}}},
         {"Network.requestWillBeSent", request("R1", "M")},
@@ -117,8 +117,7 @@ TEST(PageNavigation, LoadsOfTheMainFrameAreTold) {
       {"a new main frame takes over",
        {{"Page.frameNavigated", navigated("N", "https://q/n")},
         {"Page.frameStartedLoading", {{"frameId", "N"}}}},
-       {"document", "urlChanged \"https://q/n\"", "firstDocument",
-        "loadingStateChanged 1"}},
+       {"document", "urlChanged \"https://q/n\"", "firstDocument", "loadingStateChanged 1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.steps), c.lines) << c.name;
 }

@@ -16,10 +16,10 @@
 #include "host/clipboard.h"
 #include "host/frames.h"
 #include "host/keyboard.h"
-#include "toolkit/graphics/geometry.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/channels/method_channel.h"
+#include "toolkit/graphics/geometry.h"
 #include "toolkit/runtime/test_loop.h"
 
 namespace qv::browser_plugin::testing {

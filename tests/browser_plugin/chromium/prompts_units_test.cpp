@@ -135,10 +135,12 @@ TEST_F(DownloadRules, PartialDataStaysPrivateUntilCompleteAndACrashsLeftoversGo)
 TEST_F(DownloadRules, ADownloadNeedsAFreshActivationAndOneLetsAFewThrough) {
   auto downloads = make();
   downloads.willBegin(1, begin("a0"), std::nullopt, t0_);
-  downloads.willBegin(1, begin("a1"), t0_, t0_ + UserActivation::kLifetime + std::chrono::seconds(1));
+  downloads.willBegin(1, begin("a1"), t0_,
+                      t0_ + UserActivation::kLifetime + std::chrono::seconds(1));
   EXPECT_EQ(cancelled_, std::vector<std::string>({"a0", "a1"}));
   EXPECT_EQ(notices_.stops.size(), 2u);
-  EXPECT_EQ(notices_.stops[0], "Download blocked: the page started it without a click or key press");
+  EXPECT_EQ(notices_.stops[0],
+            "Download blocked: the page started it without a click or key press");
   cancelled_.clear();
   for (int i = 0; i < Downloads::kMaxPerActivation + 1; ++i) {
     downloads.willBegin(1, begin("b" + std::to_string(i)), t0_, t0_ + std::chrono::seconds(1));
@@ -147,7 +149,7 @@ TEST_F(DownloadRules, ADownloadNeedsAFreshActivationAndOneLetsAFewThrough) {
   EXPECT_EQ(notices_.stops.back(), "Download blocked: too many downloads from one click");
   const auto later = t0_ + std::chrono::seconds(2);
   downloads.willBegin(1, begin("c0"), later, later);
-  downloads.willBegin(2, begin("d0"), t0_, later) ;  // another page's own count
+  downloads.willBegin(2, begin("d0"), t0_, later);  // another page's own count
   EXPECT_EQ(cancelled_, std::vector<std::string>({"b3"}));
 }
 
@@ -163,11 +165,11 @@ TEST_F(DownloadRules, ADownloadThatWouldFillTheDiskIsStopped) {
   downloads.willBegin(1, begin("b16", "big.iso"), t0_, t0_);
   EXPECT_TRUE(std::filesystem::exists(folder() / "big.iso"));
   { std::ofstream(partial() / "b16") << "part"; }
-  downloads.progress({{"guid", "b16"}, {"state", "inProgress"}, {"receivedBytes", 10},
-                      {"totalBytes", 500}});
+  downloads.progress(
+      {{"guid", "b16"}, {"state", "inProgress"}, {"receivedBytes", 10}, {"totalBytes", 500}});
   EXPECT_EQ(cancelled_.size(), 1u) << "room for the rest";
-  downloads.progress({{"guid", "b16"}, {"state", "inProgress"}, {"receivedBytes", 10},
-                      {"totalBytes", 5000}});
+  downloads.progress(
+      {{"guid", "b16"}, {"state", "inProgress"}, {"receivedBytes", 10}, {"totalBytes", 5000}});
   EXPECT_EQ(cancelled_, std::vector<std::string>({"f0", "b16"}));
   EXPECT_FALSE(std::filesystem::exists(folder() / "big.iso")) << "no empty name is left";
   EXPECT_FALSE(std::filesystem::exists(partial() / "b16"));

@@ -14,8 +14,7 @@ TEST_F(ProtocolTest, MainFrameNavigationsAreDecidedBeforeTheyAreSent) {
   EXPECT_EQ(enabled[0].sessionId, "S1");
   EXPECT_EQ(enabled[0].params["patterns"][0]["resourceType"], "Document");
   int next = 0;
-  const auto paused = [&](const std::string& url, const char* frame = "T1",
-                          bool redirect = false) {
+  const auto paused = [&](const std::string& url, const char* frame = "T1", bool redirect = false) {
     json params = {{"requestId", "F" + std::to_string(++next)},
                    {"frameId", frame},
                    {"resourceType", "Document"},
@@ -24,7 +23,7 @@ TEST_F(ProtocolTest, MainFrameNavigationsAreDecidedBeforeTheyAreSent) {
     page("Fetch.requestPaused", params);
     const auto last = engine_.log.back();
     EXPECT_EQ(last.params["requestId"], "F" + std::to_string(next)) << url;
-    return last.method == "Fetch.continueRequest" ? std::string("sent")
+    return last.method == "Fetch.continueRequest"    ? std::string("sent")
            : last.params["errorReason"] == "Aborted" ? std::string("cancelled")
                                                      : last.method;
   };

@@ -6,7 +6,9 @@
 
 namespace qv::desktop {
 
-void PrintTo(const WindowPlacement& p, std::ostream* out) { *out << encodePlacement(p); }
+void PrintTo(const WindowPlacement& p, std::ostream* out) {
+  *out << encodePlacement(p);
+}
 
 namespace {
 
@@ -16,10 +18,9 @@ TEST(WindowPlacement, EncodesAndDecodesStrictly) {
   EXPECT_EQ(decodePlacement(encodePlacement(p)), p);
   EXPECT_EQ(decodePlacement("0 0 360 480 normal"), (WindowPlacement{0, 0, 360, 480, false}));
   for (const char* bad : {"", "1 2 3 4", "1 2 3 4 normal extra", "1 2 0 4 normal",
-                          "1 2 3 -4 normal", "1 2 3 4 Normal", "1  2 3 4 normal",
-                          "1 2 3 4 normal ", "x 2 3 4 normal", "1 2 3 4.5 normal",
-                          "1 2 100001 4 normal", "2000000 2 3 4 normal",
-                          "99999999999999999999 2 3 4 normal"}) {
+                          "1 2 3 -4 normal", "1 2 3 4 Normal", "1  2 3 4 normal", "1 2 3 4 normal ",
+                          "x 2 3 4 normal", "1 2 3 4.5 normal", "1 2 100001 4 normal",
+                          "2000000 2 3 4 normal", "99999999999999999999 2 3 4 normal"}) {
     EXPECT_FALSE(decodePlacement(bad)) << '"' << bad << '"';
   }
 }
@@ -34,9 +35,11 @@ TEST(WindowPlacement, LandsOnAScreenThatExists) {
   } cases[] = {
       {"inside the first", {100, 100, 1280, 800, false}, {100, 100, 1280, 800, false}},
       {"inside the second, maximised", {2000, 50, 800, 600, true}, {2000, 50, 800, 600, true}},
-      {"across both: the one it covers most", {1700, 100, 800, 600, false},
+      {"across both: the one it covers most",
+       {1700, 100, 800, 600, false},
        {1920, 100, 800, 600, false}},
-      {"on a screen that went: the first, at the nearest corner", {5000, 3000, 800, 600, false},
+      {"on a screen that went: the first, at the nearest corner",
+       {5000, 3000, 800, 600, false},
        {1120, 440, 800, 600, false}},
       {"larger than its screen", {0, 0, 4000, 3000, false}, {0, 0, 1920, 1040, false}},
       {"half off the top left", {-400, -300, 800, 600, false}, {0, 0, 800, 600, false}},

@@ -124,7 +124,8 @@ TEST_F(WindowHost, AWindowOpensWhereItWasOnAScreenThatExistsAndTellsItsNormalAre
   host_->place({screen.x() + 40, screen.y() + 30, 700, 520, false});
   showAndWaitForFirstFrame();
   EXPECT_EQ(host_->window().size(), QSize(700, 520));
-  EXPECT_EQ(host_->placement(), (WindowPlacement{screen.x() + 40, screen.y() + 30, 700, 520, false}));
+  EXPECT_EQ(host_->placement(),
+            (WindowPlacement{screen.x() + 40, screen.y() + 30, 700, 520, false}));
   host_->window().showMaximized();
   ASSERT_TRUE(spinUntil([&] { return host_->placement().maximised; }));
   EXPECT_EQ(host_->placement(), (WindowPlacement{screen.x() + 40, screen.y() + 30, 700, 520, true}))

@@ -25,9 +25,8 @@ TEST(SingleInstance, TheFirstStartHoldsTheProfileAndALaterOneAsksItToTheFront) {
   EXPECT_FALSE(SingleInstance::claim(folder.path(), name)) << "the lock is held";
   EXPECT_FALSE(first->takeActivationRequests()) << "nobody asked yet";
 
-  auto asking = std::async(std::launch::async, [&] {
-    return SingleInstance::askToActivate(folder.path(), name, 10s);
-  });
+  auto asking = std::async(std::launch::async,
+                           [&] { return SingleInstance::askToActivate(folder.path(), name, 10s); });
   bool asked = false;
   for (int i = 0; i < 100 && !asked; ++i) {
     pollfd wait{first->socket(), POLLIN, 0};

@@ -142,7 +142,8 @@ TEST_F(PageDialogs, AFloodingPageCanBeStoppedAndALongMessageIsShortened) {
   EXPECT_FALSE(answer->blockMore);
 
   // Cut at a character: "é" is two bytes and would straddle the limit.
-  const std::string longMessage = std::string(kMaxShownDialogMessage - 1, 'x') + "\xC3\xA9" + "tail";
+  const std::string longMessage =
+      std::string(kMaxShownDialogMessage - 1, 'x') + "\xC3\xA9" + "tail";
   const auto texts = pageDialogTexts({PageDialogKind::alert, "", longMessage, ""});
   EXPECT_EQ(texts.message, std::string(kMaxShownDialogMessage - 1, 'x') + "\u2026");
   EXPECT_EQ(pageDialogTexts({PageDialogKind::alert, "", "short", ""}).message, "short");

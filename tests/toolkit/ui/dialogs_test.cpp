@@ -145,11 +145,10 @@ TEST_F(Overlays, ADialogIsAsWideAsTheStyleAllowsInTheWindow) {
 TEST_F(Overlays, ARowActionSitsAboveTheOthersAndTakesItsTurnInTheTabOrder) {
   t.setWindowSize({800, 600});
   navigator().showOverlay(
-      make<AlertDialog>("Title", "Message",
-                        std::vector<DialogAction>{{"OK", [this] { log->push_back("OK"); }}}, 0,
-                        [this] { log->push_back("escape"); }, std::nullopt,
-                        DialogAction{"A long action of its own",
-                                     [this] { log->push_back("row action"); }}),
+      make<AlertDialog>(
+          "Title", "Message", std::vector<DialogAction>{{"OK", [this] { log->push_back("OK"); }}},
+          0, [this] { log->push_back("escape"); }, std::nullopt,
+          DialogAction{"A long action of its own", [this] { log->push_back("row action"); }}),
       OverlayKind::modal, [this] { log->push_back("back"); });
   t.pumpFrame();
   t.pumpFrame();

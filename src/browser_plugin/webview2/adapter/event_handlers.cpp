@@ -57,8 +57,7 @@ void NavigationStarting::handle(InstanceEvents& events, ICoreWebView2&,
   NavigationStart start;
   try {
     start.url = textOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri");
-    start.redirect =
-        flagOf([&](BOOL* v) { return args->get_IsRedirected(v); }, "get_IsRedirected");
+    start.redirect = flagOf([&](BOOL* v) { return args->get_IsRedirected(v); }, "get_IsRedirected");
   } catch (...) {
     // An address that cannot be read is not let through unread.
     args->put_Cancel(TRUE);

@@ -146,9 +146,8 @@ void ServedInstance::emit(const Value& event) {
 
 NavigationAction ServedInstance::navigationStarting(const NavigationStart& start) {
   // No user activation is tracked here: a foreign address is never handed out, only refused.
-  if (ownAddress_ &&
-      decideTopNavigation({start.url, ownAddress_(start.url), start.redirect, false}) !=
-          TopNavigationRoute::load) {
+  if (ownAddress_ && decideTopNavigation({start.url, ownAddress_(start.url), start.redirect,
+                                          false}) != TopNavigationRoute::load) {
     return NavigationAction::cancel;
   }
   emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));

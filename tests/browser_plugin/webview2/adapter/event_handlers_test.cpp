@@ -121,9 +121,9 @@ TEST_F(EventHandlers, NavigationsStartAndCompleteWithTheirErrorStatus) {
   completed->Invoke(view.get(), args.get());
   args->failure = E_ACCESSDENIED;
   completed->Invoke(view.get(), args.get());
-  EXPECT_EQ(*seen, (Lines{"navigationStarting https://q.example/", "completed",
-                          "completed with error 9",
-                          "failed " + kDenied + " get_IsSuccess failed (" + kDenied + ")"}));
+  EXPECT_EQ(*seen,
+            (Lines{"navigationStarting https://q.example/", "completed", "completed with error 9",
+                   "failed " + kDenied + " get_IsSuccess failed (" + kDenied + ")"}));
 }
 
 TEST_F(EventHandlers, ANavigationTheInstanceRefusesIsCancelledBeforeItIsSent) {

@@ -74,10 +74,9 @@ class FakeCompositionController final : public ComObject<StubCoreWebView2Composi
 class FakeController final
     : public ComObject<StubCoreWebView2Controller, IID_ICoreWebView2Controller> {};
 
-class FakeNavigationStarting final
-    : public ComObject<StubCoreWebView2NavigationStartingEventArgs,
-                       IID_ICoreWebView2NavigationStartingEventArgs>,
-      public Reads {
+class FakeNavigationStarting final : public ComObject<StubCoreWebView2NavigationStartingEventArgs,
+                                                      IID_ICoreWebView2NavigationStartingEventArgs>,
+                                     public Reads {
  public:
   std::wstring uri = L"https://q.example/";
   BOOL redirected = FALSE;
