@@ -203,7 +203,10 @@ TEST(FilePreferenceStore, OldTemporaryFilesOfKilledWritersAreRemovedAndRecentOne
   writeRaw(unrelated, "someone else's");
   std::filesystem::create_directory(oldFolder);
   const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  for (const auto& p : {old, unrelated, oldFolder}) std::filesystem::last_write_time(p, longAgo);
+  for (const auto& p : {old, unrelated}) std::filesystem::last_write_time(p, longAgo);
+  // Windows does not let a folder's time be set this way; where it can be, the folder is old.
+  std::error_code folderTime;
+  std::filesystem::last_write_time(oldFolder, longAgo, folderTime);
   const auto valid = encodePreferences({{"k", std::string("v")}});
   writeRaw(file, std::string(valid.begin(), valid.end()));
 
