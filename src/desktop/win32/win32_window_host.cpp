@@ -134,7 +134,8 @@ void Win32WindowHost::place(const WindowPlacement& placement) {
   EnumDisplayMonitors(
       nullptr, nullptr,
       [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-        MONITORINFO info{sizeof(info)};
+        MONITORINFO info{};
+        info.cbSize = sizeof(info);
         if (GetMonitorInfoW(monitor, &info)) {
           const RECT& r = info.rcWork;
           reinterpret_cast<std::vector<ScreenArea>*>(data)->push_back(
@@ -148,7 +149,8 @@ void Win32WindowHost::place(const WindowPlacement& placement) {
   const auto placed = placeOnScreens(
       placement, screens, {static_cast<double>(minimum.cx), static_cast<double>(minimum.cy)});
   if (!placed) return;
-  WINDOWPLACEMENT wp{sizeof(wp)};
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
   if (!GetWindowPlacement(window_, &wp)) return;
   wp.rcNormalPosition = {placed->x, placed->y, placed->x + placed->width,
                          placed->y + placed->height};
@@ -159,7 +161,8 @@ void Win32WindowHost::place(const WindowPlacement& placement) {
 
 WindowPlacement Win32WindowHost::placement() const {
   if (closedAt_) return *closedAt_;
-  WINDOWPLACEMENT wp{sizeof(wp)};
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
   GetWindowPlacement(window_, &wp);
   const RECT& r = wp.rcNormalPosition;
   const bool maximised =

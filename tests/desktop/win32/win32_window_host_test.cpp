@@ -232,7 +232,8 @@ TEST_F(Win32Host, AWindowOpensWhereItWasAndTellsWhereItIsWhenClosed) {
   host_.place({100, 120, 900, 700, true});
   host_.show();
   EXPECT_TRUE(IsZoomed(host_.window()));
-  WINDOWPLACEMENT wp{sizeof(wp)};
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
   ASSERT_TRUE(GetWindowPlacement(host_.window(), &wp));
   EXPECT_EQ(wp.rcNormalPosition.left, 100);
   EXPECT_EQ(wp.rcNormalPosition.right - wp.rcNormalPosition.left, 900);
