@@ -1,6 +1,7 @@
 #include "app/linux/chromium_wiring.h"
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,6 @@
 #include "desktop/qt/texture_registry.h"
 #include "desktop/qt/window_host.h"
 #include "hooks/linux/linux_hooks.h"
-#include "platform/linux/user_folders.h"
-#include "platform/linux/xdg_path_provider.h"
 #include "shell/utils/app_js_dialogs.h"
 #include "shell/utils/download_notice.h"
 #include "shell/utils/url_policy.h"
@@ -114,16 +113,10 @@ class DesktopFiles final : public bp::FileChooser {
 
 class LaunchedEngine final : public EarlyEngine {
  public:
-  explicit LaunchedEngine(hooks::LinuxHooks& hooks) {
-    try {
-      // The data folder holds the engine's profile and the preferences: the user's alone,
-      // before the engine writes anything into it.
-      const auto data = platform::linux_platform::XdgPathProvider::fromProcess().userDataFolder();
-      platform::linux_platform::ensurePrivateFolder(data);
-      launch.profileDirectory = (data / "engine-profile").string();
-      partialDownloads = (data / "downloads-in-progress").string();
-    } catch (const std::exception& e) {
-      folderFault = e.what();
+  LaunchedEngine(hooks::LinuxHooks& hooks, const DataFolder& data) : folderFault(data.fault) {
+    if (folderFault.empty()) {
+      launch.profileDirectory = (data.path / "engine-profile").string();
+      partialDownloads = (data.path / "downloads-in-progress").string();
     }
     hooks.adjustLaunch(launch);
     if (!folderFault.empty()) return;
@@ -203,8 +196,8 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
 
 }  // namespace
 
-std::unique_ptr<EarlyEngine> launchEngineEarly(hooks::LinuxHooks& hooks) {
-  return std::make_unique<LaunchedEngine>(hooks);
+std::unique_ptr<EarlyEngine> launchEngineEarly(hooks::LinuxHooks& hooks, const DataFolder& data) {
+  return std::make_unique<LaunchedEngine>(hooks, data);
 }
 
 std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
@@ -213,7 +206,7 @@ std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& nati
                                                         hooks::LinuxHooks& hooks) {
   std::shared_ptr<EarlyEngine> given = std::move(engine);
   auto launched = std::dynamic_pointer_cast<LaunchedEngine>(given);
-  if (!launched) launched = std::make_shared<LaunchedEngine>(hooks);
+  if (!launched) throw std::logic_error("the browser plugin needs launchEngineEarly's engine");
   return std::make_unique<ChromiumPluginHandle>(native, window, std::move(launched), hooks);
 }
 

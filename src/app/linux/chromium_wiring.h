@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/linux/data_folder.h"
 #include "toolkit/channels/messenger.h"
 
 namespace qv::desktop {
@@ -29,11 +30,12 @@ class EarlyEngine {
  public:
   virtual ~EarlyEngine() = default;
 };
-// A launch that fails leaves the plugin to try again and report it. The hooks outlive the
-// engine and the plugin.
-std::unique_ptr<EarlyEngine> launchEngineEarly(hooks::LinuxHooks& hooks);
+// A launch that fails leaves the plugin to try again and report it; so does a data folder that
+// cannot be used. The hooks outlive the engine and the plugin.
+std::unique_ptr<EarlyEngine> launchEngineEarly(hooks::LinuxHooks& hooks, const DataFolder& data);
 
-// Registers the browser plugin on the native side of the messenger, drawing into the window.
+// Registers the browser plugin on the native side of the messenger, drawing into the window;
+// `engine` is launchEngineEarly's.
 std::unique_ptr<BrowserPluginHandle> startBrowserPlugin(channels::Endpoint& native,
                                                         desktop::QtWindowHost& window,
                                                         std::unique_ptr<EarlyEngine> engine,

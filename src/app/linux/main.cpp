@@ -33,14 +33,15 @@ int main(int argc, char** argv) {
   using namespace qv;
   // One program per profile: a second start brings the first to the front and ends, before
   // it starts an engine of its own.
-  auto claim = app::claimProfile();
+  const auto data = app::privateDataFolder();
+  auto claim = app::claimProfile(data);
   if (const int* status = std::get_if<int>(&claim)) return *status;
   const auto instance = std::get<0>(std::move(claim));
   // What the demo and test flavours add; nothing in a release build.
   const auto flavour = hooks::LinuxHooks::make();
   // First of all: the engine's start is the longest wait of the program's start, and it needs
   // nothing of what follows.
-  auto engine = app::launchEngineEarly(*flavour);
+  auto engine = app::launchEngineEarly(*flavour, data);
   platform::Services services;
   platform::linux_platform::installBaseServices(services);
   const auto registrations = platform::linux_platform::registrations();

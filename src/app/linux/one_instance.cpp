@@ -4,20 +4,21 @@
 #include <cstdlib>
 
 #include "platform/instance_name.h"
-#include "platform/linux/user_folders.h"
-#include "platform/linux/xdg_path_provider.h"
 #include "toolkit/runtime/log.h"
 
 namespace qv::app {
 
-std::variant<std::unique_ptr<platform::linux_platform::SingleInstance>, int> claimProfile() {
+std::variant<std::unique_ptr<platform::linux_platform::SingleInstance>, int> claimProfile(
+    const DataFolder& data) {
   using platform::linux_platform::SingleInstance;
   constexpr auto kPatience = std::chrono::seconds(10);
+  if (!data.fault.empty()) {
+    runtime::log("no single-instance lock: ", data.fault);
+    return std::unique_ptr<SingleInstance>();
+  }
   try {
-    const auto data = platform::linux_platform::XdgPathProvider::fromProcess().userDataFolder();
-    platform::linux_platform::ensurePrivateFolder(data);
-    const auto folder = SingleInstance::lockFolder(std::getenv("XDG_RUNTIME_DIR"), data);
-    const auto name = platform::instanceName(data);
+    const auto folder = SingleInstance::lockFolder(std::getenv("XDG_RUNTIME_DIR"), data.path);
+    const auto name = platform::instanceName(data.path);
     if (auto held = SingleInstance::claim(folder, name)) return held;
     if (SingleInstance::askToActivate(folder, name, kPatience)) {
       runtime::logLine("already running: the open window was brought to the front");

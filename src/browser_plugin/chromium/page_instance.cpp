@@ -44,8 +44,7 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
                                                  if (hooks_.dialogShown)
                                                    hooks_.dialogShown(*this, shown);
                                                }});
-  gateNavigations_ = static_cast<bool>(asking.ownAddress);
-  if (gateNavigations_) {
+  if (asking.ownAddress) {
     topNavigations_ = std::make_unique<TopNavigations>(
         asking.prompts.opener,
         TopNavigations::Hooks{
@@ -218,7 +217,8 @@ runtime::Pending<void> PageInstance::release() {
 }
 
 SessionSetUp PageInstance::setUpFor(SessionSetUp::Scope scope) const {
-  SessionSetUp setUp{scope, files_->intercepts(), scripts_, background_, gateNavigations_};
+  SessionSetUp setUp{scope, files_->intercepts(), scripts_, background_,
+                     topNavigations_ != nullptr};
   return setUp;
 }
 

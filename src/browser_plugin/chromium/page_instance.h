@@ -171,7 +171,6 @@ class PageInstance final : public host::KeyboardSink,
   HeldPage held_;
   std::unique_ptr<JsDialogs> dialogs_;
   std::unique_ptr<NewWindows> newWindows_;
-  bool gateNavigations_ = false;
   std::unique_ptr<TopNavigations> topNavigations_;
   std::unique_ptr<FileChoosing> files_;
   std::unique_ptr<PageWindow> window_;

@@ -10,21 +10,6 @@ constexpr std::size_t kMaxNameBytes = 200;
 // An extension longer than this is part of the name, not a type.
 constexpr std::size_t kMaxExtensionBytes = 16;
 
-char32_t codePointOf(std::string_view sequence) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
-  switch (sequence.size()) {
-    case 1:
-      return byte(0);
-    case 2:
-      return ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-    case 3:
-      return ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-    default:
-      return ((byte(0) & 0x07u) << 18) | ((byte(1) & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
-             (byte(3) & 0x3Fu);
-  }
-}
-
 // Control characters and the characters a name could use to show something else than it is.
 bool hidden(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x061C || c == 0x180E ||
@@ -41,14 +26,13 @@ std::string plainFileName(const std::string& suggested) {
                                     : std::string_view(suggested).substr(cut + 1);
   std::string clean;
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t length = channels::utf8SequenceAt(name, i);
-    if (length == 0) {  // ill-formed: not a character
+    const auto character = channels::utf8CharAt(name, i);
+    if (character.length == 0) {  // ill-formed: not a character
       ++i;
       continue;
     }
-    const auto sequence = name.substr(i, length);
-    if (!hidden(codePointOf(sequence))) clean += sequence;
-    i += length;
+    if (!hidden(character.codePoint)) clean += name.substr(i, character.length);
+    i += character.length;
   }
   // Leading dots would hide the file or climb out of the folder.
   auto first = clean.find_first_not_of(". ");

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/linux/user_folders.h"
 #include "platform/path_text.h"
 #include "toolkit/runtime/errors.h"
 
@@ -37,12 +38,6 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
   return address;
 }
 
-bool privateFolder(const char* path) {
-  struct stat st {};
-  return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
-         st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 // Writes all of text, or fails.
 bool writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -58,7 +53,8 @@ bool writeAll(int fd, std::string_view text) {
 
 std::filesystem::path SingleInstance::lockFolder(const char* runtimeVariable,
                                                  const std::filesystem::path& dataFolder) {
-  return privateFolder(runtimeVariable) ? std::filesystem::path(runtimeVariable) : dataFolder;
+  if (runtimeVariable != nullptr && !privateFolderFault(runtimeVariable)) return runtimeVariable;
+  return dataFolder;
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::filesystem::path& folder,

@@ -33,6 +33,20 @@ std::filesystem::path homeFolder(const char* homeVariable) {
   return found->pw_dir;
 }
 
+std::optional<std::string> privateFolderFault(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (!folder.is_absolute()) return "is not an absolute path";
+  if (::stat(folder.c_str(), &st) != 0) {
+    return std::string("cannot be read: ") + std::strerror(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return "is not a folder";
+  if (st.st_uid != ::geteuid()) {
+    return "belongs to another user (" + std::to_string(st.st_uid) + ")";
+  }
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by other users";
+  return std::nullopt;
+}
+
 void ensurePrivateFolder(const std::filesystem::path& folder) {
   if (!folder.is_absolute()) throw folderError(folder, "is not an absolute path");
   std::filesystem::path at;
@@ -42,18 +56,10 @@ void ensurePrivateFolder(const std::filesystem::path& folder) {
       throw folderError(at, std::string("cannot be made: ") + std::strerror(errno));
     }
   }
+  if (const auto fault = privateFolderFault(folder)) throw folderError(folder, *fault);
   struct stat st {};
-  if (::stat(folder.c_str(), &st) != 0) {
-    throw folderError(folder, std::string("cannot be read: ") + std::strerror(errno));
-  }
-  if (!S_ISDIR(st.st_mode)) throw folderError(folder, "is not a folder");
-  if (st.st_uid != ::geteuid()) {
-    throw folderError(folder, "belongs to another user (" + std::to_string(st.st_uid) + ")");
-  }
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-    throw folderError(folder, "may be written by other users");
-  }
-  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+  if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 077) != 0 &&
+      ::chmod(folder.c_str(), 0700) != 0) {
     throw folderError(folder, std::string("cannot be made private: ") + std::strerror(errno));
   }
 }

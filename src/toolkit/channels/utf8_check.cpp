@@ -4,10 +4,10 @@
 
 namespace qv::channels {
 
-std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+Utf8Char utf8CharAt(std::string_view text, std::size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned c = p[at];
-  if (c < 0x80) return 1;
+  if (c < 0x80) return {1, c};
   std::size_t len;
   std::uint32_t cp;
   if ((c & 0xE0) == 0xC0) {
@@ -20,16 +20,20 @@ std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
     len = 4;
     cp = c & 0x07;
   } else {
-    return 0;
+    return {};
   }
-  if (len > text.size() - at) return 0;
+  if (len > text.size() - at) return {};
   for (std::size_t k = 1; k < len; ++k) {
-    if ((p[at + k] & 0xC0) != 0x80) return 0;
+    if ((p[at + k] & 0xC0) != 0x80) return {};
     cp = (cp << 6) | (p[at + k] & 0x3F);
   }
   static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {};
+  return {len, static_cast<char32_t>(cp)};
+}
+
+std::size_t utf8SequenceAt(std::string_view text, std::size_t at) {
+  return utf8CharAt(text, at).length;
 }
 
 bool isValidUtf8(std::string_view text) {
