@@ -25,6 +25,7 @@
 #include "hooks/windows/windows_hooks.h"
 #include "platform/instance_name.h"
 #include "platform/services.h"
+#include "platform/windows/com_apartment.h"
 #include "platform/windows/connectivity/connectivity_windows.h"
 #include "platform/windows/profile_mutex.h"
 #include "platform/windows/registrations.h"
@@ -81,10 +82,12 @@ struct Drawing {
 // serves the channels, and the shell shows that it cannot start the browser.
 std::unique_ptr<app::WebView2Wiring> startBrowser(platform::Services& services,
                                                   channels::Endpoint& native,
-                                                  desktop::Win32WindowHost& window) {
+                                                  desktop::Win32WindowHost& window,
+                                                  hooks::WindowsHooks& flavour) {
   try {
     const auto folder = services.pathProvider().userDataFolder() / L"WebView2";
-    return std::make_unique<app::WebView2Wiring>(native, window, folder);
+    return std::make_unique<app::WebView2Wiring>(native, window, folder, flavour.runtimeLoader(),
+                                                 flavour.composition(window.window()));
   } catch (const std::exception& e) {
     runtime::log("no browser: ", e.what());
     return nullptr;
@@ -140,7 +143,7 @@ int run() {
   window.setClient(ui);
 
   channels::Messenger messenger;
-  const auto browser = startBrowser(services, messenger.native(), window);
+  const auto browser = startBrowser(services, messenger.native(), window, *flavour);
   platform::WindowsConnectivitySource connectivity(loop);
   const shell::ShellEnvironment environment{&messenger.shell(), &connectivity};
   shell::ShellEnvironment::install(&environment);
@@ -167,6 +170,8 @@ int main() {
   // Before the first window, so every window of the process follows its monitor's scale.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   try {
+    // Before anything uses COM, so that nothing else decides the UI thread's apartment.
+    const platform::windows_platform::SingleThreadedApartment apartment;
     return run();
   } catch (const std::exception& e) {
     reportStartFailure(e.what());

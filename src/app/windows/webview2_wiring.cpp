@@ -49,14 +49,23 @@ class WebView2Wiring::Slots final : public browser_plugin::webview2::TextureSlot
 };
 
 WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowHost& window,
-                               const std::filesystem::path& userDataFolder)
+                               const std::filesystem::path& userDataFolder,
+                               std::optional<std::wstring> loader,
+                               std::shared_ptr<CompositionHost> composition)
     : slots_(std::make_unique<Slots>(window)),
-      runtime_(browser_plugin::webview2::RuntimeLoader::besideExecutable(),
-               userDataFolder.wstring(), std::make_shared<LazyComposition>(window.window())),
+      runtime_(loader ? *loader : browser_plugin::webview2::RuntimeLoader::besideExecutable(),
+               userDataFolder.wstring(),
+               composition ? std::move(composition)
+                           : std::make_shared<LazyComposition>(window.window())),
       plugin_(native, runtime_, *slots_,
-              [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); }) {}
+              [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); }),
+      window_(window) {
+  window.setKeyboardFocusListener([this] { plugin_.windowFocused(); });
+}
 
-WebView2Wiring::~WebView2Wiring() = default;
+WebView2Wiring::~WebView2Wiring() {
+  window_.setKeyboardFocusListener(nullptr);
+}
 
 void WebView2Wiring::framePresented(const graphics::DisplayList& frame) {
   std::set<std::int64_t> shown;

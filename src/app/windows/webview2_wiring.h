@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "browser_plugin/webview2/adapter/webview2_runtime.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
@@ -21,9 +23,12 @@ namespace qv::app {
 class WebView2Wiring {
  public:
   // The browsers keep their profile in userDataFolder. The window is borrowed for the
-  // wiring's life.
+  // wiring's life. The runtime's loader is the one beside the program unless one is given,
+  // and the views go into the window's own composition tree unless one is given.
   WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowHost& window,
-                 const std::filesystem::path& userDataFolder);
+                 const std::filesystem::path& userDataFolder,
+                 std::optional<std::wstring> loader = std::nullopt,
+                 std::shared_ptr<browser_plugin::webview2::CompositionHost> composition = nullptr);
   ~WebView2Wiring();
   WebView2Wiring(const WebView2Wiring&) = delete;
   WebView2Wiring& operator=(const WebView2Wiring&) = delete;
@@ -39,6 +44,7 @@ class WebView2Wiring {
   browser_plugin::webview2::WebView2Runtime runtime_;
   browser_plugin::webview2::WebView2Plugin plugin_;
   std::set<std::int64_t> shown_;
+  desktop::Win32WindowHost& window_;
 };
 
 }  // namespace qv::app

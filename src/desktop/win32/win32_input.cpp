@@ -108,9 +108,15 @@ std::optional<PointerInput> describeMouseMessage(const WindowMessage& m, const M
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
       return wheel(m, c);
+    case WM_KILLFOCUS: {
+      const auto gaining = reinterpret_cast<HWND>(m.wParam);
+      if (c.window != nullptr && gaining != nullptr && IsChild(c.window, gaining)) {
+        return std::nullopt;
+      }
+      return PointerInput::of(InputKind::pointerLost);
+    }
     case WM_MOUSELEAVE:
     case WM_CAPTURECHANGED:
-    case WM_KILLFOCUS:
     case WM_CANCELMODE:
       return PointerInput::of(InputKind::pointerLost);
     default:

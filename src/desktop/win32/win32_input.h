@@ -24,12 +24,16 @@ struct WindowMessage {
 struct MessageContext {
   double scale = 1;      // device pixels per logical pixel: the window's DPI / 96
   POINT clientOrigin{};  // the client area's top left on the screen, in device pixels
+  // The window the messages are for: the keyboard moving into a window inside it (the page's
+  // view, which takes it on a press) loses no pointer.
+  HWND window = nullptr;
 };
 
 // One notch of a wheel in a message's delta.
 inline constexpr int kWheelDelta = 120;
 
-// Mouse buttons, moves, both wheels, and the losses (capture, focus, leaving the window).
+// Mouse buttons, moves, both wheels, and the losses (capture, focus leaving the window,
+// the pointer leaving it).
 // A wheel whose delta is not a whole number of notches comes from a precision touchpad and
 // is a touchpad scroll without phases; wheel deltas are converted to the angle deltas the
 // translator documents (positive: away from the user, or tilted left), so both hosts scroll

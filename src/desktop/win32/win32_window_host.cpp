@@ -225,6 +225,7 @@ bool Win32WindowHost::syncMetrics() {
 
 MessageContext Win32WindowHost::context() const {
   MessageContext c;
+  c.window = window_;
   c.scale = scaleForDpi(dpi_).value_or(1);
   ClientToScreen(window_, &c.clientOrigin);
   return c;
@@ -315,6 +316,9 @@ void Win32WindowHost::imeComposition(LPARAM changes) {
 
 LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SETFOCUS:
+      if (keyboardFocusListener_) keyboardFocusListener_();
+      return 0;
     case WM_PAINT: {
       PAINTSTRUCT ps;
       BeginPaint(window_, &ps);

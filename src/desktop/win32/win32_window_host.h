@@ -70,6 +70,11 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
     presentObserver_ = std::move(observer);
   }
+  // Called when the window itself takes the keyboard: on activation, and when the program
+  // gives it back from a view. One listener; null removes it.
+  void setKeyboardFocusListener(std::function<void()> listener) {
+    keyboardFocusListener_ = std::move(listener);
+  }
   // The message handler itself, for the window procedure and for tests that send made-up
   // messages without a window system delivering them.
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -113,6 +118,7 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   std::optional<graphics::DisplayList> lastFrame_;
   std::uint64_t presented_ = 0;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
+  std::function<void()> keyboardFocusListener_;
   // Tasks on the loop hold this weakly: the host may go first.
   std::shared_ptr<Win32WindowHost*> self_;
 };

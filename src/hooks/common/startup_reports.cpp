@@ -10,13 +10,17 @@
 
 namespace qv::hooks {
 
+void printRealtimeLine(const char* name) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::printf("%s-realtime-ns: %lld\n", name,
+              static_cast<long long>(std::chrono::nanoseconds(now).count()));
+  std::fflush(stdout);
+}
+
 namespace {
 
 void printFirstFrameLine() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::printf("first-frame-realtime-ns: %lld\n",
-              static_cast<long long>(std::chrono::nanoseconds(now).count()));
-  std::fflush(stdout);
+  printRealtimeLine("first-frame");
 }
 
 }  // namespace

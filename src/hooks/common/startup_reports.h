@@ -15,6 +15,10 @@ struct DisplayList;
 
 namespace qv::hooks {
 
+// Prints "NAME-realtime-ns: N", the wall clock now, for scripts that time the program from
+// outside.
+void printRealtimeLine(const char* name);
+
 // With QV_EXIT_AFTER_FIRST_FRAME set: prints "first-frame-realtime-ns: N" (wall clock) once
 // the first frame has been presented, then calls quit. With QV_PRINT_FIRST_FRAME set: prints
 // the same line and stays.

@@ -9,6 +9,10 @@ class NoHooks final : public WindowsHooks {
  public:
   void beforeShow(ui::UiRuntime&) override {}
   void framePresented(const graphics::DisplayList&) override {}
+  std::optional<std::wstring> runtimeLoader() override { return std::nullopt; }
+  std::shared_ptr<browser_plugin::webview2::CompositionHost> composition(HWND) override {
+    return nullptr;
+  }
 };
 
 }  // namespace

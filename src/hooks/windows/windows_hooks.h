@@ -4,8 +4,15 @@
 // can watch the whole program. The program links one of two libraries: the release flavour's
 // adds nothing and reads no environment.
 
-#include <memory>
+#include <windows.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qv::browser_plugin::webview2 {
+class CompositionHost;
+}
 namespace qv::ui {
 class UiRuntime;
 }
@@ -25,6 +32,10 @@ class WindowsHooks {
   virtual void beforeShow(ui::UiRuntime& ui) = 0;
   // After each frame the window presented.
   virtual void framePresented(const graphics::DisplayList& frame) = 0;
+  // The browser runtime's loader in place of the one beside the program; absent keeps that.
+  virtual std::optional<std::wstring> runtimeLoader() = 0;
+  // A composition tree for the browser views in place of the window's own; null keeps it.
+  virtual std::shared_ptr<browser_plugin::webview2::CompositionHost> composition(HWND window) = 0;
 };
 
 }  // namespace qv::hooks

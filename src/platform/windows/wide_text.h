@@ -12,6 +12,8 @@ namespace qv::platform::windows_platform {
 
 std::string utf8FromWide(std::wstring_view text);
 std::wstring wideFromUtf8(std::string_view text);
+// The size utf8FromWide's result would have, counted without making it.
+std::size_t utf8LengthOfWide(std::wstring_view text);
 // One code point; a surrogate or a number past U+10FFFF becomes U+FFFD.
 std::wstring wideFromCodepoint(char32_t codepoint);
 

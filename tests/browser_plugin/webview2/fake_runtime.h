@@ -91,6 +91,7 @@ class FakeInstance final : public BrowserInstance {
     record("sendTouch", "");
     touches.push_back(input);
   }
+  void takeFocus() override { record("takeFocus", ""); }
   void releaseFocus() override { record("releaseFocus", ""); }
 
  private:

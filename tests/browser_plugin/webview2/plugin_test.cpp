@@ -77,6 +77,9 @@ class WebView2PluginTest : public ::testing::Test {
             .listen([this](const Value& e) { events_.push_back(e); },
                     [this](std::exception_ptr e) { errors_.push_back(e); });
     loop_.runUntilIdle();
+    EXPECT_EQ(instance().calls, std::vector<std::string>{"takeFocus"})
+        << "a new page takes the keyboard";
+    instance().calls.clear();
   }
   FakeInstance& instance() { return *runtime_.live->at(texture_); }
   InstanceEvents& raise() { return *instance().events(); }
@@ -343,6 +346,14 @@ TEST_F(WebView2PluginTest, MouseCommandsCarryDevicePixelsHeldButtonsAndDoubleCli
 
 TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
   start();
+  const auto download = [](std::int64_t kind, const char* url, const char* file = "",
+                           std::int64_t received = 0, std::int64_t total = 0) {
+    return event("downloadEvent", Value::map({{"kind", kind},
+                                              {"url", url},
+                                              {"resultFilePath", file},
+                                              {"bytesReceived", received},
+                                              {"totalBytesToReceive", total}}));
+  };
   struct Case {
     const char* name;
     std::function<void(InstanceEvents&)> raise;
@@ -370,6 +381,22 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
       {"canceled",
        [](InstanceEvents& e) { e.navigationCompleted(14); },
        {event("loadingStateChanged", 2)}},
+      // A navigation that turned into a download ends as aborted: no error.
+      {"abortedByADownload",
+       [](InstanceEvents& e) {
+         e.navigationStarting({"https://a.example/f.pdf"});
+         e.download({protocol::WebviewDownloadEventKind::started, "https://a.example/f.pdf"});
+         e.navigationCompleted(9);
+       },
+       {event("loadingStateChanged", 1), download(0, "https://a.example/f.pdf"),
+        event("loadingStateChanged", 2)}},
+      // The next navigation's aborted connection is a failure again.
+      {"abortedConnection",
+       [](InstanceEvents& e) {
+         e.navigationStarting({"https://a.example/p"});
+         e.navigationCompleted(9);
+       },
+       {event("loadingStateChanged", 1), event("loadingStateChanged", 2), event("onLoadError", 9)}},
       {"history",
        [](InstanceEvents& e) {
          e.historyChanged({true, false});
@@ -399,11 +426,7 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
          e.download({protocol::WebviewDownloadEventKind::completed, "https://a.example/f.pdf",
                      "C:\\f.pdf", 5, 5});
        },
-       {event("downloadEvent", Value::map({{"kind", 2},
-                                           {"url", "https://a.example/f.pdf"},
-                                           {"resultFilePath", "C:\\f.pdf"},
-                                           {"bytesReceived", 5},
-                                           {"totalBytesToReceive", 5}}))}},
+       {download(2, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5)}},
       {"processFailed", [](InstanceEvents& e) { e.processFailed(); }, {event("onLoadError", 16)}},
   };
   for (const auto& c : cases) {
@@ -443,15 +466,21 @@ TEST_F(WebView2PluginTest, AWebMessageOverTheLimitIsAnErrorEventNamingItsSize) {
   raise().webMessageReceived(atLimit);
   EXPECT_EQ(takeEvents(), std::vector<Value>{event("webMessageReceived", atLimit)});
   raise().webMessageReceived(atLimit + " ");
+  // The runtime's side measures a message before it copies it, and drops it as well.
+  raise().webMessageTooLarge(5'000'000);
   loop_.runUntilIdle();
   EXPECT_TRUE(takeEvents().empty());
-  ASSERT_EQ(errors_.size(), 1u);
-  try {
-    std::rethrow_exception(errors_[0]);
-  } catch (const channels::PlatformError& e) {
-    EXPECT_EQ(e.code(), "webMessageTooLarge");
-    EXPECT_EQ(e.message(),
-              "The page sent a web message of 1048577 bytes; the limit is 1048576 bytes.");
+  ASSERT_EQ(errors_.size(), 2u);
+  const char* const expected[] = {
+      "The page sent a web message of 1048577 bytes; the limit is 1048576 bytes.",
+      "The page sent a web message of 5000000 bytes; the limit is 1048576 bytes."};
+  for (int i = 0; i < 2; ++i) {
+    try {
+      std::rethrow_exception(errors_[i]);
+    } catch (const channels::PlatformError& e) {
+      EXPECT_EQ(e.code(), "webMessageTooLarge");
+      EXPECT_EQ(e.message(), expected[i]);
+    }
   }
   raise().webMessageReceived("[1]");
   EXPECT_EQ(takeEvents(), std::vector<Value>{event("webMessageReceived", "[1]")});
@@ -560,6 +589,7 @@ TEST_F(WebView2PluginTest, ReclaimFocusReleasesOnlyTheInstanceHoldingIt) {
   start();
   ok(global("initialize"));
   FakeInstance& other = *runtime_.live->at(42);
+  other.calls.clear();
   ok(global("reclaimFocus"));
   EXPECT_TRUE(instance().calls.empty());
   raise().focusChanged(protocol::Focus::gained);
@@ -574,6 +604,42 @@ TEST_F(WebView2PluginTest, ReclaimFocusReleasesOnlyTheInstanceHoldingIt) {
   raise().focusChanged(protocol::Focus::gained);
   instance().failNext("releaseFocus", testing::kAccessDenied);
   EXPECT_EQ(errorReplyOf(global("reclaimFocus")).code(), "0x80070005");
+}
+
+// The view that had the keyboard gets it back when the window does (the user coming back to
+// the program), until the shell reclaims it; a new page takes it from the others.
+TEST_F(WebView2PluginTest, TheWindowTakingTheKeyboardGivesItBackToTheViewThatOwnsIt) {
+  start();
+  plugin_->windowFocused();
+  EXPECT_EQ(instance().calls, std::vector<std::string>{"takeFocus"}) << "the new page owns it";
+  raise().focusChanged(protocol::Focus::gained);
+  raise().focusChanged(protocol::Focus::lost);  // the window was left
+  instance().calls.clear();
+  plugin_->windowFocused();
+  EXPECT_EQ(instance().calls, std::vector<std::string>{"takeFocus"});
+
+  raise().focusChanged(protocol::Focus::gained);
+  instance().calls.clear();
+  ok(global("reclaimFocus"));
+  plugin_->windowFocused();
+  EXPECT_EQ(instance().calls, std::vector<std::string>{"releaseFocus"})
+      << "the shell's own screen keeps the keyboard";
+
+  // A page that takes the keyboard again owns it again; a newer page takes it over.
+  raise().focusChanged(protocol::Focus::gained);
+  const std::int64_t first = texture_;
+  ok(global("initialize"));
+  FakeInstance& firstInstance = *runtime_.live->at(first);
+  FakeInstance& second = *runtime_.live->at(42);
+  EXPECT_EQ(second.calls, std::vector<std::string>{"takeFocus"});
+  firstInstance.calls.clear();
+  second.calls.clear();
+  plugin_->windowFocused();
+  EXPECT_TRUE(firstInstance.calls.empty());
+  EXPECT_EQ(second.calls, std::vector<std::string>{"takeFocus"});
+
+  second.failNext("takeFocus", testing::kAccessDenied);
+  EXPECT_NO_THROW(plugin_->windowFocused()) << "a refusal is the instance's error event";
 }
 
 }  // namespace

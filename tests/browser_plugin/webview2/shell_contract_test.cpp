@@ -65,10 +65,11 @@ TEST_F(ShellContractTest, TheControllersStartUpAndCommandsAreServed) {
   await(controller->loadUrl("https://quorvane.example/"));
   await(controller->setSize({640, 480}, 1.5));
   await(controller->goBack());
-  EXPECT_EQ(instance.calls, (std::vector<std::string>{
-                                "setDefaultContextMenus hidden", "setBackgroundColor ffffffff",
-                                "addScript window.x = 1;", "navigate https://quorvane.example/",
-                                "setBounds 960x720 @1.5", "goBack"}));
+  EXPECT_EQ(instance.calls,
+            (std::vector<std::string>{"takeFocus", "setDefaultContextMenus hidden",
+                                      "setBackgroundColor ffffffff", "addScript window.x = 1;",
+                                      "navigate https://quorvane.example/",
+                                      "setBounds 960x720 @1.5", "goBack"}));
 
   await(controller->dispose());
   EXPECT_EQ(*runtime_.closed, std::vector<std::string>{"closed 41"});

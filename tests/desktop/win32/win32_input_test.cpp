@@ -142,6 +142,46 @@ TEST(Win32MouseMessages, BecomeToolkitPointerEvents) {
   for (const Case& c : cases) check(c);
 }
 
+// A press gives the page's view (a window inside ours) the keyboard: that is no pointer loss,
+// while focus leaving for another window is.
+TEST(Win32MouseMessages, FocusMovingIntoTheWindowsOwnViewKeepsThePress) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  HWND view =
+      CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 50, 50, window, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window && view && other);
+  MessageContext context = kContext;
+  context.window = window;
+  struct Row {
+    const char* name;
+    HWND gaining;
+    std::vector<InputKind> want;
+  };
+  const Row rows[] = {
+      {"into the view", view, {InputKind::mousePress, InputKind::mouseRelease}},
+      {"to another window",
+       other,
+       {InputKind::mousePress, InputKind::pointerLost, InputKind::mouseRelease}},
+      {"to no window",
+       nullptr,
+       {InputKind::mousePress, InputKind::pointerLost, InputKind::mouseRelease}},
+  };
+  for (const Row& row : rows) {
+    std::vector<InputKind> got;
+    for (const WindowMessage& m :
+         {WindowMessage{WM_LBUTTONDOWN, MK_LBUTTON, at(3, 6)},
+          WindowMessage{WM_KILLFOCUS, reinterpret_cast<WPARAM>(row.gaining), 0},
+          WindowMessage{WM_LBUTTONUP, 0, at(3, 6)}}) {
+      if (auto input = describeMouseMessage(m, context)) got.push_back(input->kind);
+    }
+    EXPECT_EQ(got, row.want) << row.name;
+  }
+  DestroyWindow(other);
+  DestroyWindow(window);
+}
+
 TEST(Win32MouseMessages, UnknownMessagesAndOutOfRangeParametersAreNothing) {
   const WindowMessage rows[] = {
       {WM_NULL, 0, 0},

@@ -24,7 +24,12 @@ TEST(WideText, Utf16BecomesUtf8) {
       {"unpaired low surrogate", std::wstring{wchar_t(0xDE00)}, "\xEF\xBF\xBD"},
       {"embedded null", std::wstring(L"a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8FromWide(c.wide), c.utf8) << c.name;
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8FromWide(c.wide), c.utf8) << c.name;
+    EXPECT_EQ(utf8LengthOfWide(c.wide), c.utf8.size()) << c.name << ": counted, not converted";
+  }
+  // A high surrogate last, with nothing to pair with.
+  EXPECT_EQ(utf8LengthOfWide(std::wstring{L'a', wchar_t(0xD83D)}), 4u);
 }
 
 TEST(WideText, Utf8BecomesUtf16AndIllFormedBytesBecomeReplacements) {
@@ -38,8 +43,9 @@ TEST(WideText, Utf8BecomesUtf16AndIllFormedBytesBecomeReplacements) {
       {"two-byte", "caf\xC3\xA9", L"caf\u00e9"},
       {"four-byte", "\xF0\x9F\x98\x80", std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}},
       {"embedded null", std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-      {"stray continuation", "a\x80"
-                             "b",
+      {"stray continuation",
+       "a\x80"
+       "b",
        L"a" + kReplacement + L"b"},
   };
   for (const auto& c : cases) EXPECT_EQ(wideFromUtf8(c.utf8), c.wide) << c.name;

@@ -2,6 +2,7 @@
 
 #include "browser_plugin/webview2/adapter/environment_options.h"
 #include "browser_plugin/webview2/adapter/event_handlers.h"
+#include "platform/windows/com_apartment.h"
 
 namespace qv::browser_plugin::webview2 {
 
@@ -20,6 +21,11 @@ void Environment::discard() {
 Environment::Created Environment::create() const {
   runtime::Completer<ComPtr<ICoreWebView2Environment>> done;
   try {
+    // The runtime calls back on the thread that made the environment, through its loop: only
+    // a single-threaded apartment has one.
+    if (!platform::windows_platform::inSingleThreadedApartment()) {
+      throw HResultError(static_cast<std::int32_t>(RPC_E_WRONG_THREAD), "Creating the environment");
+    }
     loader_->createEnvironment(userDataFolder_, makeCom<EnvironmentOptions>().get(),
                                makeCom<EnvironmentCreated>(done, "Creating the environment").get());
   } catch (const HResultError&) {

@@ -2,6 +2,8 @@
 
 #include "browser_plugin/webview2/adapter/runtime_text.h"
 #include "platform/windows/wide_text.h"
+#include "protocol/web_message.h"
+#include "toolkit/runtime/event_loop.h"
 
 namespace qv::browser_plugin::webview2 {
 namespace {
@@ -99,8 +101,15 @@ void DocumentTitleChanged::handle(InstanceEvents& events, ICoreWebView2& sender,
 
 void WebMessageReceived::handle(InstanceEvents& events, ICoreWebView2&,
                                 ICoreWebView2WebMessageReceivedEventArgs* args) {
-  events.webMessageReceived(
-      textOf([&](LPWSTR* t) { return args->get_WebMessageAsJson(t); }, "get_WebMessageAsJson"));
+  LPWSTR text = nullptr;
+  const HRESULT result = args->get_WebMessageAsJson(&text);
+  // Measured before it is copied: a page's message may be of any size.
+  auto message = takeTextUpTo(text, protocol::kMaxWebMessageBytes);
+  check(result, "get_WebMessageAsJson");
+  if (const auto* tooLong = std::get_if<TextTooLong>(&message)) {
+    return events.webMessageTooLarge(tooLong->bytes);
+  }
+  events.webMessageReceived(std::get<std::string>(message));
 }
 
 void FullScreenChanged::handle(InstanceEvents& events, ICoreWebView2& sender, IUnknown*) {
@@ -114,6 +123,21 @@ void CursorChanged::handle(InstanceEvents& events, ICoreWebView2CompositionContr
   UINT32 id = 0;
   check(sender.get_SystemCursorId(&id), "get_SystemCursorId");
   events.cursorChanged(id);
+}
+
+void MoveFocusRequested::handle(InstanceEvents&, ICoreWebView2Controller& sender,
+                                ICoreWebView2MoveFocusRequestedEventArgs* args) {
+  COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+  check(args->get_Reason(&reason), "get_Reason");
+  if (reason != COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT &&
+      reason != COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
+    return;
+  }
+  check(args->put_Handled(TRUE), "put_Handled");
+  // Not inside the runtime's own call; a controller closed meanwhile refuses, which is fine.
+  runtime::post([controller = ComPtr<ICoreWebView2Controller>::share(&sender), reason] {
+    controller->MoveFocus(reason);
+  });
 }
 
 void FocusChanged::handle(InstanceEvents& events, ICoreWebView2Controller&, IUnknown*) {

@@ -186,6 +186,20 @@ class FocusChanged final : public EventHandler<ICoreWebView2FocusChangedEventHan
   protocol::Focus state_;
 };
 
+// Tab past the page's last element, or Shift+Tab before its first, asks the host to take
+// focus on. The view fills the window and the window has nothing else to Tab to, so focus
+// goes round into the page again, from its other end: the keyboard never gets stuck on the
+// window with nothing focused.
+class MoveFocusRequested final
+    : public EventHandler<ICoreWebView2MoveFocusRequestedEventHandler,
+                          IID_ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller,
+                          ICoreWebView2MoveFocusRequestedEventArgs> {
+ public:
+  using EventHandler::EventHandler;
+  void handle(InstanceEvents& events, ICoreWebView2Controller& sender,
+              ICoreWebView2MoveFocusRequestedEventArgs* args) override;
+};
+
 // What an instance must do before it serves again after a process failed.
 enum class Recovery {
   none,

@@ -20,4 +20,13 @@ std::string takeText(LPWSTR text) {
   return owned ? platform::windows_platform::utf8FromWide(owned.get()) : std::string();
 }
 
+std::variant<std::string, TextTooLong> takeTextUpTo(LPWSTR text, std::size_t maxBytes) {
+  const std::unique_ptr<wchar_t, TaskMemory> owned(text);
+  if (!owned) return std::string();
+  const std::wstring_view wide(owned.get());
+  const std::size_t bytes = platform::windows_platform::utf8LengthOfWide(wide);
+  if (bytes > maxBytes) return TextTooLong{bytes};
+  return platform::windows_platform::utf8FromWide(wide);
+}
+
 }  // namespace qv::browser_plugin::webview2

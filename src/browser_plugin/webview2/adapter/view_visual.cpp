@@ -17,6 +17,10 @@ ViewVisual::~ViewVisual() {
 void ViewVisual::moveTo(PixelPoint origin) {
   check(visual_->SetOffsetX(static_cast<float>(origin.x)), "SetOffsetX");
   check(visual_->SetOffsetY(static_cast<float>(origin.y)), "SetOffsetY");
+  commit();
+}
+
+void ViewVisual::commit() {
   check(host_->device().Commit(), "Commit");
 }
 
@@ -28,7 +32,7 @@ void ViewVisual::show(Visibility visibility) {
     check(host_->viewLayer().RemoveVisual(visual_.get()), "RemoveVisual");
   }
   visibility_ = visibility;
-  check(host_->device().Commit(), "Commit");
+  commit();
 }
 
 }  // namespace qv::browser_plugin::webview2

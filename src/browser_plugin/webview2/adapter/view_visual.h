@@ -21,6 +21,8 @@ class ViewVisual {
   // What the browser's root visual targets.
   IUnknown* target() const { return visual_.get(); }
   void moveTo(PixelPoint origin);
+  // Shows what changed in the tree, such as a browser's root visual set on the target.
+  void commit();
   void show(Visibility visibility);
 
  private:

@@ -66,6 +66,8 @@ void listen(const Controllers& made, const std::weak_ptr<InstanceEvents>& events
   check(made.controller->add_LostFocus(makeCom<FocusChanged>(events, protocol::Focus::lost).get(),
                                        &token),
         "add_LostFocus");
+  check(made.controller->add_MoveFocusRequested(makeCom<MoveFocusRequested>(events).get(), &token),
+        "add_MoveFocusRequested");
   // Runtimes older than downloads' events simply report none.
   if (auto withDownloads = made.webView.tryQuery<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
     check(withDownloads->add_DownloadStarting(makeCom<DownloadStarting>(events).get(), &token),
@@ -118,7 +120,7 @@ bool pressesAButton(MouseEventKind kind) {
   }
 }
 
-void takeFocus(const Controllers& live) {
+void moveFocusInto(const Controllers& live) {
   check(live.controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC), "MoveFocus");
 }
 
@@ -130,6 +132,8 @@ struct WebView2Instance::State {
 
   void attach(const Controllers& made) {
     check(made.composition->put_RootVisualTarget(visual.target()), "put_RootVisualTarget");
+    // The tree shows the new target only once committed.
+    visual.commit();
     listen(made, events, recovery);
     if (settings.backgroundArgb) applyBackground(made, *settings.backgroundArgb);
     if (settings.contextMenus) applyContextMenus(made, *settings.contextMenus);
@@ -181,6 +185,12 @@ struct WebView2Instance::State {
     if (controllers) close(*std::exchange(controllers, std::nullopt));
   }
 
+  // The controllers while they serve: none once the browser process died with them, so that
+  // no call reaches a closed controller.
+  const Controllers* serving() const {
+    return controllers && *recovery == Recovery::none ? &*controllers : nullptr;
+  }
+
   std::weak_ptr<InstanceEvents> events;
   std::shared_ptr<Recovery> recovery = std::make_shared<Recovery>(Recovery::none);
   runtime::Completer<void> ready;
@@ -221,14 +231,18 @@ void WebView2Instance::create() {
               state->fail(std::current_exception());
             }
           },
-          [weak](std::exception_ptr error) {
+          [weak, environment = environment_](std::exception_ptr error) {
+            // A controller that could not be made leaves its environment unusable: the next
+            // attempt starts a new one.
+            environment->discard();
             if (auto state = weak.lock()) state->fail(error);
           });
 }
 
 const Controllers& WebView2Instance::live() const {
-  if (!state_->controllers) throw HResultError(kNotRunning, "The browser is not running");
-  return *state_->controllers;
+  const Controllers* serving = state_->serving();
+  if (!serving) throw HResultError(kNotRunning, "The browser is not running");
+  return *serving;
 }
 
 runtime::Pending<void> WebView2Instance::ready() {
@@ -270,35 +284,49 @@ runtime::Pending<std::string> WebView2Instance::addScriptOnDocumentCreated(
 
 void WebView2Instance::setBackgroundColor(std::uint32_t argb) {
   state_->settings.backgroundArgb = argb;
-  if (state_->controllers) applyBackground(*state_->controllers, argb);
+  if (const auto* live = state_->serving()) applyBackground(*live, argb);
 }
 
 void WebView2Instance::setDefaultContextMenus(protocol::ContextMenus menus) {
   state_->settings.contextMenus = menus;
-  if (state_->controllers) applyContextMenus(*state_->controllers, menus);
+  if (const auto* live = state_->serving()) applyContextMenus(*live, menus);
 }
 
 void WebView2Instance::setBounds(PixelSize size, double rasterizationScale) {
   state_->settings.size = size;
   state_->settings.rasterizationScale = rasterizationScale;
-  if (state_->controllers) applyPlacement(*state_->controllers, state_->settings);
+  if (const auto* live = state_->serving()) applyPlacement(*live, state_->settings);
 }
 
+// The window places its views after every frame: only a change reaches the runtime, and a
+// failure is the instance's error event, never the window's.
 void WebView2Instance::setPosition(PixelPoint origin) {
-  state_->settings.origin = origin;
-  state_->visual.moveTo(origin);
-  if (state_->controllers) applyPlacement(*state_->controllers, state_->settings);
+  State& state = *state_;
+  if (origin == state.settings.origin) return;
+  state.settings.origin = origin;
+  try {
+    state.visual.moveTo(origin);
+    if (const auto* live = state.serving()) applyPlacement(*live, state.settings);
+  } catch (const HResultError&) {
+    State::report(state.events, std::current_exception());
+  }
 }
 
 void WebView2Instance::setVisible(Visibility visibility) {
-  state_->settings.visibility = visibility;
-  state_->visual.show(visibility);
-  if (state_->controllers) applyVisibility(*state_->controllers, visibility);
+  State& state = *state_;
+  if (visibility == state.settings.visibility) return;
+  state.settings.visibility = visibility;
+  try {
+    state.visual.show(visibility);
+    if (const auto* live = state.serving()) applyVisibility(*live, visibility);
+  } catch (const HResultError&) {
+    State::report(state.events, std::current_exception());
+  }
 }
 
 void WebView2Instance::sendMouse(const MouseInput& input) {
   const Controllers& live = this->live();
-  if (pressesAButton(input.kind)) takeFocus(live);
+  if (pressesAButton(input.kind)) moveFocusInto(live);
   check(live.composition->SendMouseInput(
             static_cast<COREWEBVIEW2_MOUSE_EVENT_KIND>(input.kind),
             static_cast<COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS>(input.heldButtons),
@@ -309,7 +337,7 @@ void WebView2Instance::sendMouse(const MouseInput& input) {
 
 void WebView2Instance::sendTouch(const TouchInput& input) {
   const Controllers& live = this->live();
-  if (input.kind == PointerEventKind::down) takeFocus(live);
+  if (input.kind == PointerEventKind::down) moveFocusInto(live);
   ComPtr<ICoreWebView2PointerInfo> info;
   check(live.environment->CreateCoreWebView2PointerInfo(info.put()),
         "CreateCoreWebView2PointerInfo");
@@ -332,6 +360,12 @@ void WebView2Instance::sendTouch(const TouchInput& input) {
   check(live.composition->SendPointerInput(static_cast<COREWEBVIEW2_POINTER_EVENT_KIND>(input.kind),
                                            info.get()),
         "SendPointerInput");
+}
+
+void WebView2Instance::takeFocus() {
+  const Controllers* live = state_->serving();
+  // Moving focus into an inactive window would activate it over the user's work.
+  if (live && GetActiveWindow() == host_->window()) moveFocusInto(*live);
 }
 
 void WebView2Instance::releaseFocus() {

@@ -55,6 +55,7 @@ class WebView2Instance final : public BrowserInstance {
   void setBounds(PixelSize size, double rasterizationScale) override;
   void sendMouse(const MouseInput& input) override;
   void sendTouch(const TouchInput& input) override;
+  void takeFocus() override;
   void releaseFocus() override;
 
   // Where the window paints the view's texture (device pixels of its client area), and

@@ -30,6 +30,7 @@ class PlacedInstance final : public BrowserInstance {
   void setBounds(PixelSize size, double scale) override { instance_->setBounds(size, scale); }
   void sendMouse(const MouseInput& input) override { instance_->sendMouse(input); }
   void sendTouch(const TouchInput& input) override { instance_->sendTouch(input); }
+  void takeFocus() override { instance_->takeFocus(); }
   void releaseFocus() override { instance_->releaseFocus(); }
 
  private:

@@ -149,6 +149,8 @@ class InstanceEvents {
   // The system cursor id the runtime shows (an IDC_ number); 0 when it is not a system one.
   virtual void cursorChanged(std::uint32_t systemCursorId) = 0;
   virtual void webMessageReceived(const std::string& json) = 0;
+  // A message larger than the protocol's limit, of this many bytes, was dropped.
+  virtual void webMessageTooLarge(std::size_t bytes) = 0;
   virtual void fullScreenChanged(protocol::FullScreen state) = 0;
   virtual void focusChanged(protocol::Focus state) = 0;
   virtual void download(const protocol::WebviewDownloadEvent& download) = 0;
@@ -183,6 +185,9 @@ class BrowserInstance {
   virtual void setBounds(PixelSize size, double rasterizationScale) = 0;
   virtual void sendMouse(const MouseInput& input) = 0;
   virtual void sendTouch(const TouchInput& input) = 0;
+  // Gives the page the keyboard while the window is the active one; otherwise, and without a
+  // running browser, nothing happens.
+  virtual void takeFocus() = 0;
   // Hands the keyboard back to the window.
   virtual void releaseFocus() = 0;
 };

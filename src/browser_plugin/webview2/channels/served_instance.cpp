@@ -150,6 +150,7 @@ NavigationAction ServedInstance::navigationStarting(const NavigationStart& start
                                           false}) != TopNavigationRoute::load) {
     return NavigationAction::cancel;
   }
+  downloadInNavigation_ = false;
   emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
   return NavigationAction::proceed;
 }
@@ -163,8 +164,10 @@ void ServedInstance::navigationCompleted(std::optional<std::int64_t> webErrorSta
       protocol::LoadingStateChanged{protocol::LoadingState::navigationCompleted}));
   if (!webErrorStatus) return;
   protocol::WebErrorStatus status = protocol::webErrorStatusFromNumber(*webErrorStatus);
-  // A navigation replaced by another, or turned into a download, is not a failure.
+  // A navigation replaced by another is not a failure, nor one that turned into a download:
+  // the runtime ends that one as aborted, after the download started.
   if (status == protocol::WebErrorStatus::operationCanceled) return;
+  if (status == protocol::WebErrorStatus::connectionAborted && downloadInNavigation_) return;
   // After the completion, so that the error stays on screen.
   emit(protocol::encodeEvent(protocol::LoadError{status}));
 }
@@ -193,16 +196,33 @@ void ServedInstance::webMessageReceived(const std::string& json) {
   if (sink_) protocol::sendWebMessage(*sink_, json);
 }
 
+void ServedInstance::webMessageTooLarge(std::size_t bytes) {
+  if (sink_) protocol::sendWebMessageTooLarge(*sink_, bytes);
+}
+
 void ServedInstance::fullScreenChanged(protocol::FullScreen state) {
   emit(protocol::encodeEvent(protocol::FullScreenChanged{state}));
 }
 
+void ServedInstance::giveKeyboard() {
+  ownsKeyboard_ = true;
+  if (instance_) instance_->takeFocus();
+}
+
+void ServedInstance::reclaimKeyboard() {
+  // Cleared first: the window taking the keyboard back must not hand it to this view again.
+  ownsKeyboard_ = false;
+  if (hasFocus() && instance_) instance_->releaseFocus();
+}
+
 void ServedInstance::focusChanged(protocol::Focus state) {
   focus_ = state;
+  if (state == protocol::Focus::gained) ownsKeyboard_ = true;
   emit(protocol::encodeEvent(protocol::FocusChanged{state}));
 }
 
 void ServedInstance::download(const protocol::WebviewDownloadEvent& download) {
+  if (download.kind == protocol::WebviewDownloadEventKind::started) downloadInNavigation_ = true;
   emit(protocol::encodeEvent(download));
 }
 

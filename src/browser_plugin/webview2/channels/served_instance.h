@@ -32,6 +32,11 @@ class ServedInstance final : public InstanceEvents {
   void setInstance(std::unique_ptr<BrowserInstance> instance) { instance_ = std::move(instance); }
   BrowserInstance& instance() { return *instance_; }
   bool hasFocus() const { return focus_ == protocol::Focus::gained; }
+  // The keyboard is this view's from when its page takes it until the shell reclaims it, also
+  // while the window is not active: the view gets it back when the window does.
+  bool ownsKeyboard() const { return ownsKeyboard_; }
+  void giveKeyboard();
+  void reclaimKeyboard();
 
   // Starts serving both channels; the handlers hold this weakly.
   void serve(const std::shared_ptr<ServedInstance>& self);
@@ -51,6 +56,7 @@ class ServedInstance final : public InstanceEvents {
   void securityStateChanged(const std::string& state) override;
   void cursorChanged(std::uint32_t systemCursorId) override;
   void webMessageReceived(const std::string& json) override;
+  void webMessageTooLarge(std::size_t bytes) override;
   void fullScreenChanged(protocol::FullScreen state) override;
   void focusChanged(protocol::Focus state) override;
   void download(const protocol::WebviewDownloadEvent& download) override;
@@ -75,7 +81,10 @@ class ServedInstance final : public InstanceEvents {
   MouseTracker mouse_;
   TouchTracker touch_;
   protocol::Focus focus_ = protocol::Focus::lost;
+  bool ownsKeyboard_ = false;
   std::string cursor_;
+  // A download started since the last navigation started.
+  bool downloadInNavigation_ = false;
 };
 
 }  // namespace qv::browser_plugin::webview2

@@ -73,12 +73,30 @@ runtime::Pending<Value> WebView2Plugin::initialize() {
   auto instance = weak.lock();
   if (!*alive || !instance) throw StateError("The browser instance was disposed");
   instance->serve(instance);
+  // A new page takes the keyboard, as a browser's new page does.
+  for (auto& [id, other] : instances_) {
+    if (other != instance) other->reclaimKeyboard();
+  }
+  try {
+    instance->giveKeyboard();
+  } catch (const HResultError& e) {
+    instance->failed(e);
+  }
   co_return protocol::encodeInitialized(textureId);
 }
 
 void WebView2Plugin::reclaimFocus() {
+  for (auto& [id, served] : instances_) served->reclaimKeyboard();
+}
+
+void WebView2Plugin::windowFocused() {
   for (auto& [id, served] : instances_) {
-    if (served->hasFocus()) served->instance().releaseFocus();
+    if (!served->ownsKeyboard()) continue;
+    try {
+      served->giveKeyboard();
+    } catch (const HResultError& e) {
+      served->failed(e);
+    }
   }
 }
 

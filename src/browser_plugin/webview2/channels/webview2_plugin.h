@@ -24,7 +24,8 @@
 //   "onLoadError" unexpectedError; the next "loadUrl" loads again.
 // - Cursors: the runtime's system cursors by name; any other cursor shows as "basic".
 // - Focus: "focus" follows the runtime's focus; "reclaimFocus" hands the keyboard back to the
-//   window from whichever instance holds it.
+//   window from whichever instance holds it. A new instance gets the keyboard once ready, and
+//   the view that had it gets it back whenever the window takes the keyboard (activation).
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,8 @@ class WebView2Plugin {
   WebView2Plugin& operator=(const WebView2Plugin&) = delete;
 
   std::size_t instanceCount() const { return instances_.size(); }
+  // The window took the keyboard: the view that owns it gets it back.
+  void windowFocused();
 
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);

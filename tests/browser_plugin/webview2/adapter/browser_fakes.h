@@ -190,6 +190,11 @@ class FakeFullController final
                                           EventRegistrationToken* token) override {
     return events.add(*log_, "LostFocus", handler, token);
   }
+  HRESULT STDMETHODCALLTYPE
+  add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return events.add(*log_, "MoveFocusRequested", handler, token);
+  }
 
   Subscriptions events;
 

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "browser_plugin/webview2/adapter/environment.h"
+#include "platform/windows/com_apartment.h"
 #include "toolkit/runtime/test_loop.h"
 
 namespace qv::browser_plugin::webview2 {
@@ -38,6 +40,7 @@ std::int32_t failureOf(Environment::Created created, runtime::TestLoop& loop) {
 
 TEST(Environment, WithoutALoaderItFailsAndTriesAgainWhenAskedAgain) {
   runtime::TestLoop loop;
+  const platform::windows_platform::SingleThreadedApartment apartment;
   Environment environment(
       std::make_shared<RuntimeLoader>(besideTest(L"missing\\WebView2Loader.dll")), profileFolder());
   const auto notFound = static_cast<std::int32_t>(HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
@@ -53,13 +56,45 @@ TEST(Environment, TheRealLoaderWithoutARuntimeFails) {
     GTEST_SKIP() << "the WebView2 SDK is not restored (scripts/setup)";
   }
   runtime::TestLoop loop;
-  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-  {
-    Environment environment(std::make_shared<RuntimeLoader>(sdk), profileFolder());
-    auto created = environment.get();
-    EXPECT_NE(failureOf(created, loop), 0);
-  }
-  CoUninitialize();
+  const platform::windows_platform::SingleThreadedApartment apartment;
+  Environment environment(std::make_shared<RuntimeLoader>(sdk), profileFolder());
+  auto created = environment.get();
+  EXPECT_NE(failureOf(created, loop), 0);
+}
+
+TEST(Environment, IsMadeOnlyInASingleThreadedApartment) {
+  const auto wrongThread = static_cast<std::int32_t>(RPC_E_WRONG_THREAD);
+  std::int32_t withoutCom = 0;
+  std::int32_t multiThreaded = 0;
+  // Threads of their own, whose apartments the test decides.
+  std::thread([&] {
+    runtime::TestLoop loop;
+    Environment environment(std::make_shared<RuntimeLoader>(besideTest(L"x.dll")), profileFolder());
+    withoutCom = failureOf(environment.get(), loop);
+  }).join();
+  std::thread([&] {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    {
+      runtime::TestLoop loop;
+      Environment environment(std::make_shared<RuntimeLoader>(besideTest(L"x.dll")),
+                              profileFolder());
+      multiThreaded = failureOf(environment.get(), loop);
+    }
+    CoUninitialize();
+  }).join();
+  EXPECT_EQ(withoutCom, wrongThread);
+  EXPECT_EQ(multiThreaded, wrongThread);
+  std::string refusal;
+  std::thread([&] {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    try {
+      const platform::windows_platform::SingleThreadedApartment apartment;
+    } catch (const Error& e) {
+      refusal = e.what();
+    }
+    CoUninitialize();
+  }).join();
+  EXPECT_NE(refusal.find("multi-threaded"), std::string::npos) << refusal;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser_plugin/webview2/adapter/event_handlers.h"
+#include "protocol/web_message.h"
 #include "sdk_fakes.h"
 #include "toolkit/runtime/test_loop.h"
 
@@ -161,10 +162,24 @@ TEST_F(EventHandlers, ANavigationTheInstanceRefusesIsCancelledBeforeItIsSent) {
   EXPECT_EQ(*seen, Lines{"failed " + kDenied + " get_Uri failed (" + kDenied + ")"});
 }
 
-TEST_F(EventHandlers, WebMessagesArriveAsTheirJson) {
+TEST_F(EventHandlers, WebMessagesArriveAsTheirJsonUpToTheLimitWhichIsMeasuredFirst) {
   auto message = makeCom<FakeWebMessage>();
-  makeCom<WebMessageReceived>(events)->Invoke(view.get(), message.get());
-  EXPECT_EQ(*seen, Lines{R"(message {"kind":"hello"})"});
+  auto handler = makeCom<WebMessageReceived>(events);
+  handler->Invoke(view.get(), message.get());
+  const std::size_t limit = protocol::kMaxWebMessageBytes;
+  // "é" is two bytes of UTF-8 in one unit, a pair of surrogates four in two.
+  message->json = L"\"" + std::wstring(limit / 2 - 1, L'\u00e9') + L"\"";
+  handler->Invoke(view.get(), message.get());
+  message->json = L"\"" + std::wstring(limit / 2, L'\u00e9') + L"\"";
+  handler->Invoke(view.get(), message.get());
+  message->json = std::wstring(limit, L'\xD83D') + L"\xDE00";
+  handler->Invoke(view.get(), message.get());
+  ASSERT_EQ(seen->size(), 4u);
+  EXPECT_EQ((*seen)[0], R"(message {"kind":"hello"})");
+  EXPECT_EQ((*seen)[1].size(), std::string("message ").size() + limit);
+  EXPECT_EQ((*seen)[2], "message too large " + std::to_string(limit + 2));
+  EXPECT_EQ((*seen)[3], "message too large " + std::to_string((limit - 1) * 3 + 4))
+      << "unpaired surrogates count as the replacement character";
 }
 
 TEST_F(EventHandlers, TheCursorIsTheControllersSystemCursor) {
@@ -181,6 +196,32 @@ TEST_F(EventHandlers, EachFocusHandlerReportsItsOwnChange) {
   makeCom<FocusChanged>(events, protocol::Focus::gained)->Invoke(controller.get(), nullptr);
   makeCom<FocusChanged>(events, protocol::Focus::lost)->Invoke(controller.get(), nullptr);
   EXPECT_EQ(*seen, (Lines{"focus gained", "focus lost"}));
+}
+
+TEST_F(EventHandlers, TabbingOutOfThePageGoesRoundIntoItAgainAfterTheEvent) {
+  using testing::FakeMoveFocusRequest;
+  struct Row {
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason;
+    std::optional<BOOL> handled;
+    std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> moves;
+  };
+  const Row rows[] = {
+      {COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT, TRUE, {COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT}},
+      {COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS, TRUE, {COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS}},
+      {COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC, std::nullopt, {}},
+      {static_cast<COREWEBVIEW2_MOVE_FOCUS_REASON>(77), std::nullopt, {}},
+  };
+  for (const Row& row : rows) {
+    auto controller = makeCom<testing::FakeController>();
+    auto request = makeCom<FakeMoveFocusRequest>();
+    request->reason = row.reason;
+    makeCom<MoveFocusRequested>(events)->Invoke(controller.get(), request.get());
+    EXPECT_EQ(request->handled, row.handled) << row.reason;
+    EXPECT_TRUE(controller->moves.empty()) << "not inside the runtime's call";
+    loop.runUntilIdle();
+    EXPECT_EQ(controller->moves, row.moves) << row.reason;
+  }
+  EXPECT_TRUE(seen->empty());
 }
 
 TEST_F(EventHandlers, OnlyTheBrowserOrThePageDyingFailsTheInstance) {

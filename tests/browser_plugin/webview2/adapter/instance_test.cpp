@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "browser_fakes.h"
 #include "browser_plugin/webview2/adapter/webview2_instance.h"
 #include "browser_plugin/webview2/adapter/webview2_runtime.h"
+#include "platform/windows/com_apartment.h"
 #include "sdk_fakes.h"
 #include "toolkit/runtime/test_loop.h"
 #include "toolkit/runtime/unhandled.h"
@@ -101,16 +103,21 @@ TEST_F(Instance, IsReadyOnceItsBrowserIsPlacedAndListenedTo) {
   EXPECT_TRUE(instance->ready().isComplete());
   EXPECT_FALSE(instance->ready().failed());
   ASSERT_NE(browser->rootVisualTarget, nullptr) << "the browser draws into the view's visual";
+  const auto targeted = std::find(log->lines.begin(), log->lines.end(), "put_RootVisualTarget");
+  ASSERT_NE(targeted, log->lines.end());
+  ASSERT_NE(std::next(targeted), log->lines.end());
+  EXPECT_EQ(*std::next(targeted), "Commit") << "the tree shows the new target once committed";
   Lines subscribed;
   for (const auto& line : log->lines) {
     if (line.rfind("add_", 0) == 0) subscribed.push_back(line);
   }
-  EXPECT_EQ(subscribed,
-            (Lines{"add_NavigationStarting", "add_NavigationCompleted", "add_SourceChanged",
-                   "add_HistoryChanged", "add_DocumentTitleChanged", "add_WebMessageReceived",
-                   "add_ContainsFullScreenElementChanged", "add_ProcessFailed",
-                   "add_NewWindowRequested", "add_PermissionRequested", "add_CursorChanged",
-                   "add_GotFocus", "add_LostFocus", "add_DownloadStarting"}));
+  EXPECT_EQ(
+      subscribed,
+      (Lines{"add_NavigationStarting", "add_NavigationCompleted", "add_SourceChanged",
+             "add_HistoryChanged", "add_DocumentTitleChanged", "add_WebMessageReceived",
+             "add_ContainsFullScreenElementChanged", "add_ProcessFailed", "add_NewWindowRequested",
+             "add_PermissionRequested", "add_CursorChanged", "add_GotFocus", "add_LostFocus",
+             "add_MoveFocusRequested", "add_DownloadStarting"}));
   EXPECT_EQ(log->named("put_IsVisible"), Lines{"put_IsVisible 0"}) << "hidden until placed";
 }
 
@@ -119,20 +126,23 @@ TEST_F(Instance, NotBeingMadeFailsReadyWithTheRuntimesCode) {
     const char* name;
     std::function<void(Instance&)> fail;
     std::int32_t code;
+    bool newEnvironment;  // the next attempt starts from a new environment
   };
   const Row rows[] = {
-      {"no environment", [](Instance& t) { t.environments->failure = E_ACCESSDENIED; }, kDenied},
+      {"no environment", [](Instance& t) { t.environments->failure = E_ACCESSDENIED; }, kDenied,
+       true},
       {"the controller refused",
        [](Instance& t) {
          t.log->failures["CreateCoreWebView2CompositionController"] = E_ACCESSDENIED;
        },
-       kDenied},
+       kDenied, true},
       {"the controller failed", [](Instance& t) { t.creationResult = E_OUTOFMEMORY; },
-       static_cast<std::int32_t>(E_OUTOFMEMORY)},
+       static_cast<std::int32_t>(E_OUTOFMEMORY), true},
       {"a subscription refused",
-       [](Instance& t) { t.log->failures["add_ProcessFailed"] = E_ACCESSDENIED; }, kDenied},
+       [](Instance& t) { t.log->failures["add_ProcessFailed"] = E_ACCESSDENIED; }, kDenied, false},
   };
   for (const Row& row : rows) {
+    log->lines.clear();
     log->failures.clear();
     environments->failure = S_OK;
     creationResult = S_OK;
@@ -142,6 +152,7 @@ TEST_F(Instance, NotBeingMadeFailsReadyWithTheRuntimesCode) {
     environments->current->creations.clear();
     ASSERT_TRUE(instance->ready().isComplete()) << row.name;
     EXPECT_EQ(failureOf(instance->ready()), row.code) << row.name;
+    EXPECT_EQ(log->named("discard").size(), row.newEnvironment ? 1u : 0u) << row.name;
     EXPECT_EQ(failureOf([&] { instance->navigate("https://example.test/"); }),
               static_cast<std::int32_t>(HRESULT_FROM_WIN32(ERROR_INVALID_STATE)))
         << row.name << ": commands are errors, not crashes";
@@ -262,7 +273,36 @@ TEST_F(Instance, TheWindowPlacesTheVisualAndShowsItOnlyWhenUncovered) {
             (Lines{"SetOffsetX view1 40", "SetOffsetY view1 50", "Commit",
                    "put_ShouldDetectMonitorScaleChanges 0", "put_RasterizationScale 2",
                    "put_Bounds 40 50 340 250", "AddVisual layer view1", "Commit", "put_IsVisible 1",
-                   "put_IsVisible 1", "RemoveVisual layer view1", "Commit", "put_IsVisible 0"}));
+                   "RemoveVisual layer view1", "Commit", "put_IsVisible 0"}))
+      << "each change once: the window places its views after every frame";
+}
+
+TEST_F(Instance, NoCallReachesTheControllerOfAnExitedBrowserAndTreeFailuresAreErrorEvents) {
+  becomeReady();
+  instance->setBounds({300, 200}, 1.0);
+  instance->setPosition({10, 20});
+  instance->setVisible(Visibility::shown);
+  auto failed = browser->view->events.get<ICoreWebView2ProcessFailedEventHandler>(
+      "ProcessFailed", IID_ICoreWebView2ProcessFailedEventHandler);
+  auto exited = makeCom<testing::FakeProcessFailure>();
+  exited->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  failed->Invoke(browser->view.get(), exited.get());
+  log->lines.clear();
+
+  instance->setPosition({30, 40});
+  instance->setVisible(Visibility::hidden);
+  instance->setBounds({400, 300}, 2.0);
+  instance->setBackgroundColor(0xFF000000u);
+  instance->setDefaultContextMenus(protocol::ContextMenus::hidden);
+  EXPECT_EQ(log->lines, (Lines{"SetOffsetX view1 30", "SetOffsetY view1 40", "Commit",
+                               "RemoveVisual layer view1", "Commit"}))
+      << "only the window's own tree changes";
+  EXPECT_NE(failureOf([&] { instance->sendMouse({MouseEventKind::move, 0, 0, {1, 1}}); }), 0);
+
+  log->failures["Commit"] = E_FAIL;
+  events->seen->clear();
+  EXPECT_EQ(failureOf([&] { instance->setPosition({50, 60}); }), 0) << "the window goes on";
+  EXPECT_EQ(*events->seen, Lines{"failed 0x80004005 Commit failed (0x80004005)"});
 }
 
 TEST_F(Instance, ADeadBrowserIsMadeAnewByTheNextNavigation) {
@@ -337,6 +377,7 @@ TEST_F(Instance, AFailedRemakingIsAnErrorEventAndTheNextNavigationTriesAgain) {
 
 TEST(Runtime, WithoutALoaderThereIsNoVersionAndAnInstanceFailsReady) {
   runtime::TestLoop loop;
+  const platform::windows_platform::SingleThreadedApartment apartment;
   auto log = std::make_shared<CallLog>();
   auto host = std::make_shared<FakeCompositionHost>(log);
   WebView2Runtime webView2(L"C:\\nowhere\\WebView2Loader.dll", L"C:\\nowhere\\profile", host);

@@ -72,7 +72,29 @@ class FakeCompositionController final : public ComObject<StubCoreWebView2Composi
 };
 
 class FakeController final
-    : public ComObject<StubCoreWebView2Controller, IID_ICoreWebView2Controller> {};
+    : public ComObject<StubCoreWebView2Controller, IID_ICoreWebView2Controller> {
+ public:
+  std::vector<COREWEBVIEW2_MOVE_FOCUS_REASON> moves;
+  HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    moves.push_back(reason);
+    return S_OK;
+  }
+};
+
+class FakeMoveFocusRequest final : public ComObject<StubCoreWebView2MoveFocusRequestedEventArgs,
+                                                    IID_ICoreWebView2MoveFocusRequestedEventArgs>,
+                                   public Reads {
+ public:
+  COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT;
+  std::optional<BOOL> handled;
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* v) override {
+    return give(failure, reason, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+    handled = v;
+    return S_OK;
+  }
+};
 
 class FakeNavigationStarting final : public ComObject<StubCoreWebView2NavigationStartingEventArgs,
                                                       IID_ICoreWebView2NavigationStartingEventArgs>,
@@ -250,6 +272,9 @@ class RecordingEvents final : public InstanceEvents {
   void securityStateChanged(const std::string& state) override { note("security " + state); }
   void cursorChanged(std::uint32_t id) override { note("cursor " + std::to_string(id)); }
   void webMessageReceived(const std::string& json) override { note("message " + json); }
+  void webMessageTooLarge(std::size_t bytes) override {
+    note("message too large " + std::to_string(bytes));
+  }
   void fullScreenChanged(protocol::FullScreen state) override {
     note(state == protocol::FullScreen::entered ? "fullScreen entered" : "fullScreen left");
   }

@@ -717,6 +717,16 @@ class StubCoreWebView2PermissionRequestedEventArgs
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
 };
 
+class StubCoreWebView2MoveFocusRequestedEventArgs
+    : public ICoreWebView2MoveFocusRequestedEventArgs {
+ public:
+  HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL) override { return E_NOTIMPL; }
+};
+
 class StubCoreWebView2Deferral : public ICoreWebView2Deferral {
  public:
   HRESULT STDMETHODCALLTYPE Complete() override { return E_NOTIMPL; }
