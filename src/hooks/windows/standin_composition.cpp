@@ -4,6 +4,7 @@
 #include <atomic>
 #include <vector>
 
+#include "hooks/windows/dcomp_stubs.h"
 #include "hooks/windows/standin_visual.h"
 
 namespace qv::hooks {
@@ -18,7 +19,7 @@ struct Placement {
 
 }  // namespace
 
-class StandInDevice final : public IDCompositionDevice {
+class StandInDevice final : public StubDCompositionDevice {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (!object) return E_POINTER;
@@ -41,67 +42,6 @@ class StandInDevice final : public IDCompositionDevice {
   HRESULT STDMETHODCALLTYPE CreateVisual(IDCompositionVisual** visual) override;
 
   HRESULT STDMETHODCALLTYPE WaitForCommitCompletion() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE GetFrameStatistics(DCOMPOSITION_FRAME_STATISTICS*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateTargetForHwnd(HWND, BOOL, IDCompositionTarget**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateSurface(UINT, UINT, DXGI_FORMAT, DXGI_ALPHA_MODE,
-                                          IDCompositionSurface**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateVirtualSurface(UINT, UINT, DXGI_FORMAT, DXGI_ALPHA_MODE,
-                                                 IDCompositionVirtualSurface**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateSurfaceFromHandle(HANDLE, IUnknown**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateSurfaceFromHwnd(HWND, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE CreateTranslateTransform(IDCompositionTranslateTransform**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateScaleTransform(IDCompositionScaleTransform**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateRotateTransform(IDCompositionRotateTransform**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateSkewTransform(IDCompositionSkewTransform**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateMatrixTransform(IDCompositionMatrixTransform**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateTransformGroup(IDCompositionTransform**, UINT,
-                                                 IDCompositionTransform**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE
-  CreateTranslateTransform3D(IDCompositionTranslateTransform3D**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateScaleTransform3D(IDCompositionScaleTransform3D**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateRotateTransform3D(IDCompositionRotateTransform3D**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateMatrixTransform3D(IDCompositionMatrixTransform3D**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateTransform3DGroup(IDCompositionTransform3D**, UINT,
-                                                   IDCompositionTransform3D**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateEffectGroup(IDCompositionEffectGroup**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateRectangleClip(IDCompositionRectangleClip**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CreateAnimation(IDCompositionAnimation**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CheckDeviceState(BOOL* valid) override {
     if (!valid) return E_POINTER;
     *valid = TRUE;
@@ -122,7 +62,7 @@ class StandInDevice final : public IDCompositionDevice {
   std::vector<StandInVisual*> visuals_;
 };
 
-class StandInVisual final : public IDCompositionVisual, public IQvStandInVisual {
+class StandInVisual final : public StubDCompositionVisual, public IQvStandInVisual {
  public:
   StandInVisual(StandInDevice* device, bool root) : device_(device), root_(root) {
     device_->AddRef();
@@ -148,8 +88,8 @@ class StandInVisual final : public IDCompositionVisual, public IQvStandInVisual 
     return left;
   }
 
-  using IDCompositionVisual::SetOffsetX;
-  using IDCompositionVisual::SetOffsetY;
+  using StubDCompositionVisual::SetOffsetX;
+  using StubDCompositionVisual::SetOffsetY;
   HRESULT STDMETHODCALLTYPE SetOffsetX(float x) override {
     pending_.x = x;
     return S_OK;
@@ -158,8 +98,6 @@ class StandInVisual final : public IDCompositionVisual, public IQvStandInVisual 
     pending_.y = y;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetOffsetX(IDCompositionAnimation*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetOffsetY(IDCompositionAnimation*) override { return E_NOTIMPL; }
 
   HRESULT STDMETHODCALLTYPE AddVisual(IDCompositionVisual* child, BOOL,
                                       IDCompositionVisual* reference) override {
@@ -188,22 +126,6 @@ class StandInVisual final : public IDCompositionVisual, public IQvStandInVisual 
   HRESULT STDMETHODCALLTYPE RemoveAllVisuals() override {
     while (!children_.empty()) RemoveVisual(children_.back());
     return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE SetTransform(IDCompositionTransform*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetTransform(const D2D_MATRIX_3X2_F&) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetTransformParent(IDCompositionVisual*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetEffect(IDCompositionEffect*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE
-  SetBitmapInterpolationMode(DCOMPOSITION_BITMAP_INTERPOLATION_MODE) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE SetBorderMode(DCOMPOSITION_BORDER_MODE) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetClip(IDCompositionClip*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetClip(const D2D_RECT_F&) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetContent(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetCompositeMode(DCOMPOSITION_COMPOSITE_MODE) override {
-    return E_NOTIMPL;
   }
 
   HRESULT STDMETHODCALLTYPE GetOffset(float* x, float* y) override {
