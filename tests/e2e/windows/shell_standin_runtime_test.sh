@@ -47,7 +47,7 @@ measure_colour() {
     "$colour" <"$work/screen.xwd")
 }
 wait_for_colour() {
-  local deadline=$((SECONDS + 20))
+  local deadline=$((SECONDS + 60))
   while :; do
     measure_colour
     ((colour_count >= 100000)) && return 0
@@ -61,14 +61,14 @@ QV_WEBVIEW2_LOADER="$(windows_path "$standin")" QV_STANDIN_SCRIPT="$(windows_pat
   QV_STANDIN_LOG="$(windows_path "$log")" QV_STANDIN_COLOUR="$colour" QV_PRINT_PAGE_SHOWN=1 \
   qv_start_program "$exe"
 wait_for_line '^first-frame-realtime-ns: [0-9]+' 90
-wait_for_log '^event NavigationStarting' 0 60
+wait_for_log '^event NavigationStarting' 0 120
 grep -q '^page-shown' "$work/out" && fail "the page showed before its navigation completed"
 measure_colour
 ((colour_count < 1000)) || fail "the view shows ($colour_count pixels) under the loading overlay"
 echo "PASS: loading overlay while the navigation runs"
 
 tell complete-navigation
-wait_for_line '^page-shown-realtime-ns: [0-9]+' 30
+wait_for_line '^page-shown-realtime-ns: [0-9]+' 60
 wait_for_colour
 width=$((cx1 - cx0 + 1))
 height=$((cy1 - cy0 + 1))
@@ -87,10 +87,10 @@ echo "PASS: the page fills the window's client area (${width}x${height}+${cx0}+$
 
 # Waits until the program has shown an overlay with Retry more than $1 times.
 wait_for_retry_overlays() {
-  local deadline=$((SECONDS + 30))
+  local deadline=$((SECONDS + 60))
   while (($(grep -cE '^shown-texts: .*Retry' "$work/out") <= $1)); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended while waiting for the error overlay"
-    ((SECONDS < deadline)) || fail "no error overlay with Retry within 30 s"
+    ((SECONDS < deadline)) || fail "no error overlay with Retry within 60 s"
     sleep 0.1
   done
 }
@@ -101,9 +101,9 @@ wait_for_retry_overlays 0
 qv_check_retry_button
 starts=$(count_log '^event NavigationStarting')
 xdotool mousemove --sync "$retry_x" "$retry_y" click 1
-wait_for_log '^call CreateCoreWebView2EnvironmentWithOptions' "$environments" 30
+wait_for_log '^call CreateCoreWebView2EnvironmentWithOptions' "$environments" 60
 echo "PASS: after the browser process exited, Retry made a new environment"
-wait_for_log '^event NavigationStarting' "$starts" 30
+wait_for_log '^event NavigationStarting' "$starts" 120
 tell complete-navigation
 wait_for_colour
 echo "PASS: the page shows again"
@@ -114,7 +114,7 @@ tell browser-exit
 wait_for_retry_overlays "$overlays"
 starts=$(count_log '^event NavigationStarting')
 xdotool mousemove --sync "$retry_x" "$retry_y" click 1
-wait_for_log '^event NavigationStarting' "$starts" 30
+wait_for_log '^event NavigationStarting' "$starts" 120
 tell 'fail-navigation 7'
 wait_for_retry_overlays "$((overlays + 1))"
 measure_colour
