@@ -141,7 +141,7 @@ class BrowserImpl final : public Browser, public std::enable_shared_from_this<Br
   struct Flags {
     BOOL script = TRUE, webMessage = TRUE, defaultScriptDialogs = TRUE, statusBar = TRUE,
          devTools = TRUE, contextMenus = TRUE, hostObjects = TRUE, zoomControl = TRUE,
-         builtInErrorPage = TRUE;
+         builtInErrorPage = TRUE, acceleratorKeys = TRUE, swipeNavigation = TRUE;
   } flags_;
 
   EventList<ICoreWebView2NavigationStartingEventHandler> navigationStarting_;
@@ -200,9 +200,22 @@ void BrowserImpl::releaseHandlers() {
 // ---- Settings ----
 
 class SettingsObject final
-    : public ComObject<stubs::StubCoreWebView2Settings, IID_ICoreWebView2Settings> {
+    : public ComObject<stubs::StubCoreWebView2Settings6, IID_ICoreWebView2Settings6> {
  public:
   explicit SettingsObject(std::weak_ptr<BrowserImpl> browser) : browser_(std::move(browser)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+    for (const IID* older :
+         {&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3,
+          &IID_ICoreWebView2Settings4, &IID_ICoreWebView2Settings5}) {
+      if (object && IsEqualIID(id, *older)) {
+        *object = static_cast<ICoreWebView2Settings6*>(this);
+        AddRef();
+        return S_OK;
+      }
+    }
+    return ComObject::QueryInterface(id, object);
+  }
 
 #define QV_STANDIN_FLAG(Name, field)                                                        \
   HRESULT STDMETHODCALLTYPE get_##Name(BOOL* value) override {                              \
@@ -223,6 +236,8 @@ class SettingsObject final
   QV_STANDIN_FLAG(AreHostObjectsAllowed, hostObjects)
   QV_STANDIN_FLAG(IsZoomControlEnabled, zoomControl)
   QV_STANDIN_FLAG(IsBuiltInErrorPageEnabled, builtInErrorPage)
+  QV_STANDIN_FLAG(AreBrowserAcceleratorKeysEnabled, acceleratorKeys)
+  QV_STANDIN_FLAG(IsSwipeNavigationEnabled, swipeNavigation)
 #undef QV_STANDIN_FLAG
 
  private:

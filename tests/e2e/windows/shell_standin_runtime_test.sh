@@ -63,6 +63,10 @@ QV_WEBVIEW2_LOADER="$(windows_path "$standin")" QV_STANDIN_SCRIPT="$(windows_pat
 wait_for_line '^first-frame-realtime-ns: [0-9]+' 90
 wait_for_log '^event NavigationStarting' 0 120
 grep -q '^page-shown' "$work/out" && fail "the page showed before its navigation completed"
+for setting in AreDevToolsEnabled IsStatusBarEnabled IsZoomControlEnabled AreHostObjectsAllowed \
+  AreBrowserAcceleratorKeysEnabled IsSwipeNavigationEnabled; do
+  grep -q "^call Settings.put_$setting 0 => ok" "$log" || fail "$setting was not turned off"
+done
 measure_colour
 ((colour_count < 1000)) || fail "the view shows ($colour_count pixels) under the loading overlay"
 echo "PASS: loading overlay while the navigation runs"

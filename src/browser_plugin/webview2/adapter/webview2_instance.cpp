@@ -83,6 +83,26 @@ void applyBackground(const Controllers& live, std::uint32_t argb) {
   check(controller->put_DefaultBackgroundColor(color), "put_DefaultBackgroundColor");
 }
 
+// What a browser offers its user and this app does not: developer tools, the status bar, the
+// zoom control, objects of the host in the page's scripts, the browser's own keys (reload,
+// find, print, zoom, back and forward; the editing keys stay) and swipe navigation.
+void turnOffBrowserTools(const Controllers& live) {
+  ComPtr<ICoreWebView2Settings> settings;
+  check(live.webView->get_Settings(settings.put()), "get_Settings");
+  check(settings->put_AreDevToolsEnabled(FALSE), "put_AreDevToolsEnabled");
+  check(settings->put_IsStatusBarEnabled(FALSE), "put_IsStatusBarEnabled");
+  check(settings->put_IsZoomControlEnabled(FALSE), "put_IsZoomControlEnabled");
+  check(settings->put_AreHostObjectsAllowed(FALSE), "put_AreHostObjectsAllowed");
+  // A runtime older than these settings has no way to turn them off.
+  if (auto keys = settings.tryQuery<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
+    check(keys->put_AreBrowserAcceleratorKeysEnabled(FALSE),
+          "put_AreBrowserAcceleratorKeysEnabled");
+  }
+  if (auto swipe = settings.tryQuery<ICoreWebView2Settings6>(IID_ICoreWebView2Settings6)) {
+    check(swipe->put_IsSwipeNavigationEnabled(FALSE), "put_IsSwipeNavigationEnabled");
+  }
+}
+
 void applyContextMenus(const Controllers& live, protocol::ContextMenus menus) {
   ComPtr<ICoreWebView2Settings> settings;
   check(live.webView->get_Settings(settings.put()), "get_Settings");
@@ -135,6 +155,7 @@ struct WebView2Instance::State {
     // The tree shows the new target only once committed.
     visual.commit();
     listen(made, events, recovery);
+    turnOffBrowserTools(made);
     if (settings.backgroundArgb) applyBackground(made, *settings.backgroundArgb);
     if (settings.contextMenus) applyContextMenus(made, *settings.contextMenus);
     applyPlacement(made, settings);

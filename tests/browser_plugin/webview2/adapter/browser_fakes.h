@@ -89,11 +89,35 @@ struct Subscriptions {
   std::map<std::string, ComPtr<IUnknown>> handlers;
 };
 
-class FakeSettings final : public ComObject<StubCoreWebView2Settings, IID_ICoreWebView2Settings> {
+// The newest settings interface, and through it the older ones.
+class FakeSettings final
+    : public MultiInterface<StubCoreWebView2Settings6, IID_ICoreWebView2Settings6> {
  public:
-  explicit FakeSettings(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
+  explicit FakeSettings(std::shared_ptr<CallLog> log)
+      : MultiInterface({&IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
+                        &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                        &IID_ICoreWebView2Settings5}),
+        log_(std::move(log)) {}
   HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) override {
     return log_->call(line("put_AreDefaultContextMenusEnabled", enabled));
+  }
+  HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL enabled) override {
+    return log_->call(line("put_AreDevToolsEnabled", enabled));
+  }
+  HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL enabled) override {
+    return log_->call(line("put_IsStatusBarEnabled", enabled));
+  }
+  HRESULT STDMETHODCALLTYPE put_IsZoomControlEnabled(BOOL enabled) override {
+    return log_->call(line("put_IsZoomControlEnabled", enabled));
+  }
+  HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) override {
+    return log_->call(line("put_AreHostObjectsAllowed", allowed));
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override {
+    return log_->call(line("put_AreBrowserAcceleratorKeysEnabled", enabled));
+  }
+  HRESULT STDMETHODCALLTYPE put_IsSwipeNavigationEnabled(BOOL enabled) override {
+    return log_->call(line("put_IsSwipeNavigationEnabled", enabled));
   }
 
  private:
