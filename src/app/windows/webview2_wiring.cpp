@@ -61,10 +61,18 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
               [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); }),
       window_(window) {
   window.setKeyboardFocusListener([this] { plugin_.windowFocused(); });
+  // A minimised window presents no frames: its views are hidden at once, and the first frame
+  // after it shows again places them.
+  window.setShowingListener([this](host::WindowShown shown) {
+    if (shown == host::WindowShown::minimised) runtime_.windowMinimised();
+  });
+  window.setMoveListener([this] { runtime_.windowMoved(); });
 }
 
 WebView2Wiring::~WebView2Wiring() {
   window_.setKeyboardFocusListener(nullptr);
+  window_.setShowingListener(nullptr);
+  window_.setMoveListener(nullptr);
 }
 
 void WebView2Wiring::framePresented(const graphics::DisplayList& frame) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/win32/win32_cursors.h"
@@ -334,10 +335,17 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
     }
     case WM_ERASEBKGND:
       return 1;  // every frame covers the whole window
-    case WM_SIZE:
+    case WM_SIZE: {
       needsFrame_ = true;
       syncMetrics();
       if (wParam != SIZE_MINIMIZED) InvalidateRect(window_, nullptr, FALSE);
+      const auto shown =
+          wParam == SIZE_MINIMIZED ? host::WindowShown::minimised : host::WindowShown::shown;
+      if (shown != std::exchange(shown_, shown) && showingListener_) showingListener_(shown);
+      return 0;
+    }
+    case WM_MOVE:
+      if (moveListener_) moveListener_();
       return 0;
     case WM_DPICHANGED:
       if (auto change = describeDpiChanged(wParam, lParam)) dpiChanged(*change);

@@ -18,6 +18,7 @@
 #include "desktop/win32/win32_texture_registry.h"
 #include "desktop/win32/window_painter.h"
 #include "host/keyboard.h"
+#include "host/window_state.h"
 #include "toolkit/ui/window_host.h"
 
 namespace qv::desktop {
@@ -70,6 +71,12 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
     presentObserver_ = std::move(observer);
   }
+  // Called when the window is minimised and when it shows again; one listener, null removes it.
+  void setShowingListener(std::function<void(host::WindowShown)> listener) {
+    showingListener_ = std::move(listener);
+  }
+  // Called when the window moves on the screen; one listener, null removes it.
+  void setMoveListener(std::function<void()> listener) { moveListener_ = std::move(listener); }
   // Called when the window itself takes the keyboard: on activation, and when the program
   // gives it back from a view. One listener; null removes it.
   void setKeyboardFocusListener(std::function<void()> listener) {
@@ -119,6 +126,9 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   std::uint64_t presented_ = 0;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
   std::function<void()> keyboardFocusListener_;
+  std::function<void(host::WindowShown)> showingListener_;
+  std::function<void()> moveListener_;
+  host::WindowShown shown_ = host::WindowShown::shown;
   // Tasks on the loop hold this weakly: the host may go first.
   std::shared_ptr<Win32WindowHost*> self_;
 };

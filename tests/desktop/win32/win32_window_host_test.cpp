@@ -129,6 +129,27 @@ TEST_F(Win32Host, InputMethodMessagesOnlyComposeForASink) {
   EXPECT_EQ(log_.lines, (std::vector<std::string>{"sink composition "}));
 }
 
+// The browser views follow the window: hidden while it is minimised, told when it moves.
+TEST_F(Win32Host, MinimisingRestoringAndMovingAreToldOnce) {
+  std::vector<std::string> told;
+  host_.setShowingListener([&](host::WindowShown shown) {
+    told.push_back(shown == host::WindowShown::minimised ? "minimised" : "shown");
+  });
+  host_.setMoveListener([&] { told.push_back("moved"); });
+  host_.handleMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+  host_.handleMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+  host_.handleMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+  host_.handleMessage(WM_MOVE, 0, MAKELPARAM(10, 20));
+  host_.handleMessage(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1920, 1000));
+  host_.handleMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
+  EXPECT_EQ(told, (std::vector<std::string>{"minimised", "moved", "shown"}));
+  host_.setShowingListener(nullptr);
+  host_.setMoveListener(nullptr);
+  host_.handleMessage(WM_SIZE, SIZE_MINIMIZED, 0);
+  host_.handleMessage(WM_MOVE, 0, 0);
+  EXPECT_EQ(told.size(), 3u);
+}
+
 TEST_F(Win32Host, MouseMessagesReachTheToolkitAndBadOnesAreIgnored) {
   host_.handleMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
   host_.handleMessage(WM_XBUTTONDOWN, MAKEWPARAM(0, 9), MAKELPARAM(10, 10));

@@ -345,6 +345,17 @@ void WebView2Instance::setVisible(Visibility visibility) {
   }
 }
 
+void WebView2Instance::parentMoved() {
+  const Controllers* live = state_->serving();
+  if (!live) return;
+  try {
+    check(live->controller->NotifyParentWindowPositionChanged(),
+          "NotifyParentWindowPositionChanged");
+  } catch (const HResultError&) {
+    State::report(state_->events, std::current_exception());
+  }
+}
+
 void WebView2Instance::sendMouse(const MouseInput& input) {
   const Controllers& live = this->live();
   if (pressesAButton(input.kind)) moveFocusInto(live);

@@ -62,6 +62,9 @@ class WebView2Instance final : public BrowserInstance {
   // whether the view is there to be seen: hidden while anything else paints over it.
   void setPosition(PixelPoint origin);
   void setVisible(Visibility visibility);
+  // The window moved on the screen: the runtime's popups, pickers and input method windows
+  // follow it.
+  void parentMoved();
 
  private:
   struct State;

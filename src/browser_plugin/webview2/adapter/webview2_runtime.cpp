@@ -56,6 +56,14 @@ void ViewPlacements::place(std::int64_t textureId, PixelPoint origin, Visibility
   found->second->setVisible(visibility);
 }
 
+void ViewPlacements::hideAll() {
+  for (auto& [id, instance] : instances_) instance->setVisible(Visibility::hidden);
+}
+
+void ViewPlacements::parentMoved() {
+  for (auto& [id, instance] : instances_) instance->parentMoved();
+}
+
 WebView2Runtime::WebView2Runtime(const std::wstring& loaderPath, std::wstring userDataFolder,
                                  std::shared_ptr<CompositionHost> host)
     : loader_(std::make_shared<RuntimeLoader>(loaderPath)),
@@ -75,6 +83,14 @@ std::unique_ptr<BrowserInstance> WebView2Runtime::createInstance(
 
 void WebView2Runtime::place(std::int64_t textureId, PixelPoint origin, Visibility visibility) {
   placements_->place(textureId, origin, visibility);
+}
+
+void WebView2Runtime::windowMinimised() {
+  placements_->hideAll();
+}
+
+void WebView2Runtime::windowMoved() {
+  placements_->parentMoved();
 }
 
 }  // namespace qv::browser_plugin::webview2

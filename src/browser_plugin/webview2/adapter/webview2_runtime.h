@@ -23,6 +23,8 @@ class ViewPlacements {
   void remove(std::int64_t textureId);
   // An id no instance has (one closed meanwhile) is ignored.
   void place(std::int64_t textureId, PixelPoint origin, Visibility visibility);
+  void hideAll();
+  void parentMoved();
 
  private:
   std::map<std::int64_t, WebView2Instance*> instances_;
@@ -43,6 +45,10 @@ class WebView2Runtime final : public BrowserRuntime {
   // The window paints the view with this texture id at the origin (device pixels of its client
   // area); hidden while anything else paints over that rectangle.
   void place(std::int64_t textureId, PixelPoint origin, Visibility visibility);
+  // The window was minimised: every view is hidden, so that its page stops drawing, until a
+  // frame places it again.
+  void windowMinimised();
+  void windowMoved();
 
  private:
   std::shared_ptr<const RuntimeLoader> loader_;

@@ -197,6 +197,9 @@ class FakeFullController final
     return log_->call(line("MoveFocus", reason));
   }
   HRESULT STDMETHODCALLTYPE Close() override { return log_->call("Close"); }
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
+    return log_->call("NotifyParentWindowPositionChanged");
+  }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR c) override {
     return log_->call(line("put_DefaultBackgroundColor", int{c.A}, int{c.R}, int{c.G}, int{c.B}));
   }

@@ -289,6 +289,16 @@ TEST_F(Instance, TheWindowPlacesTheVisualAndShowsItOnlyWhenUncovered) {
       << "each change once: the window places its views after every frame";
 }
 
+TEST_F(Instance, TheRuntimeIsToldWhenTheWindowMovesAndARefusalIsAnErrorEvent) {
+  becomeReady();
+  instance->parentMoved();
+  EXPECT_EQ(log->lines, Lines{"NotifyParentWindowPositionChanged"});
+  log->failures["NotifyParentWindowPositionChanged"] = E_ACCESSDENIED;
+  EXPECT_EQ(failureOf([&] { instance->parentMoved(); }), 0) << "the window goes on";
+  EXPECT_EQ(*events->seen, Lines{"failed 0x80070005 NotifyParentWindowPositionChanged failed "
+                                 "(0x80070005)"});
+}
+
 TEST_F(Instance, NoCallReachesTheControllerOfAnExitedBrowserAndTreeFailuresAreErrorEvents) {
   becomeReady();
   instance->setBounds({300, 200}, 1.0);
@@ -301,6 +311,7 @@ TEST_F(Instance, NoCallReachesTheControllerOfAnExitedBrowserAndTreeFailuresAreEr
   failed->Invoke(browser->view.get(), exited.get());
   log->lines.clear();
 
+  instance->parentMoved();
   instance->setPosition({30, 40});
   instance->setVisible(Visibility::hidden);
   instance->setBounds({400, 300}, 2.0);
@@ -405,6 +416,11 @@ TEST(Runtime, WithoutALoaderThereIsNoVersionAndAnInstanceFailsReady) {
   webView2.place(8, {30, 40}, Visibility::shown);  // no such view
   EXPECT_EQ(log->lines, (Lines{"SetOffsetX view1 10", "SetOffsetY view1 20", "Commit",
                                "AddVisual layer view1", "Commit"}));
+  log->lines.clear();
+  webView2.windowMinimised();
+  EXPECT_EQ(log->lines, (Lines{"RemoveVisual layer view1", "Commit"}))
+      << "a minimised window's views are hidden until a frame places them again";
+  webView2.place(7, {10, 20}, Visibility::shown);
   log->lines.clear();
   instance.reset();
   webView2.place(7, {10, 20}, Visibility::shown);
