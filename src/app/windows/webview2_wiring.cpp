@@ -6,7 +6,9 @@
 #include "browser_plugin/webview2/adapter/window_composition.h"
 #include "desktop/common/texture_placements.h"
 #include "desktop/win32/win32_window_host.h"
+#include "platform/windows/default_browser.h"
 #include "shell/utils/url_policy.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::app {
 namespace {
@@ -57,8 +59,16 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
                userDataFolder.wstring(),
                composition ? std::move(composition)
                            : std::make_shared<LazyComposition>(window.window())),
-      plugin_(native, runtime_, *slots_,
-              [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); }),
+      plugin_(
+          native, runtime_, *slots_,
+          [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); },
+          [](const std::string& url) {
+            try {
+              platform::windows_platform::openInDefaultBrowser(url);
+            } catch (const std::exception& e) {
+              runtime::log("the default browser did not open: ", e.what());
+            }
+          }),
       window_(window) {
   window.setKeyboardFocusListener([this] { plugin_.windowFocused(); });
   // A minimised window presents no frames: its views are hidden at once, and the first frame

@@ -385,7 +385,8 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
       {"abortedByADownload",
        [](InstanceEvents& e) {
          e.navigationStarting({"https://a.example/f.pdf"});
-         e.download({protocol::WebviewDownloadEventKind::started, "https://a.example/f.pdf"});
+         e.download(
+             {protocol::WebviewDownloadEventKind::started, "https://a.example/f.pdf", "", 0, 0});
          e.navigationCompleted(9);
        },
        {event("loadingStateChanged", 1), download(0, "https://a.example/f.pdf"),
@@ -515,7 +516,7 @@ TEST_F(WebView2PluginTest, NewWindowsFollowThePopupPolicy) {
   for (const auto& c : cases) {
     if (c.policy) ok(command("setPopupWindowPolicy", *c.policy));
     instance().calls.clear();
-    EXPECT_EQ(raise().newWindowRequested(c.url), c.action) << c.url;
+    EXPECT_EQ(raise().newWindowRequested(c.url, Initiator::page), c.action) << c.url;
     EXPECT_EQ(instance().calls, c.calls) << c.url;
   }
 }
@@ -541,6 +542,62 @@ TEST_F(WebView2PluginTest, WithTheServicesAddressesGivenForeignNavigationsAreCan
     EXPECT_EQ(told.size(), c.action == NavigationAction::proceed ? 1u : 0u)
         << c.start.url << ": a cancelled navigation never starts loading";
   }
+}
+
+// A foreign web address leaves for the default browser only after the user's press in the
+// page that the plugin passed on, fresh, and the runtime's word that the user asked; one
+// address per press. Everything else foreign stays out of the view and goes nowhere.
+TEST_F(WebView2PluginTest, AForeignAddressTheUserClickedGoesToTheDefaultBrowserOnce) {
+  std::vector<std::string> opened;
+  plugin_.reset();
+  plugin_.emplace(
+      messenger_.native(), runtime_, slots_,
+      [](const std::string& url) { return url.rfind("https://a.example/", 0) == 0; },
+      [&](const std::string& url) { opened.push_back(url); });
+  start();
+  ok(command("setSize", Value::list({640.0, 480.0, 1.0})));
+  const auto press = [&] {
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}})));
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}})));
+  };
+  const auto navigate = [&](const char* url, Initiator by) {
+    NavigationStart start{url};
+    start.initiator = by;
+    return raise().navigationStarting(start);
+  };
+
+  EXPECT_EQ(navigate("https://outside.example/a", Initiator::user), NavigationAction::cancel)
+      << "no press: the runtime's word alone lets nothing out";
+  press();
+  EXPECT_EQ(navigate("https://outside.example/b", Initiator::page), NavigationAction::cancel)
+      << "a script's navigation after a press";
+  EXPECT_EQ(navigate("https://outside.example/c", Initiator::user), NavigationAction::cancel);
+  EXPECT_EQ(navigate("https://outside.example/d", Initiator::user), NavigationAction::cancel)
+      << "one address per press";
+  EXPECT_EQ(opened, std::vector<std::string>{"https://outside.example/c"});
+
+  // New windows: under the desktop policy an own address loads in the view.
+  ok(command("setPopupWindowPolicy", 1));
+  instance().calls.clear();
+  EXPECT_EQ(raise().newWindowRequested("https://a.example/x", Initiator::page),
+            NewWindowAction::suppress);
+  EXPECT_EQ(instance().calls, std::vector<std::string>{"navigate https://a.example/x"});
+  press();
+  EXPECT_EQ(raise().newWindowRequested("https://outside.example/e", Initiator::user),
+            NewWindowAction::suppress);
+  EXPECT_EQ(raise().newWindowRequested("https://outside.example/f", Initiator::user),
+            NewWindowAction::suppress);
+  press();
+  EXPECT_EQ(raise().newWindowRequested("javascript:alert(1)", Initiator::user),
+            NewWindowAction::suppress);
+  EXPECT_EQ(opened,
+            (std::vector<std::string>{"https://outside.example/c", "https://outside.example/e"}));
+
+  // The press belonged to the document the view leaves.
+  press();
+  EXPECT_EQ(navigate("https://a.example/next", Initiator::user), NavigationAction::proceed);
+  EXPECT_EQ(navigate("https://outside.example/g", Initiator::user), NavigationAction::cancel);
+  EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(WebView2PluginTest, PermissionsAreAskedOfTheShellAndUndecidedOnesDenied) {

@@ -17,6 +17,13 @@ std::string textOf(Getter get, const char* operation) {
   return utf8;
 }
 
+// Who started what the runtime reports; a runtime that cannot say is taken as the page.
+template <class Getter>
+Initiator initiatorOf(Getter get) {
+  BOOL user = FALSE;
+  return SUCCEEDED(get(&user)) && user ? Initiator::user : Initiator::page;
+}
+
 template <class Getter>
 bool flagOf(Getter get, const char* operation) {
   BOOL value = FALSE;
@@ -60,6 +67,7 @@ void NavigationStarting::handle(InstanceEvents& events, ICoreWebView2&,
   try {
     start.url = textOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri");
     start.redirect = flagOf([&](BOOL* v) { return args->get_IsRedirected(v); }, "get_IsRedirected");
+    start.initiator = initiatorOf([&](BOOL* v) { return args->get_IsUserInitiated(v); });
   } catch (...) {
     // An address that cannot be read is not let through unread.
     args->put_Cancel(TRUE);
@@ -167,7 +175,8 @@ void ProcessFailed::handle(InstanceEvents& events, ICoreWebView2&,
 void NewWindowRequested::handle(InstanceEvents& events, ICoreWebView2&,
                                 ICoreWebView2NewWindowRequestedEventArgs* args) {
   const std::string url = textOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri");
-  if (events.newWindowRequested(url) == NewWindowAction::suppress) {
+  const Initiator initiator = initiatorOf([&](BOOL* v) { return args->get_IsUserInitiated(v); });
+  if (events.newWindowRequested(url, initiator) == NewWindowAction::suppress) {
     // Handled without a new view given: the page gets a window that loads nothing.
     check(args->put_Handled(TRUE), "put_Handled");
   }

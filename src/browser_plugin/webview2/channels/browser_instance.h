@@ -122,6 +122,9 @@ enum class PermissionDecision { allow, deny };
 struct NavigationStart {
   std::string url;
   bool redirect = false;
+  // Who started it as the runtime says; a page's script can fake a user's gesture, so alone
+  // it lets nothing out.
+  Initiator initiator = Initiator::page;
 };
 
 enum class NavigationAction {
@@ -160,7 +163,7 @@ class InstanceEvents {
   virtual void failed(const HResultError& error) = 0;
   // The page asks for a window; for a suppressed one the channel side may load the address
   // itself.
-  virtual NewWindowAction newWindowRequested(const std::string& url) = 0;
+  virtual NewWindowAction newWindowRequested(const std::string& url, Initiator initiator) = 0;
   // Always completes, with the shell's answer or the plugin's default.
   virtual runtime::Pending<PermissionDecision> permissionRequested(
       const PermissionRequest& request) = 0;

@@ -82,11 +82,16 @@ struct ServedInstance::Apply {
     return done();
   }
   runtime::Pending<Value> operator()(const protocol::command::SetPointerButton& c) {
-    auto input = self.mouse_.button(c.button, c.state, runtime::EventLoop::current().now());
+    const runtime::TimePoint now = runtime::EventLoop::current().now();
+    if (c.state == protocol::ButtonState::down) self.activation_.activated(now);
+    auto input = self.mouse_.button(c.button, c.state, now);
     if (input) instance.sendMouse(*input);
     return done();
   }
   runtime::Pending<Value> operator()(const protocol::command::SetPointerUpdate& c) {
+    if (c.kind == protocol::WebviewPointerEventKind::down) {
+      self.activation_.activated(runtime::EventLoop::current().now());
+    }
     if (auto input = self.touch_.update(c)) instance.sendTouch(*input);
     return done();
   }
@@ -97,8 +102,12 @@ struct ServedInstance::Apply {
 };
 
 ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId,
-                               std::function<bool(const std::string& url)> ownAddress)
-    : native_(native), textureId_(textureId), ownAddress_(std::move(ownAddress)) {}
+                               std::function<bool(const std::string& url)> ownAddress,
+                               std::function<void(const std::string& url)> openExternally)
+    : native_(native),
+      textureId_(textureId),
+      ownAddress_(std::move(ownAddress)),
+      openExternally_(std::move(openExternally)) {}
 
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;
@@ -144,12 +153,32 @@ void ServedInstance::emit(const Value& event) {
 
 // ---- Events ----
 
+// A page's user activation is the user's press in it that this plugin passed on, fresh, and
+// the runtime's word that the user started what the page asks for.
+bool ServedInstance::userActivated(Initiator initiator) const {
+  return initiator == Initiator::user && activation_.fresh(runtime::EventLoop::current().now());
+}
+
+void ServedInstance::openOutside(const std::string& url) {
+  activation_.spend();
+  if (openExternally_) openExternally_(url);
+}
+
 NavigationAction ServedInstance::navigationStarting(const NavigationStart& start) {
-  // No user activation is tracked here: a foreign address is never handed out, only refused.
-  if (ownAddress_ && decideTopNavigation({start.url, ownAddress_(start.url), start.redirect,
-                                          false}) != TopNavigationRoute::load) {
-    return NavigationAction::cancel;
+  if (ownAddress_) {
+    switch (decideTopNavigation({start.url, ownAddress_(start.url), start.redirect,
+                                 openExternally_ && userActivated(start.initiator)})) {
+      case TopNavigationRoute::load:
+        break;
+      case TopNavigationRoute::external:
+        openOutside(start.url);
+        return NavigationAction::cancel;
+      case TopNavigationRoute::cancelled:
+        return NavigationAction::cancel;
+    }
   }
+  // The press that started this navigation belonged to the document it leaves.
+  activation_.documentChanged();
   downloadInNavigation_ = false;
   emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
   return NavigationAction::proceed;
@@ -234,10 +263,10 @@ void ServedInstance::failed(const HResultError& error) {
   if (sink_) sink_->error(hresultText(error.code()), std::string(error.what()), error.code());
 }
 
-NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
-  // This plugin tracks no user activation and knows no own hosts: under the desktop policy
-  // every request is dropped.
-  switch (decideNewWindow(popupPolicy_, {url, false, false, false})) {
+NewWindowAction ServedInstance::newWindowRequested(const std::string& url, Initiator initiator) {
+  const bool activated = openExternally_ && userActivated(initiator);
+  switch (
+      decideNewWindow(popupPolicy_, {url, activated, activated, ownAddress_ && ownAddress_(url)})) {
     case NewWindowRoute::engineWindow:
       return NewWindowAction::open;
     case NewWindowRoute::sameView:
@@ -250,6 +279,8 @@ NewWindowAction ServedInstance::newWindowRequested(const std::string& url) {
       }
       break;
     case NewWindowRoute::external:
+      openOutside(url);
+      break;
     case NewWindowRoute::dropped:
       break;
   }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "browser_plugin/common/new_window_rule.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
 #include "browser_plugin/webview2/channels/mouse_input.h"
 #include "browser_plugin/webview2/channels/touch_input.h"
@@ -22,8 +23,11 @@ class ServedInstance final : public InstanceEvents {
   // ownAddress: true for the service's own addresses; with it, a navigation of the view to
   // any other address is cancelled before it is sent (there is no default browser to hand
   // it to here yet). Null lets every navigation through.
+  // openExternally hands a foreign address to the desktop's default browser; without it none
+  // leaves.
   ServedInstance(channels::Endpoint& native, std::int64_t textureId,
-                 std::function<bool(const std::string& url)> ownAddress = nullptr);
+                 std::function<bool(const std::string& url)> ownAddress = nullptr,
+                 std::function<void(const std::string& url)> openExternally = nullptr);
   ServedInstance(const ServedInstance&) = delete;
   ServedInstance& operator=(const ServedInstance&) = delete;
 
@@ -62,7 +66,7 @@ class ServedInstance final : public InstanceEvents {
   void download(const protocol::WebviewDownloadEvent& download) override;
   void processFailed() override;
   void failed(const HResultError& error) override;
-  NewWindowAction newWindowRequested(const std::string& url) override;
+  NewWindowAction newWindowRequested(const std::string& url, Initiator initiator) override;
   runtime::Pending<PermissionDecision> permissionRequested(
       const PermissionRequest& request) override;
 
@@ -71,10 +75,15 @@ class ServedInstance final : public InstanceEvents {
 
   runtime::Pending<channels::Value> apply(const protocol::InstanceCommand& command);
   void emit(const channels::Value& event);
+  bool userActivated(Initiator initiator) const;
+  void openOutside(const std::string& url);
 
   channels::Endpoint& native_;
   const std::int64_t textureId_;
   const std::function<bool(const std::string& url)> ownAddress_;
+  const std::function<void(const std::string& url)> openExternally_;
+  // The user's last press in the page, which lets at most one address out.
+  UserActivation activation_;
   std::unique_ptr<BrowserInstance> instance_;
   std::optional<channels::EventSink> sink_;
   protocol::PopupPolicy popupPolicy_ = protocol::kDefaultPopupPolicy;

@@ -132,15 +132,16 @@ TEST_F(EventHandlers, ANavigationTheInstanceRefusesIsCancelledBeforeItIsSent) {
   struct Case {
     std::wstring uri;
     BOOL redirected;
+    HRESULT userInitiated;  // S_OK: the user's; S_FALSE: the page's; a failure: unknown
     NavigationAction answer;
     std::optional<BOOL> cancel;
     std::string seen;
   } cases[] = {
-      {L"https://q.example/a", FALSE, NavigationAction::proceed, std::nullopt,
+      {L"https://q.example/a", FALSE, S_FALSE, NavigationAction::proceed, std::nullopt,
        "navigationStarting https://q.example/a"},
-      {L"https://outside.example/", FALSE, NavigationAction::cancel, TRUE,
-       "navigationStarting https://outside.example/"},
-      {L"https://outside.example/", TRUE, NavigationAction::cancel, TRUE,
+      {L"https://outside.example/", FALSE, S_OK, NavigationAction::cancel, TRUE,
+       "navigationStarting https://outside.example/ by the user"},
+      {L"https://outside.example/", TRUE, E_NOTIMPL, NavigationAction::cancel, TRUE,
        "navigationStarting https://outside.example/ redirected"},
   };
   for (const auto& c : cases) {
@@ -148,6 +149,7 @@ TEST_F(EventHandlers, ANavigationTheInstanceRefusesIsCancelledBeforeItIsSent) {
     auto args = makeCom<FakeNavigationStarting>();
     args->uri = c.uri;
     args->redirected = c.redirected;
+    args->userInitiated = c.userInitiated;
     events->navigationAnswer = c.answer;
     EXPECT_EQ(handler->Invoke(view.get(), args.get()), S_OK);
     EXPECT_EQ(args->cancel, c.cancel) << c.seen;
@@ -258,8 +260,20 @@ TEST_F(EventHandlers, ASuppressedWindowIsHandledAndAnOpenedOneLeftToTheRuntime) 
     EXPECT_EQ(args->handled,
               answer == NewWindowAction::suppress ? std::optional<BOOL>(TRUE) : std::nullopt);
   }
-  EXPECT_EQ(*seen, (Lines{"newWindow https://example.test/popup",
-                          "newWindow https://example.test/popup"}));
+  EXPECT_EQ(*seen, (Lines{"newWindow https://example.test/popup page",
+                          "newWindow https://example.test/popup page"}));
+}
+
+// Who asked, as the runtime says; a runtime that cannot say counts as the page.
+TEST_F(EventHandlers, ANewWindowCarriesWhoAskedForIt) {
+  for (HRESULT initiated : {S_OK, S_FALSE, E_NOTIMPL}) {
+    auto args = makeCom<FakeNewWindow>();
+    args->userInitiated = initiated;
+    makeCom<NewWindowRequested>(events)->Invoke(view.get(), args.get());
+  }
+  EXPECT_EQ(*seen, (Lines{"newWindow https://example.test/popup user",
+                          "newWindow https://example.test/popup page",
+                          "newWindow https://example.test/popup page"}));
 }
 
 TEST_F(EventHandlers, APermissionWaitsDeferredForTheAnswer) {

@@ -102,8 +102,14 @@ class FakeNavigationStarting final : public ComObject<StubCoreWebView2Navigation
  public:
   std::wstring uri = L"https://q.example/";
   BOOL redirected = FALSE;
+  HRESULT userInitiated = E_NOTIMPL;  // S_OK: the user's, S_FALSE: the page's
   std::optional<BOOL> cancel;
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override {
+    if (FAILED(userInitiated)) return userInitiated;
+    *v = userInitiated == S_OK;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* v) override {
     return give(failure, redirected, v);
   }
@@ -155,7 +161,13 @@ class FakeNewWindow final : public ComObject<StubCoreWebView2NewWindowRequestedE
  public:
   std::wstring uri = L"https://example.test/popup";
   std::optional<BOOL> handled;
+  HRESULT userInitiated = E_NOTIMPL;  // S_OK: the user's, S_FALSE: the page's
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* v) override {
+    if (FAILED(userInitiated)) return userInitiated;
+    *v = userInitiated == S_OK;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
     handled = v;
     return S_OK;
@@ -257,7 +269,8 @@ class RecordingEvents final : public InstanceEvents {
 
   NavigationAction navigationAnswer = NavigationAction::proceed;
   NavigationAction navigationStarting(const NavigationStart& start) override {
-    note("navigationStarting " + start.url + (start.redirect ? " redirected" : ""));
+    note("navigationStarting " + start.url + (start.redirect ? " redirected" : "") +
+         (start.initiator == Initiator::user ? " by the user" : ""));
     return navigationAnswer;
   }
   void sourceChanged(const std::string& url) override { note("source " + url); }
@@ -290,8 +303,8 @@ class RecordingEvents final : public InstanceEvents {
   void failed(const HResultError& error) override {
     note("failed " + hresultText(error.code()) + " " + error.what());
   }
-  NewWindowAction newWindowRequested(const std::string& url) override {
-    note("newWindow " + url);
+  NewWindowAction newWindowRequested(const std::string& url, Initiator initiator) override {
+    note("newWindow " + url + (initiator == Initiator::user ? " user" : " page"));
     return newWindowAnswer;
   }
   runtime::Pending<PermissionDecision> permissionRequested(
