@@ -59,16 +59,16 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
                userDataFolder.wstring(),
                composition ? std::move(composition)
                            : std::make_shared<LazyComposition>(window.window())),
-      plugin_(
-          native, runtime_, *slots_,
-          [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); },
-          [](const std::string& url) {
-            try {
-              platform::windows_platform::openInDefaultBrowser(url);
-            } catch (const std::exception& e) {
-              runtime::log("the default browser did not open: ", e.what());
-            }
-          }),
+      plugin_(native, runtime_, *slots_,
+              {[](const std::string& url) { return shell::UrlPolicy::isAllowed(url); },
+               [](const std::string& url) {
+                 try {
+                   platform::windows_platform::openInDefaultBrowser(url);
+                 } catch (const std::exception& e) {
+                   runtime::log("the default browser did not open: ", e.what());
+                 }
+               },
+               [&window] { window.requestBack(); }}),
       window_(window) {
   window.setKeyboardFocusListener([this] { plugin_.windowFocused(); });
   // A minimised window presents no frames: its views are hidden at once, and the first frame

@@ -71,6 +71,10 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
     presentObserver_ = std::move(observer);
   }
+  // Asks the window's content to go back, as the mouse's back button does.
+  void requestBack() {
+    if (client_) client_->requestBack();
+  }
   // Called when the window is minimised and when it shows again; one listener, null removes it.
   void setShowingListener(std::function<void(host::WindowShown)> listener) {
     showingListener_ = std::move(listener);

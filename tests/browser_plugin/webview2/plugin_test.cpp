@@ -523,8 +523,9 @@ TEST_F(WebView2PluginTest, NewWindowsFollowThePopupPolicy) {
 
 TEST_F(WebView2PluginTest, WithTheServicesAddressesGivenForeignNavigationsAreCancelled) {
   plugin_.reset();
-  plugin_.emplace(messenger_.native(), runtime_, slots_,
-                  [](const std::string& url) { return url.rfind("https://a.example/", 0) == 0; });
+  plugin_.emplace(messenger_.native(), runtime_, slots_, Desktop{[](const std::string& url) {
+                    return url.rfind("https://a.example/", 0) == 0;
+                  }});
   start();
   struct Case {
     NavigationStart start;
@@ -552,8 +553,8 @@ TEST_F(WebView2PluginTest, AForeignAddressTheUserClickedGoesToTheDefaultBrowserO
   plugin_.reset();
   plugin_.emplace(
       messenger_.native(), runtime_, slots_,
-      [](const std::string& url) { return url.rfind("https://a.example/", 0) == 0; },
-      [&](const std::string& url) { opened.push_back(url); });
+      Desktop{[](const std::string& url) { return url.rfind("https://a.example/", 0) == 0; },
+              [&](const std::string& url) { opened.push_back(url); }});
   start();
   ok(command("setSize", Value::list({640.0, 480.0, 1.0})));
   const auto press = [&] {
@@ -598,6 +599,18 @@ TEST_F(WebView2PluginTest, AForeignAddressTheUserClickedGoesToTheDefaultBrowserO
   EXPECT_EQ(navigate("https://a.example/next", Initiator::user), NavigationAction::proceed);
   EXPECT_EQ(navigate("https://outside.example/g", Initiator::user), NavigationAction::cancel);
   EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(WebView2PluginTest, TheBackKeysInAPageReachTheShellsBackHandling) {
+  int backs = 0;
+  plugin_.reset();
+  plugin_.emplace(messenger_.native(), runtime_, slots_,
+                  Desktop{nullptr, nullptr, [&] { ++backs; }});
+  start();
+  raise().backRequested();
+  raise().backRequested();
+  EXPECT_EQ(backs, 2);
+  EXPECT_TRUE(takeEvents().empty());
 }
 
 TEST_F(WebView2PluginTest, PermissionsAreAskedOfTheShellAndUndecidedOnesDenied) {

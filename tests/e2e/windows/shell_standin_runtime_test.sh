@@ -102,6 +102,9 @@ wait_for_retry_overlays() {
 environments=$(count_log '^call CreateCoreWebView2EnvironmentWithOptions')
 tell browser-exit
 wait_for_retry_overlays 0
+# The pointer over the window but off the button, which it would tint: an earlier test may
+# have left it there.
+xdotool mousemove --sync "$((wx + 20))" "$((wy + 20))"
 qv_check_retry_button
 starts=$(count_log '^event NavigationStarting')
 xdotool mousemove --sync "$retry_x" "$retry_y" click 1

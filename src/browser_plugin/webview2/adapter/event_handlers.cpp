@@ -133,6 +133,29 @@ void CursorChanged::handle(InstanceEvents& events, ICoreWebView2CompositionContr
   events.cursorChanged(id);
 }
 
+bool isBackKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey,
+               const COREWEBVIEW2_PHYSICAL_KEY_STATUS& status) {
+  if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+      kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN) {
+    return false;
+  }
+  if (status.WasKeyDown) return false;
+  return virtualKey == VK_BROWSER_BACK || (virtualKey == VK_LEFT && status.IsMenuKeyDown);
+}
+
+void AcceleratorKeyPressed::handle(InstanceEvents& events, ICoreWebView2Controller&,
+                                   ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+  COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+  UINT key = 0;
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+  check(args->get_KeyEventKind(&kind), "get_KeyEventKind");
+  check(args->get_VirtualKey(&key), "get_VirtualKey");
+  check(args->get_PhysicalKeyStatus(&status), "get_PhysicalKeyStatus");
+  if (!isBackKey(kind, key, status)) return;
+  check(args->put_Handled(TRUE), "put_Handled");
+  events.backRequested();
+}
+
 void MoveFocusRequested::handle(InstanceEvents&, ICoreWebView2Controller& sender,
                                 ICoreWebView2MoveFocusRequestedEventArgs* args) {
   COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;

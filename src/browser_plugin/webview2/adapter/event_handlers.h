@@ -186,6 +186,22 @@ class FocusChanged final : public EventHandler<ICoreWebView2FocusChangedEventHan
   protocol::Focus state_;
 };
 
+// Whether a key the user pressed in the page asks to go back: the Back key, or Alt+Left,
+// pressed now (not repeated while held).
+bool isBackKey(COREWEBVIEW2_KEY_EVENT_KIND kind, UINT virtualKey,
+               const COREWEBVIEW2_PHYSICAL_KEY_STATUS& status);
+
+// The browser's own keys are off, its back keys too: the shell's own back handling takes them.
+class AcceleratorKeyPressed final
+    : public EventHandler<ICoreWebView2AcceleratorKeyPressedEventHandler,
+                          IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+                          ICoreWebView2Controller, ICoreWebView2AcceleratorKeyPressedEventArgs> {
+ public:
+  using EventHandler::EventHandler;
+  void handle(InstanceEvents& events, ICoreWebView2Controller&,
+              ICoreWebView2AcceleratorKeyPressedEventArgs* args) override;
+};
+
 // Tab past the page's last element, or Shift+Tab before its first, asks the host to take
 // focus on. The view fills the window and the window has nothing else to Tab to, so focus
 // goes round into the page again, from its other end: the keyboard never gets stuck on the

@@ -68,6 +68,9 @@ void listen(const Controllers& made, const std::weak_ptr<InstanceEvents>& events
         "add_LostFocus");
   check(made.controller->add_MoveFocusRequested(makeCom<MoveFocusRequested>(events).get(), &token),
         "add_MoveFocusRequested");
+  check(made.controller->add_AcceleratorKeyPressed(makeCom<AcceleratorKeyPressed>(events).get(),
+                                                   &token),
+        "add_AcceleratorKeyPressed");
   // Runtimes older than downloads' events simply report none.
   if (auto withDownloads = made.webView.tryQuery<ICoreWebView2_4>(IID_ICoreWebView2_4)) {
     check(withDownloads->add_DownloadStarting(makeCom<DownloadStarting>(events).get(), &token),

@@ -152,6 +152,8 @@ class InstanceEvents {
   // The system cursor id the runtime shows (an IDC_ number); 0 when it is not a system one.
   virtual void cursorChanged(std::uint32_t systemCursorId) = 0;
   virtual void webMessageReceived(const std::string& json) = 0;
+  // The user pressed a back key in the page (the Back key, Alt+Left).
+  virtual void backRequested() = 0;
   // A message larger than the protocol's limit, of this many bytes, was dropped.
   virtual void webMessageTooLarge(std::size_t bytes) = 0;
   virtual void fullScreenChanged(protocol::FullScreen state) = 0;

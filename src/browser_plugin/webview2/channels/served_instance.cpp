@@ -101,13 +101,8 @@ struct ServedInstance::Apply {
   }
 };
 
-ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId,
-                               std::function<bool(const std::string& url)> ownAddress,
-                               std::function<void(const std::string& url)> openExternally)
-    : native_(native),
-      textureId_(textureId),
-      ownAddress_(std::move(ownAddress)),
-      openExternally_(std::move(openExternally)) {}
+ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId, Desktop desktop)
+    : native_(native), textureId_(textureId), desktop_(std::move(desktop)) {}
 
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;
@@ -161,13 +156,13 @@ bool ServedInstance::userActivated(Initiator initiator) const {
 
 void ServedInstance::openOutside(const std::string& url) {
   activation_.spend();
-  if (openExternally_) openExternally_(url);
+  if (desktop_.openExternally) desktop_.openExternally(url);
 }
 
 NavigationAction ServedInstance::navigationStarting(const NavigationStart& start) {
-  if (ownAddress_) {
-    switch (decideTopNavigation({start.url, ownAddress_(start.url), start.redirect,
-                                 openExternally_ && userActivated(start.initiator)})) {
+  if (desktop_.ownAddress) {
+    switch (decideTopNavigation({start.url, desktop_.ownAddress(start.url), start.redirect,
+                                 desktop_.openExternally && userActivated(start.initiator)})) {
       case TopNavigationRoute::load:
         break;
       case TopNavigationRoute::external:
@@ -229,6 +224,10 @@ void ServedInstance::webMessageTooLarge(std::size_t bytes) {
   if (sink_) protocol::sendWebMessageTooLarge(*sink_, bytes);
 }
 
+void ServedInstance::backRequested() {
+  if (desktop_.requestBack) desktop_.requestBack();
+}
+
 void ServedInstance::fullScreenChanged(protocol::FullScreen state) {
   emit(protocol::encodeEvent(protocol::FullScreenChanged{state}));
 }
@@ -264,9 +263,9 @@ void ServedInstance::failed(const HResultError& error) {
 }
 
 NewWindowAction ServedInstance::newWindowRequested(const std::string& url, Initiator initiator) {
-  const bool activated = openExternally_ && userActivated(initiator);
-  switch (
-      decideNewWindow(popupPolicy_, {url, activated, activated, ownAddress_ && ownAddress_(url)})) {
+  const bool activated = desktop_.openExternally && userActivated(initiator);
+  switch (decideNewWindow(
+      popupPolicy_, {url, activated, activated, desktop_.ownAddress && desktop_.ownAddress(url)})) {
     case NewWindowRoute::engineWindow:
       return NewWindowAction::open;
     case NewWindowRoute::sameView:

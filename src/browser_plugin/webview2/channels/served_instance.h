@@ -18,16 +18,23 @@ namespace qv::browser_plugin::webview2 {
 
 // One instance on its two channels: the commands of its instance channel applied to the
 // instance, and what the instance reports sent as events while the shell listens.
+// What the desktop around the views offers them; each part may be absent.
+struct Desktop {
+  // The service's own addresses, to which the views' navigations are kept; absent keeps none.
+  std::function<bool(const std::string& url)> ownAddress = nullptr;
+  // The desktop's default browser, which gets a foreign http(s) address the user clicked in a
+  // page; absent lets none out.
+  std::function<void(const std::string& url)> openExternally = nullptr;
+  // The shell's own back handling, for the back keys the user presses in a page.
+  std::function<void()> requestBack = nullptr;
+};
+
 class ServedInstance final : public InstanceEvents {
  public:
   // ownAddress: true for the service's own addresses; with it, a navigation of the view to
   // any other address is cancelled before it is sent (there is no default browser to hand
   // it to here yet). Null lets every navigation through.
-  // openExternally hands a foreign address to the desktop's default browser; without it none
-  // leaves.
-  ServedInstance(channels::Endpoint& native, std::int64_t textureId,
-                 std::function<bool(const std::string& url)> ownAddress = nullptr,
-                 std::function<void(const std::string& url)> openExternally = nullptr);
+  ServedInstance(channels::Endpoint& native, std::int64_t textureId, Desktop desktop = {});
   ServedInstance(const ServedInstance&) = delete;
   ServedInstance& operator=(const ServedInstance&) = delete;
 
@@ -61,6 +68,7 @@ class ServedInstance final : public InstanceEvents {
   void cursorChanged(std::uint32_t systemCursorId) override;
   void webMessageReceived(const std::string& json) override;
   void webMessageTooLarge(std::size_t bytes) override;
+  void backRequested() override;
   void fullScreenChanged(protocol::FullScreen state) override;
   void focusChanged(protocol::Focus state) override;
   void download(const protocol::WebviewDownloadEvent& download) override;
@@ -80,8 +88,7 @@ class ServedInstance final : public InstanceEvents {
 
   channels::Endpoint& native_;
   const std::int64_t textureId_;
-  const std::function<bool(const std::string& url)> ownAddress_;
-  const std::function<void(const std::string& url)> openExternally_;
+  const Desktop desktop_;
   // The user's last press in the page, which lets at most one address out.
   UserActivation activation_;
   std::unique_ptr<BrowserInstance> instance_;

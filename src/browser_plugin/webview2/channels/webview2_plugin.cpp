@@ -9,14 +9,8 @@ namespace qv::browser_plugin::webview2 {
 using channels::Value;
 
 WebView2Plugin::WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime,
-                               TextureSlots& slots,
-                               std::function<bool(const std::string& url)> ownAddress,
-                               std::function<void(const std::string& url)> openExternally)
-    : native_(native),
-      runtime_(runtime),
-      slots_(slots),
-      ownAddress_(std::move(ownAddress)),
-      openExternally_(std::move(openExternally)) {
+                               TextureSlots& slots, Desktop desktop)
+    : native_(native), runtime_(runtime), slots_(slots), desktop_(std::move(desktop)) {
   channels::MethodChannel(native_, protocol::kGlobalChannel)
       .setMethodCallHandler(
           [this](const channels::MethodCall& call) { return handleGlobal(call); });
@@ -50,7 +44,7 @@ runtime::Pending<Value> WebView2Plugin::handleGlobal(const channels::MethodCall&
 runtime::Pending<Value> WebView2Plugin::initialize() {
   auto alive = alive_;
   std::int64_t textureId = slots_.reserve();
-  auto served = std::make_shared<ServedInstance>(native_, textureId, ownAddress_, openExternally_);
+  auto served = std::make_shared<ServedInstance>(native_, textureId, desktop_);
   instances_[textureId] = served;
   runtime::Pending<void> ready;
   try {

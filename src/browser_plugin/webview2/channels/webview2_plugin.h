@@ -44,12 +44,9 @@ class WebView2Plugin {
  public:
   // Serves the global channel on `native` at once. The runtime and the slots are borrowed for
   // the plugin's lifetime. UI thread only.
-  // ownAddress: the service's own addresses, to which the views' navigations are kept; null
-  // keeps none. openExternally: the desktop's default browser, which gets a foreign http(s)
-  // address the user clicked in a page; null lets none out.
+  // The desktop's parts the views use (served_instance.h).
   WebView2Plugin(channels::Endpoint& native, BrowserRuntime& runtime, TextureSlots& slots,
-                 std::function<bool(const std::string& url)> ownAddress = nullptr,
-                 std::function<void(const std::string& url)> openExternally = nullptr);
+                 Desktop desktop = {});
   ~WebView2Plugin();
   WebView2Plugin(const WebView2Plugin&) = delete;
   WebView2Plugin& operator=(const WebView2Plugin&) = delete;
@@ -68,8 +65,7 @@ class WebView2Plugin {
   channels::Endpoint& native_;
   BrowserRuntime& runtime_;
   TextureSlots& slots_;
-  std::function<bool(const std::string& url)> ownAddress_;
-  std::function<void(const std::string& url)> openExternally_;
+  Desktop desktop_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Sole owner; the instances and the channel handlers hold them weakly.
   std::map<std::int64_t, std::shared_ptr<ServedInstance>> instances_;

@@ -218,6 +218,11 @@ class FakeFullController final
     return events.add(*log_, "LostFocus", handler, token);
   }
   HRESULT STDMETHODCALLTYPE
+  add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                            EventRegistrationToken* token) override {
+    return events.add(*log_, "AcceleratorKeyPressed", handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
   add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
                          EventRegistrationToken* token) override {
     return events.add(*log_, "MoveFocusRequested", handler, token);

@@ -200,6 +200,44 @@ TEST_F(EventHandlers, EachFocusHandlerReportsItsOwnChange) {
   EXPECT_EQ(*seen, (Lines{"focus gained", "focus lost"}));
 }
 
+// The browser's own back keys are off; these reach the shell's back handling instead.
+TEST_F(EventHandlers, TheBackKeysInThePageAskTheShellToGoBack) {
+  using testing::FakeAcceleratorKey;
+  constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+  constexpr auto systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+  constexpr auto up = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+  struct Row {
+    const char* name;
+    COREWEBVIEW2_KEY_EVENT_KIND kind;
+    UINT key;
+    BOOL alt;
+    BOOL repeated;
+    bool back;
+  };
+  const Row rows[] = {
+      {"the Back key", down, VK_BROWSER_BACK, FALSE, FALSE, true},
+      {"Alt+Left", systemDown, VK_LEFT, TRUE, FALSE, true},
+      {"Left alone moves the caret", down, VK_LEFT, FALSE, FALSE, false},
+      {"Alt+Left held: once", systemDown, VK_LEFT, TRUE, TRUE, false},
+      {"the Back key let go", up, VK_BROWSER_BACK, FALSE, FALSE, false},
+      {"Alt+Right", systemDown, VK_RIGHT, TRUE, FALSE, false},
+      {"an unknown kind", static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(77), VK_BROWSER_BACK, FALSE,
+       FALSE, false},
+  };
+  for (const Row& row : rows) {
+    seen->clear();
+    auto args = makeCom<FakeAcceleratorKey>();
+    args->kind = row.kind;
+    args->key = row.key;
+    args->status.IsMenuKeyDown = row.alt;
+    args->status.WasKeyDown = row.repeated;
+    makeCom<AcceleratorKeyPressed>(events)->Invoke(makeCom<testing::FakeController>().get(),
+                                                   args.get());
+    EXPECT_EQ(*seen, row.back ? Lines{"back"} : Lines{}) << row.name;
+    EXPECT_EQ(args->handled, row.back ? std::optional<BOOL>(TRUE) : std::nullopt) << row.name;
+  }
+}
+
 TEST_F(EventHandlers, TabbingOutOfThePageGoesRoundIntoItAgainAfterTheEvent) {
   using testing::FakeMoveFocusRequest;
   struct Row {

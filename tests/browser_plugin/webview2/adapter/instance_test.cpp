@@ -117,7 +117,7 @@ TEST_F(Instance, IsReadyOnceItsBrowserIsPlacedAndListenedTo) {
              "add_HistoryChanged", "add_DocumentTitleChanged", "add_WebMessageReceived",
              "add_ContainsFullScreenElementChanged", "add_ProcessFailed", "add_NewWindowRequested",
              "add_PermissionRequested", "add_CursorChanged", "add_GotFocus", "add_LostFocus",
-             "add_MoveFocusRequested", "add_DownloadStarting"}));
+             "add_MoveFocusRequested", "add_AcceleratorKeyPressed", "add_DownloadStarting"}));
   EXPECT_EQ(log->named("put_IsVisible"), Lines{"put_IsVisible 0"}) << "hidden until placed";
   Lines turnedOff;
   for (const char* setting :

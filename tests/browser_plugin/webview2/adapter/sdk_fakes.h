@@ -81,6 +81,27 @@ class FakeController final
   }
 };
 
+class FakeAcceleratorKey final : public ComObject<StubCoreWebView2AcceleratorKeyPressedEventArgs,
+                                                  IID_ICoreWebView2AcceleratorKeyPressedEventArgs>,
+                                 public Reads {
+ public:
+  COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+  UINT key = 0;
+  COREWEBVIEW2_PHYSICAL_KEY_STATUS status{};
+  std::optional<BOOL> handled;
+  HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* v) override {
+    return give(failure, kind, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* v) override { return give(failure, key, v); }
+  HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* v) override {
+    return give(failure, status, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+    handled = v;
+    return S_OK;
+  }
+};
+
 class FakeMoveFocusRequest final : public ComObject<StubCoreWebView2MoveFocusRequestedEventArgs,
                                                     IID_ICoreWebView2MoveFocusRequestedEventArgs>,
                                    public Reads {
@@ -285,6 +306,7 @@ class RecordingEvents final : public InstanceEvents {
   void securityStateChanged(const std::string& state) override { note("security " + state); }
   void cursorChanged(std::uint32_t id) override { note("cursor " + std::to_string(id)); }
   void webMessageReceived(const std::string& json) override { note("message " + json); }
+  void backRequested() override { note("back"); }
   void webMessageTooLarge(std::size_t bytes) override {
     note("message too large " + std::to_string(bytes));
   }
