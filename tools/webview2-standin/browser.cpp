@@ -315,6 +315,11 @@ class DownloadObject final : public ComObject<stubs::StubCoreWebView2DownloadOpe
       self->raise("BytesReceivedChanged", self->bytesChanged_);
       Runtime::get().post([self] {
         if (!self->going()) return;
+        // As the runtime does: the finished file is written over whatever the path names.
+        if (!self->writeFile()) {
+          self->interrupt();
+          return;
+        }
         self->state_ = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
         self->raise("StateChanged completed", self->stateChanged_);
       });
@@ -332,6 +337,24 @@ class DownloadObject final : public ComObject<stubs::StubCoreWebView2DownloadOpe
 
  private:
   static constexpr INT64 kTotal = 1024;
+
+  bool writeFile() const {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      Runtime::get().log("error download could not write " + utf8(path.c_str()));
+      return false;
+    }
+    const std::string bytes(kTotal, 'd');
+    DWORD written = 0;
+    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                              nullptr) &&
+                    written == bytes.size();
+    CloseHandle(file);
+    Runtime::get().log("download wrote " + std::to_string(written) + " bytes to " +
+                       utf8(path.c_str()));
+    return ok;
+  }
 
   bool going() const {
     auto browser = browser_.lock();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/common/app_prompts.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/engine_process.h"
 #include "desktop/qt/default_browser.h"
@@ -14,8 +15,6 @@
 #include "desktop/qt/texture_registry.h"
 #include "desktop/qt/window_host.h"
 #include "hooks/linux/linux_hooks.h"
-#include "shell/utils/app_js_dialogs.h"
-#include "shell/utils/download_notice.h"
 #include "shell/utils/url_policy.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/log.h"
@@ -23,56 +22,7 @@
 namespace qv::app {
 namespace {
 
-using namespace shell;  // the app's dialogs, notices and host rule
-
 namespace bp = browser_plugin;
-
-// Pages' dialogs in the app's own dialog.
-class AppDialogs final : public bp::DialogPresenter {
- public:
-  std::unique_ptr<bp::ShownDialog> show(
-      const bp::JsDialogRequest& request,
-      std::function<void(const bp::JsDialogAnswer&)> answer) override {
-    auto shown = showPageDialog(
-        {kindOf(request.kind), request.origin, request.message, request.defaultText,
-         request.offerToBlock},
-        [answer = std::move(answer)](const PageDialogAnswer& a) {
-          answer({a.choice == PageDialogChoice::accepted ? bp::JsDialogChoice::accept
-                                                         : bp::JsDialogChoice::cancel,
-                  a.text, a.blockMore});
-        });
-    if (!shown) return nullptr;
-    return std::make_unique<Shown>(std::move(shown));
-  }
-
- private:
-  class Shown final : public bp::ShownDialog {
-   public:
-    explicit Shown(std::unique_ptr<ShownPageDialog> dialog) : dialog_(std::move(dialog)) {}
-
-   private:
-    std::unique_ptr<ShownPageDialog> dialog_;
-  };
-  static PageDialogKind kindOf(bp::JsDialogKind kind) {
-    switch (kind) {
-      case bp::JsDialogKind::alert:
-        return PageDialogKind::alert;
-      case bp::JsDialogKind::confirm:
-        return PageDialogKind::confirm;
-      case bp::JsDialogKind::prompt:
-        return PageDialogKind::prompt;
-      case bp::JsDialogKind::beforeUnload:
-        return PageDialogKind::leavePage;
-    }
-    return PageDialogKind::alert;
-  }
-};
-
-class AppDownloadNotices final : public bp::DownloadNotices {
- public:
-  void saved(const std::string& path) override { showDownloadNotice(path); }
-  void stopped(const std::string& why) override { showDownloadStoppedNotice(why); }
-};
 
 // The desktop's default browser.
 class DesktopOpener final : public bp::ExternalOpener {
@@ -145,7 +95,7 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipbo
   bp::PluginOptions options;
   options.prompts = prompts;
   options.clipboard = &clipboard;
-  options.ownAddress = [](const std::string& url) { return UrlPolicy::isAllowed(url); };
+  options.ownAddress = [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); };
   options.launch = early->launch;
   options.partialDownloadDirectory = early->partialDownloads;
   options.connect = [early, &hooks]() -> std::unique_ptr<bp::DevToolsTransport> {

@@ -39,6 +39,23 @@ class LazyComposition final : public CompositionHost {
 
 }  // namespace
 
+browser_plugin::webview2::Desktop WebView2Wiring::viewParts(desktop::Win32WindowHost& window) {
+  browser_plugin::webview2::Desktop parts;
+  parts.ownAddress = [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); };
+  parts.openExternally = [](const std::string& url) {
+    try {
+      platform::windows_platform::openInDefaultBrowser(url);
+    } catch (const std::exception& e) {
+      runtime::log("the default browser did not open: ", e.what());
+    }
+  };
+  parts.requestBack = [&window] { window.requestBack(); };
+  parts.dialogs = &dialogs_;
+  parts.downloads = &downloads_;
+  parts.downloadNotices = &notices_;
+  return parts;
+}
+
 // Texture ids are the window's, so the frames' DrawTexture ops name the views.
 class WebView2Wiring::Slots final : public browser_plugin::webview2::TextureSlots {
  public:
@@ -59,16 +76,7 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
                userDataFolder.wstring(),
                composition ? std::move(composition)
                            : std::make_shared<LazyComposition>(window.window())),
-      plugin_(native, runtime_, *slots_,
-              {[](const std::string& url) { return shell::UrlPolicy::isAllowed(url); },
-               [](const std::string& url) {
-                 try {
-                   platform::windows_platform::openInDefaultBrowser(url);
-                 } catch (const std::exception& e) {
-                   runtime::log("the default browser did not open: ", e.what());
-                 }
-               },
-               [&window] { window.requestBack(); }}),
+      plugin_(native, runtime_, *slots_, viewParts(window)),
       window_(window) {
   window.setKeyboardFocusListener([this] { plugin_.windowFocused(); });
   // A minimised window presents no frames: its views are hidden at once, and the first frame

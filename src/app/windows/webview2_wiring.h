@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "app/common/app_prompts.h"
+#include "browser_plugin/webview2/adapter/user_download_folder.h"
 #include "browser_plugin/webview2/adapter/webview2_runtime.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
 #include "toolkit/channels/messenger.h"
@@ -40,7 +42,14 @@ class WebView2Wiring {
  private:
   class Slots;
 
+  // The parts of the desktop and the app the views use; the wiring's own outlive the plugin.
+  browser_plugin::webview2::Desktop viewParts(desktop::Win32WindowHost& window);
+
   std::unique_ptr<Slots> slots_;
+  AppDialogs dialogs_;
+  AppDownloadNotices notices_;
+  browser_plugin::webview2::UserDownloadFolder downloads_ =
+      browser_plugin::webview2::UserDownloadFolder::ofUser();
   browser_plugin::webview2::WebView2Runtime runtime_;
   browser_plugin::webview2::WebView2Plugin plugin_;
   std::set<std::int64_t> shown_;

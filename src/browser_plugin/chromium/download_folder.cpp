@@ -14,12 +14,6 @@
 #include "toolkit/runtime/errors.h"
 
 namespace qv::browser_plugin {
-namespace {
-
-constexpr int kMaxNumbered = 9999;
-
-}  // namespace
-
 std::optional<std::string> userDirsValue(const std::string& text, const std::string& key,
                                          const std::string& home) {
   std::optional<std::string> found;
@@ -104,30 +98,17 @@ std::string reserveFileName(const std::string& folder, const std::string& name) 
   }
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::string plain = plainFileName(name);
-  auto dot = plain.rfind('.');
-  // "archive.tar.gz" numbers as "archive (1).tar.gz".
-  if (dot != std::string::npos && dot > 4 && plain.compare(dot - 4, 4, ".tar") == 0) dot -= 4;
-  std::string stem = dot == std::string::npos || dot == 0 ? plain : plain.substr(0, dot);
-  std::string extension = dot == std::string::npos || dot == 0 ? "" : plain.substr(dot);
-  for (int n = 0; n <= kMaxNumbered; ++n) {
-    std::string path = folder;
-    path += '/';
-    if (n == 0) {
-      path += plain;
-    } else {
-      path.append(stem).append(" (").append(std::to_string(n)).append(")").append(extension);
-    }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST) {
-      throw Error("Cannot create " + path + ": " + std::strerror(errno));
-    }
-  }
-  throw Error("Every numbered name of " + plain + " is taken in " + folder);
+  return browser_plugin::reserveFileName(
+      folder, name, FileNames::posix, [&](const std::string& plain) -> std::optional<std::string> {
+        std::string path = folder + "/" + plain;
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) {
+          ::close(fd);
+          return path;
+        }
+        if (errno == EEXIST) return std::nullopt;
+        throw Error("Cannot create " + path + ": " + std::strerror(errno));
+      });
 }
 
 }  // namespace qv::browser_plugin

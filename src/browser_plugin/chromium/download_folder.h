@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "browser_plugin/common/download_name.h"
+#include "browser_plugin/common/file_reservation.h"
 
 namespace qv::browser_plugin {
 
@@ -21,9 +21,9 @@ std::string desktopDownloadFolder();
 std::optional<std::string> userDirsValue(const std::string& text, const std::string& key,
                                          const std::string& home);
 
-// Creates an empty file `name` in `folder`, or "stem (1).ext", "stem (2).ext", ... when it
-// exists, and returns its path; never opens an existing file. The folder is made when it is
-// missing. Throws Error when no name can be had.
+// Reserves an empty file for a download in `folder` (see file_reservation.h) and returns its
+// path; never opens an existing file. The folder is made when it is missing. Throws Error when
+// no name can be had.
 std::string reserveFileName(const std::string& folder, const std::string& name);
 
 }  // namespace qv::browser_plugin

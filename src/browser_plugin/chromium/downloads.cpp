@@ -9,7 +9,6 @@
 
 #include "browser_plugin/chromium/download_folder.h"
 #include "browser_plugin/chromium/json_fields.h"
-#include "browser_plugin/common/new_window_rule.h"
 #include "platform/linux/user_folders.h"
 #include "toolkit/runtime/log.h"
 
@@ -82,25 +81,14 @@ void Downloads::willBegin(std::int64_t textureId, const json& params,
   auto guid = stringField(params, "guid");
   if (!guid || !safeGuid(*guid) || downloads_.count(*guid)) return;
   InProgress d{textureId, stringField(params, "url").value_or(""), {}};
-  if (!activatedAt || now < *activatedAt || now - *activatedAt > UserActivation::kLifetime) {
-    return refuse(textureId, *guid, d.url,
-                  "Download blocked: the page started it without a click or key press");
+  if (auto refusal = gates_[textureId].refusal(activatedAt, now)) {
+    return refuse(textureId, *guid, d.url, *refusal);
   }
-  auto& [activation, count] = perActivation_[textureId];
-  if (activation != *activatedAt) {
-    activation = *activatedAt;
-    count = 0;
-  }
-  if (++count > kMaxPerActivation) {
-    return refuse(textureId, *guid, d.url, "Download blocked: too many downloads from one click");
-  }
-  if (!roomFor(0)) {
-    return refuse(textureId, *guid, d.url, "Download stopped: the disk is almost full");
-  }
+  if (!roomFor(0)) return refuse(textureId, *guid, d.url, DownloadGate::kDiskAlmostFull);
   try {
     d.path = reserveFileName(folder_, stringField(params, "suggestedFilename").value_or(""));
   } catch (const std::exception& e) {
-    return refuse(textureId, *guid, d.url, std::string("Download stopped: ") + e.what());
+    return refuse(textureId, *guid, d.url, DownloadGate::kStoppedBecause + std::string(e.what()));
   }
   downloads_[*guid] = d;
   hooks_.emit(textureId, protocol::encodeEvent(protocol::WebviewDownloadEvent{
@@ -123,7 +111,7 @@ void Downloads::progress(const json& params) {
       !roomFor(total > received ? static_cast<std::uint64_t>(total - received) : 0)) {
     finish(*guid, d, "canceled");
     downloads_.erase(it);
-    return refuse(d.textureId, *guid, d.url, "Download stopped: the disk is almost full");
+    return refuse(d.textureId, *guid, d.url, DownloadGate::kDiskAlmostFull);
   }
   protocol::WebviewDownloadEventKind kind = protocol::WebviewDownloadEventKind::inProgress;
   if (state == "completed" || state == "canceled") {
@@ -146,8 +134,7 @@ void Downloads::refuse(std::int64_t textureId, const std::string& guid, const st
 
 bool Downloads::roomFor(std::uint64_t still) const {
   for (const auto* folder : {&partial_, &folder_}) {
-    const auto free = hooks_.freeSpace(*folder);
-    if (free && *free < kSafeMargin + still) return false;
+    if (!DownloadGate::roomFor(hooks_.freeSpace(*folder), still)) return false;
   }
   return true;
 }
@@ -167,6 +154,7 @@ void Downloads::finish(const std::string& guid, InProgress& d, const std::string
 }
 
 void Downloads::forget(std::int64_t textureId) {
+  gates_.erase(textureId);
   for (auto& [guid, d] : downloads_) {
     if (d.textureId == textureId) d.textureId = -1;
   }

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "browser_plugin/chromium/devtools_client.h"
-#include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/download_gate.h"
+#include "browser_plugin/common/page_prompts.h"
 #include "protocol/events.h"
 
 namespace qv::browser_plugin {
@@ -16,15 +17,12 @@ namespace qv::browser_plugin {
 // suggested name, numbered when that name is taken, never over an existing file. The engine
 // writes into a file named by the download's id in a private folder of its own (emptied when
 // the plugin starts: what a crash left there is gone); the name is reserved when the download
-// begins and the finished file takes its place. A download needs the user's click or key
-// press in the page within UserActivation::kLifetime, and one activation lets at most
-// kMaxPerActivation through; one that would leave less than kSafeMargin free on the disk is
-// stopped. The instance's "downloadEvent"s go out as the engine reports, and the user gets a
+// begins and the finished file takes its place. What may start is the DownloadGate's to say,
+// per instance; a download that would leave too little free on the disk is stopped. The
+// instance's "downloadEvent"s go out as the engine reports, and the user gets a
 // notice where the file went, or why it was stopped. UI thread only.
 class Downloads {
  public:
-  static constexpr int kMaxPerActivation = 3;
-  static constexpr std::uint64_t kSafeMargin = std::uint64_t{256} << 20;
 
   struct Hooks {
     // Sends one event map to the instance with that texture id, if it is still there.
@@ -65,13 +63,12 @@ class Downloads {
   // Stops a download before or while it runs, telling the user why.
   void refuse(std::int64_t textureId, const std::string& guid, const std::string& url,
               const std::string& why);
-  // Whether the disk keeps kSafeMargin free once `still` more bytes are written.
+  // Whether the disk keeps the gate's margin free once `still` more bytes are written.
   bool roomFor(std::uint64_t still) const;
 
   std::string folder_;
   std::string partial_;
-  // Per instance: the activation its last downloads came from, and how many it let through.
-  std::map<std::int64_t, std::pair<runtime::TimePoint, int>> perActivation_;
+  std::map<std::int64_t, DownloadGate> gates_;
   DownloadNotices* notices_;
   Hooks hooks_;
   std::map<std::string, InProgress> downloads_;

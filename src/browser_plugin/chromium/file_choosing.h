@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "browser_plugin/chromium/devtools_client.h"
-#include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/page_prompts.h"
 
 namespace qv::browser_plugin {
 

@@ -16,7 +16,7 @@
 #include "browser_plugin/chromium/new_windows.h"
 #include "browser_plugin/chromium/page_input.h"
 #include "browser_plugin/chromium/page_navigation.h"
-#include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/page_prompts.h"
 #include "browser_plugin/chromium/page_reports.h"
 #include "browser_plugin/chromium/page_set_up.h"
 #include "browser_plugin/chromium/page_window.h"

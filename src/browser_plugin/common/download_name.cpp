@@ -17,9 +17,32 @@ bool hidden(char32_t c) {
          (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
 }
 
+bool refusedByWindows(char32_t c) {
+  return c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
+}
+
+// The names Windows gives its devices, in every folder and with any extension.
+bool windowsDevice(std::string_view name) {
+  const auto dot = name.find('.');
+  std::string stem(name.substr(0, dot));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
+      stem == "CONOUT$") {
+    return true;
+  }
+  if (stem.size() != 4 && stem.size() != 5) return false;
+  const std::string_view kind = std::string_view(stem).substr(0, 3);
+  if (kind != "COM" && kind != "LPT") return false;
+  const std::string_view number = std::string_view(stem).substr(3);
+  // COM1 to COM9, and the superscript digits ¹²³ Windows also takes for them.
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
+         number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
 }  // namespace
 
-std::string plainFileName(const std::string& suggested) {
+std::string plainFileName(const std::string& suggested, FileNames names) {
   auto cut = suggested.find_last_of("/\\");
   const std::string_view name = cut == std::string::npos
                                     ? std::string_view(suggested)
@@ -31,13 +54,18 @@ std::string plainFileName(const std::string& suggested) {
       ++i;
       continue;
     }
-    if (!hidden(character.codePoint)) clean += name.substr(i, character.length);
+    if (names == FileNames::windows && refusedByWindows(character.codePoint)) {
+      clean += '_';
+    } else if (!hidden(character.codePoint)) {
+      clean += name.substr(i, character.length);
+    }
     i += character.length;
   }
   // Leading dots would hide the file or climb out of the folder.
   auto first = clean.find_first_not_of(". ");
   clean = first == std::string::npos ? "" : clean.substr(first);
   while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+  if (names == FileNames::windows && !clean.empty() && windowsDevice(clean)) clean.insert(0, "_");
   if (clean.size() > kMaxNameBytes) {
     const auto dot = clean.rfind('.');
     const std::string extension =
@@ -46,6 +74,8 @@ std::string plainFileName(const std::string& suggested) {
     clean = cutUtf8(clean.substr(0, clean.size() - extension.size()),
                     kMaxNameBytes - extension.size()) +
             extension;
+    // A cut that ends on a space or a dot: Windows would drop them, other systems hide nothing.
+    while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
   }
   return clean.empty() ? "download" : clean;
 }

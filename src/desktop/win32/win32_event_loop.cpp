@@ -10,6 +10,10 @@
 namespace qv::desktop {
 namespace {
 
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
 constexpr wchar_t kClassName[] = L"QuorvaneLoop";
 constexpr UINT kWake = WM_APP + 1;
 constexpr UINT_PTR kDelayTimer = 1;
@@ -29,7 +33,7 @@ void registerClass(HINSTANCE instance) {
 
 }  // namespace
 
-Win32EventLoop::Win32EventLoop() {
+Win32EventLoop::Win32EventLoop(DelayTimers timers) : timers_(timers) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   registerClass(instance);
   window_ =
@@ -40,11 +44,17 @@ Win32EventLoop::Win32EventLoop() {
   }
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
+  timer_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                  TIMER_ALL_ACCESS);
+  highResolution_ = timer_ != nullptr;
+  // Older systems refuse the flag; their plain timer still wakes run() on its own.
+  if (timer_ == nullptr) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
 }
 
 Win32EventLoop::~Win32EventLoop() {
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
+  if (timer_ != nullptr) CloseHandle(timer_);
   // Tasks may own work whose teardown posts more; drop them until none is left.
   for (;;) {
     std::deque<runtime::Task> ready;
@@ -146,27 +156,51 @@ void Win32EventLoop::armTimer() {
     std::lock_guard lock(mutex_);
     if (delayed_.empty()) {
       KillTimer(window_, kDelayTimer);
+      if (timer_ != nullptr) CancelWaitableTimer(timer_);
       return;
     }
     first = delayed_.begin()->first;
   }
-  // Rounded up: a task never runs before its time. The system raises tiny delays to its
-  // own minimum, and a timer that fires early finds nothing due and is armed again.
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first - now()).count();
+  const runtime::Duration left = first - now();
+  if (timer_ != nullptr) {
+    // Relative, in 100 ns units, and rounded up: a task never runs before its time.
+    const auto ticks = std::chrono::ceil<std::chrono::duration<long long, std::ratio<1, 10'000'000>>>(
+                           left)
+                           .count();
+    LARGE_INTEGER due{};
+    due.QuadPart = -std::max<long long>(ticks, 1);
+    SetWaitableTimerEx(timer_, &due, 0, nullptr, nullptr, nullptr, 0);
+  }
+  if (timers_ == DelayTimers::waitableOnly && timer_ != nullptr) return;
+  // The system raises tiny delays to its own minimum, and a timer that fires early finds
+  // nothing due and is armed again.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   const auto ms = static_cast<UINT>(std::clamp<long long>(wait, USER_TIMER_MINIMUM, 0x7fffffff));
   SetTimer(window_, kDelayTimer, ms, nullptr);
 }
 
 int Win32EventLoop::run() {
   MSG message;
+  const DWORD handles = timer_ != nullptr ? 1 : 0;
   for (;;) {
-    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
-    if (got == 0) return static_cast<int>(message.wParam);
-    if (got == -1)
+    // One message per turn, and a due timer before it: a busy queue never holds up a frame.
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(handles, &timer_, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_FAILED) {
       throw Error("the message loop failed (error " + std::to_string(GetLastError()) + ")");
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+    if (handles == 1 && woke == WAIT_OBJECT_0) releaseDue();
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) return static_cast<int>(message.wParam);
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+    // A quit does not wake every wait for messages: its flag is looked at here.
+    if (quit_) {
+      PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+      return *std::exchange(quit_, std::nullopt);
+    }
   }
 }
 
@@ -175,6 +209,8 @@ void Win32EventLoop::fail(std::exception_ptr failure) {
 }
 
 void Win32EventLoop::quit(int code) {
+  quit_ = code;
+  // Also for message loops that are not run()'s: a modal loop ends and passes it on.
   PostQuitMessage(code);
 }
 

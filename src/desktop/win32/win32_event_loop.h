@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "toolkit/runtime/event_loop.h"
 
@@ -17,9 +18,20 @@ namespace qv::desktop {
 // with the list in order. Delayed tasks join the list when their timer fires, in the order
 // of their times. Tasks still queued when the loop goes away are dropped. Make it on the UI
 // thread; throws Error when the window system refuses the message window.
+//
+// A window timer ticks with the system's clock (15.6 ms unless some program raised it), which
+// stretches a 16.7 ms frame interval to 31 ms. run() therefore also waits on a waitable timer,
+// of high resolution where the system has one, that wakes it when the first delayed task is
+// due. The window timer stays armed beside it for message loops that are not run()'s: a modal
+// move, size or menu loop.
+enum class DelayTimers {
+  windowAndWaitable,
+  waitableOnly,  // run() alone releases delayed tasks; for seeing that it does
+};
+
 class Win32EventLoop final : public runtime::EventLoop {
  public:
-  Win32EventLoop();
+  explicit Win32EventLoop(DelayTimers timers = DelayTimers::windowAndWaitable);
   ~Win32EventLoop() override;
   Win32EventLoop(const Win32EventLoop&) = delete;
   Win32EventLoop& operator=(const Win32EventLoop&) = delete;
@@ -33,6 +45,8 @@ class Win32EventLoop final : public runtime::EventLoop {
   // Dispatches the thread's messages until quit(); the code given to quit. A failure that
   // escaped a task or a window's message ends it by being thrown from here.
   int run();
+  // Whether run() waits on a high-resolution timer (Windows 10 1803 and later).
+  bool highResolutionTimer() const { return highResolution_; }
   // Ends run() after the current message. UI thread.
   void quit(int code);
   // Window procedures call this with what they caught: an exception must not cross the
@@ -45,13 +59,17 @@ class Win32EventLoop final : public runtime::EventLoop {
   void releaseDue();
   void armTimer();
 
+  const DelayTimers timers_;
   HWND window_ = nullptr;
+  HANDLE timer_ = nullptr;  // the waitable timer; null when the system gave none
+  bool highResolution_ = false;
   std::mutex mutex_;
   std::deque<runtime::Task> ready_;
   bool wakePosted_ = false;
   // Equal times keep the order they were posted in.
   std::multimap<runtime::TimePoint, runtime::Task> delayed_;
   std::exception_ptr failure_;
+  std::optional<int> quit_;
 };
 
 }  // namespace qv::desktop

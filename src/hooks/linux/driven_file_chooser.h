@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/page_prompts.h"
 
 namespace qv::hooks {
 

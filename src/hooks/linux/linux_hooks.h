@@ -9,7 +9,7 @@
 
 #include "browser_plugin/chromium/devtools_transport.h"
 #include "browser_plugin/chromium/engine_flags.h"
-#include "browser_plugin/chromium/page_prompts.h"
+#include "browser_plugin/common/page_prompts.h"
 #include "platform/connectivity.h"
 
 namespace qv::desktop {

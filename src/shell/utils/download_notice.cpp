@@ -42,9 +42,16 @@ void showNotice(const std::string& text) {
 }  // namespace
 
 std::string downloadNoticeText(const std::string& path) {
-  auto slash = path.find_last_of('/');
+#ifdef _WIN32
+  constexpr const char* kSeparators = "\\/";
+#else
+  constexpr const char* kSeparators = "/";
+#endif
+  auto slash = path.find_last_of(kSeparators);
   if (slash == std::string::npos) return "\u201C" + path + "\u201D saved";
-  std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  std::string folder = path.substr(0, slash);
+  // A root keeps its separator: "/", "C:\".
+  if (folder.empty() || folder.back() == ':') folder = path.substr(0, slash + 1);
   return "\u201C" + path.substr(slash + 1) + "\u201D saved in " + folder;
 }
 

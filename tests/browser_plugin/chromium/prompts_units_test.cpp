@@ -142,7 +142,7 @@ TEST_F(DownloadRules, ADownloadNeedsAFreshActivationAndOneLetsAFewThrough) {
   EXPECT_EQ(notices_.stops[0],
             "Download blocked: the page started it without a click or key press");
   cancelled_.clear();
-  for (int i = 0; i < Downloads::kMaxPerActivation + 1; ++i) {
+  for (int i = 0; i < DownloadGate::kMaxPerActivation + 1; ++i) {
     downloads.willBegin(1, begin("b" + std::to_string(i)), t0_, t0_ + std::chrono::seconds(1));
   }
   EXPECT_EQ(cancelled_, std::vector<std::string>({"b3"}));
@@ -155,13 +155,13 @@ TEST_F(DownloadRules, ADownloadNeedsAFreshActivationAndOneLetsAFewThrough) {
 
 TEST_F(DownloadRules, ADownloadThatWouldFillTheDiskIsStopped) {
   auto downloads = make();
-  free_ = Downloads::kSafeMargin - 1;
+  free_ = DownloadGate::kSafeMargin - 1;
   downloads.willBegin(1, begin("f0"), t0_, t0_);
   EXPECT_EQ(cancelled_, std::vector<std::string>({"f0"}));
   EXPECT_EQ(notices_.stops.back(), "Download stopped: the disk is almost full");
   EXPECT_FALSE(std::filesystem::exists(folder() / "f.txt"));
 
-  free_ = Downloads::kSafeMargin + 1000;
+  free_ = DownloadGate::kSafeMargin + 1000;
   downloads.willBegin(1, begin("b16", "big.iso"), t0_, t0_);
   EXPECT_TRUE(std::filesystem::exists(folder() / "big.iso"));
   { std::ofstream(partial() / "b16") << "part"; }

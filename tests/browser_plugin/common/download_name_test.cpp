@@ -36,7 +36,49 @@ TEST(DownloadNames, ReducedToPlainFileNames) {
   }
 }
 
+// What a page may name a download where the systems differ: Windows refuses more.
+TEST(DownloadNames, WindowsNamesNeverNameADeviceAStreamOrACharacterWindowsRefuses) {
+  struct Row {
+    std::string suggested;
+    std::string posix;
+    std::string windows;
+  };
+  const Row rows[] = {
+      {"..\\..\\x.exe", "x.exe", "x.exe"},
+      {"C:\\Windows\\evil.dll", "evil.dll", "evil.dll"},
+      {"a:b", "a:b", "a_b"},
+      {"C:x.exe", "C:x.exe", "C_x.exe"},
+      {"what?<>|*\"name\".txt", "what?<>|*\"name\".txt", "what______name_.txt"},
+      {"CON", "CON", "_CON"},
+      {"con.txt", "con.txt", "_con.txt"},
+      {"Nul .tar.gz", "Nul .tar.gz", "_Nul .tar.gz"},
+      {"COM1.log", "COM1.log", "_COM1.log"},
+      {"lpt9", "lpt9", "_lpt9"},
+      {"COM\u00B9", "COM\u00B9", "_COM\u00B9"},
+      {"CONOUT$", "CONOUT$", "_CONOUT$"},
+      {"COM0", "COM0", "COM0"},
+      {"CONSOLE.txt", "CONSOLE.txt", "CONSOLE.txt"},
+      {"notes. . ", "notes", "notes"},
+      {"report.pdf", "report.pdf", "report.pdf"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(plainFileName(row.suggested, FileNames::posix), row.posix) << row.suggested;
+    EXPECT_EQ(plainFileName(row.suggested, FileNames::windows), row.windows) << row.suggested;
+  }
+#ifdef _WIN32
+  EXPECT_EQ(plainFileName("a:b"), "a_b") << "this system's rules by default";
+#else
+  EXPECT_EQ(plainFileName("a:b"), "a:b") << "this system's rules by default";
+#endif
+}
+
 TEST(DownloadNames, ALongNameIsCutAtACharacterAndKeepsItsExtension) {
+  // A 300-character name with no extension ends within the limit on every system.
+  for (const FileNames names : {FileNames::posix, FileNames::windows}) {
+    EXPECT_EQ(plainFileName(std::string(300, 'n'), names), std::string(200, 'n'));
+    // A cut that ends on a space leaves none behind.
+    EXPECT_EQ(plainFileName(std::string(199, 'n') + "  tail", names), std::string(199, 'n'));
+  }
   std::string longName(300, 'a');
   longName.replace(195, 2, "é");  // a two-byte character across the cut (at 196)
   const auto cut = plainFileName(longName + ".pdf");

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "browser_plugin/common/file_reservation.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
+#include "browser_plugin/webview2/channels/download_folder.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
+#include "toolkit/runtime/errors.h"
 
 namespace qv::browser_plugin::webview2::testing {
 
@@ -143,6 +146,32 @@ class FakeSlots final : public TextureSlots {
 
   std::int64_t next = 41;
   std::set<std::int64_t> held;
+};
+
+// A Downloads folder on a file system the test holds: its names follow the shared rules for
+// Windows, files have sizes, and the free space is what the test says.
+class FakeDownloadFolder final : public DownloadFolder {
+ public:
+  static constexpr const char* kFolder = "C:\\Users\\u\\Downloads";
+
+  std::string reserve(const std::string& suggested) override {
+    if (refusal) throw Error(*refusal);
+    return reserveFileName(kFolder, suggested, FileNames::windows,
+                           [this](const std::string& name) -> std::optional<std::string> {
+                             std::string path = std::string(kFolder) + "\\" + name;
+                             if (!files.emplace(path, 0).second) return std::nullopt;
+                             return path;
+                           });
+  }
+  void release(const std::string& path) override {
+    auto it = files.find(path);
+    if (it != files.end() && it->second == 0) files.erase(it);
+  }
+  std::optional<std::uint64_t> freeSpace() override { return free; }
+
+  std::map<std::string, std::uint64_t> files;  // path and size
+  std::optional<std::uint64_t> free;
+  std::optional<std::string> refusal;  // every reservation fails with it
 };
 
 }  // namespace qv::browser_plugin::webview2::testing

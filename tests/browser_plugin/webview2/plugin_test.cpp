@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "browser_plugin/common/download_gate.h"
+#include "browser_plugin/common/recording_prompts.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
 #include "browser_plugin/webview2/fake_runtime.h"
 #include "protocol/channel_names.h"
@@ -23,6 +25,16 @@ using testing::FakeInstance;
 
 Value event(const char* type, Value value) {
   return Value::map({{"type", type}, {"value", std::move(value)}});
+}
+
+// A "downloadEvent" of kind 0 (started), 1 (in progress) or 2 (completed).
+Value download(std::int64_t kind, const std::string& url, const std::string& file = "",
+               std::int64_t received = 0, std::int64_t total = 0) {
+  return event("downloadEvent", Value::map({{"kind", kind},
+                                            {"url", url},
+                                            {"resultFilePath", file},
+                                            {"bytesReceived", received},
+                                            {"totalBytesToReceive", total}}));
 }
 
 // The error reply a failed result carries; fails the test for any other outcome.
@@ -346,14 +358,6 @@ TEST_F(WebView2PluginTest, MouseCommandsCarryDevicePixelsHeldButtonsAndDoubleCli
 
 TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
   start();
-  const auto download = [](std::int64_t kind, const char* url, const char* file = "",
-                           std::int64_t received = 0, std::int64_t total = 0) {
-    return event("downloadEvent", Value::map({{"kind", kind},
-                                              {"url", url},
-                                              {"resultFilePath", file},
-                                              {"bytesReceived", received},
-                                              {"totalBytesToReceive", total}}));
-  };
   struct Case {
     const char* name;
     std::function<void(InstanceEvents&)> raise;
@@ -385,11 +389,11 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
       {"abortedByADownload",
        [](InstanceEvents& e) {
          e.navigationStarting({"https://a.example/f.pdf"});
-         e.download(
-             {protocol::WebviewDownloadEventKind::started, "https://a.example/f.pdf", "", 0, 0});
+         // Refused here, where there is no download folder.
+         e.downloadStarting({"https://a.example/f.pdf", "C:\\f.pdf", 0});
          e.navigationCompleted(9);
        },
-       {event("loadingStateChanged", 1), download(0, "https://a.example/f.pdf"),
+       {event("loadingStateChanged", 1), download(2, "https://a.example/f.pdf"),
         event("loadingStateChanged", 2)}},
       // The next navigation's aborted connection is a failure again.
       {"abortedConnection",
@@ -424,8 +428,7 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
        {event("focus", false)}},
       {"download",
        [](InstanceEvents& e) {
-         e.download({protocol::WebviewDownloadEventKind::completed, "https://a.example/f.pdf",
-                     "C:\\f.pdf", 5, 5});
+         e.downloadChanged({DownloadState::completed, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5});
        },
        {download(2, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5)}},
       {"processFailed", [](InstanceEvents& e) { e.processFailed(); }, {event("onLoadError", 16)}},
@@ -611,6 +614,256 @@ TEST_F(WebView2PluginTest, TheBackKeysInAPageReachTheShellsBackHandling) {
   raise().backRequested();
   EXPECT_EQ(backs, 2);
   EXPECT_TRUE(takeEvents().empty());
+}
+
+// ---- Script dialogs ----
+
+class ScriptDialogs : public WebView2PluginTest {
+ protected:
+  void startWithDialogs(DialogPresenter* presenter) {
+    plugin_.reset();
+    Desktop desktop;
+    desktop.dialogs = presenter;
+    plugin_.emplace(messenger_.native(), runtime_, slots_, std::move(desktop));
+    start();
+  }
+  runtime::Pending<JsDialogAnswer> open(JsDialogKind kind, std::string message = "Sure?") {
+    auto answer = raise().scriptDialogOpening({kind, std::move(message), "", "https://a.test"});
+    loop_.runUntilIdle();
+    return answer;
+  }
+  static std::optional<JsDialogChoice> choiceOf(const runtime::Pending<JsDialogAnswer>& answer) {
+    if (!answer.isComplete() || answer.failed()) return std::nullopt;
+    return answer.peek().choice;
+  }
+
+  browser_plugin::testing::RecordingDialogs dialogs_;
+};
+
+TEST_F(ScriptDialogs, AreTheAppsOwnAndThePageWaitsForTheUsersAnswer) {
+  startWithDialogs(&dialogs_);
+  auto answer = raise().scriptDialogOpening(
+      {JsDialogKind::prompt, "Your name?", "Ann", "https://a.test"});
+  loop_.runUntilIdle();
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  const JsDialogRequest& asked = dialogs_.shown[0]->request;
+  EXPECT_EQ(asked.kind, JsDialogKind::prompt);
+  EXPECT_EQ(asked.message, "Your name?");
+  EXPECT_EQ(asked.defaultText, "Ann");
+  EXPECT_EQ(asked.origin, "https://a.test");
+  EXPECT_FALSE(asked.offerToBlock);
+  EXPECT_FALSE(answer.isComplete()) << "not before the user answers";
+  dialogs_.shown[0]->answer({JsDialogChoice::accept, "Bob"});
+  loop_.runUntilIdle();
+  ASSERT_TRUE(answer.isComplete());
+  EXPECT_EQ(answer.peek().choice, JsDialogChoice::accept);
+  EXPECT_EQ(answer.peek().text, "Bob");
+  EXPECT_FALSE(dialogs_.shown[0]->onScreen);
+  EXPECT_TRUE(takeEvents().empty()) << "the shell's channel hears nothing of it";
+}
+
+TEST_F(ScriptDialogs, WithoutTheAppsDialogsAlertsAndLeavingAreAcceptedAndQuestionsDenied) {
+  startWithDialogs(nullptr);
+  const std::pair<JsDialogKind, JsDialogChoice> cases[] = {
+      {JsDialogKind::alert, JsDialogChoice::accept},
+      {JsDialogKind::confirm, JsDialogChoice::cancel},
+      {JsDialogKind::prompt, JsDialogChoice::cancel},
+      {JsDialogKind::beforeUnload, JsDialogChoice::accept},
+  };
+  for (const auto& [kind, choice] : cases) {
+    EXPECT_EQ(choiceOf(open(kind)), choice) << static_cast<int>(kind);
+  }
+}
+
+TEST_F(ScriptDialogs, ADialogTakenOffOrWhosePageFailedIsAnsweredNoNeverLeftWaiting) {
+  startWithDialogs(&dialogs_);
+  auto first = open(JsDialogKind::confirm);
+  auto second = open(JsDialogKind::confirm, "Again?");  // the page holds one at a time
+  EXPECT_EQ(choiceOf(first), JsDialogChoice::cancel);
+  EXPECT_FALSE(dialogs_.shown[0]->onScreen);
+  EXPECT_TRUE(dialogs_.shown[1]->onScreen);
+  raise().processFailed();
+  loop_.runUntilIdle();
+  EXPECT_EQ(choiceOf(second), JsDialogChoice::cancel);
+  EXPECT_FALSE(dialogs_.shown[1]->onScreen);
+  dialogs_.shown[1]->answer({JsDialogChoice::accept, {}});  // too late: changes nothing
+  auto third = open(JsDialogKind::alert);
+  ok(global("dispose", texture_));
+  EXPECT_EQ(choiceOf(third), JsDialogChoice::cancel) << "the view went";
+  EXPECT_FALSE(dialogs_.shown[2]->onScreen);
+}
+
+TEST_F(ScriptDialogs, APageThatFloodsTheUserCanBeStoppedUntilAnotherDocumentLoads) {
+  startWithDialogs(&dialogs_);
+  auto answerLast = [&](JsDialogAnswer answer) {
+    dialogs_.shown.back()->answer(answer);
+    loop_.runUntilIdle();
+  };
+  open(JsDialogKind::alert);
+  answerLast({JsDialogChoice::accept, {}});
+  open(JsDialogKind::alert);
+  EXPECT_TRUE(dialogs_.shown.back()->request.offerToBlock) << "right after the last one";
+  answerLast({JsDialogChoice::cancel, {}, true});
+  // Stopped: answered unasked, no to questions and yes to leaving.
+  EXPECT_EQ(choiceOf(open(JsDialogKind::confirm)), JsDialogChoice::cancel);
+  EXPECT_EQ(choiceOf(open(JsDialogKind::beforeUnload)), JsDialogChoice::accept);
+  EXPECT_EQ(dialogs_.shown.size(), 2u);
+  // A navigation that did not load (cancelled, failed) leaves the same document.
+  raise().navigationCompleted(static_cast<std::int64_t>(protocol::WebErrorStatus::operationCanceled));
+  raise().navigationCompleted(static_cast<std::int64_t>(protocol::WebErrorStatus::timeout));
+  EXPECT_EQ(choiceOf(open(JsDialogKind::confirm)), JsDialogChoice::cancel);
+  EXPECT_EQ(dialogs_.shown.size(), 2u);
+  raise().navigationCompleted(std::nullopt);
+  loop_.advance(DialogFloodGuard::kWindow + std::chrono::seconds(1));
+  auto welcome = open(JsDialogKind::confirm);
+  ASSERT_EQ(dialogs_.shown.size(), 3u);
+  EXPECT_FALSE(dialogs_.shown.back()->request.offerToBlock);
+  EXPECT_FALSE(welcome.isComplete());
+}
+
+// ---- Downloads ----
+
+class Downloads : public WebView2PluginTest {
+ protected:
+  static constexpr const char* kUrl = "https://a.example/f";
+
+  void SetUp() override {
+    plugin_.reset();
+    Desktop desktop;
+    desktop.downloads = &folder_;
+    desktop.downloadNotices = &notices_;
+    plugin_.emplace(messenger_.native(), runtime_, slots_, std::move(desktop));
+    start();
+  }
+  // A press of its own: later than the one before.
+  void press() {
+    loop_.advance(std::chrono::milliseconds(300));
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}})));
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}})));
+  }
+  DownloadPlan begin(const std::string& suggested, std::int64_t total = 0) {
+    return raise().downloadStarting({kUrl, suggested, total});
+  }
+  std::string file(const std::string& name) {
+    return std::string(testing::FakeDownloadFolder::kFolder) + "\\" + name;
+  }
+
+  testing::FakeDownloadFolder folder_;
+  browser_plugin::testing::RecordingNotices notices_;
+};
+
+TEST_F(Downloads, AfterAPressEachIsSavedUnderItsPlainNumberedNameAndTheUserTold) {
+  press();
+  const DownloadPlan plan = begin("C:\\Temp\\report.pdf", 10);
+  ASSERT_EQ(plan.action, DownloadAction::proceed);
+  EXPECT_EQ(plan.resultPath, file("report.pdf"));
+  raise().downloadChanged({DownloadState::inProgress, kUrl, plan.resultPath, 4, 10});
+  folder_.files[plan.resultPath] = 10;
+  raise().downloadChanged({DownloadState::completed, kUrl, plan.resultPath, 10, 10});
+  EXPECT_EQ(takeEvents(), (std::vector<Value>{download(0, kUrl, file("report.pdf"), 0, 10),
+                                              download(1, kUrl, file("report.pdf"), 4, 10),
+                                              download(2, kUrl, file("report.pdf"), 10, 10)}));
+  EXPECT_EQ(notices_.paths, std::vector<std::string>{file("report.pdf")});
+  // What a page may name a download never leaves the folder, names a device or a stream, or
+  // takes an existing file.
+  const std::pair<std::string, std::string> names[] = {
+      {"..\\..\\x.exe", "x.exe"},
+      {"CON", "_CON"},
+      {"a:b", "a_b"},
+      {std::string(300, 'n'), std::string(200, 'n')},
+      {"report.pdf", "report (1).pdf"},
+  };
+  for (const auto& [suggested, saved] : names) {
+    press();
+    EXPECT_EQ(begin(suggested).resultPath, file(saved)) << suggested;
+  }
+  EXPECT_TRUE(notices_.stops.empty());
+}
+
+TEST_F(Downloads, APageCannotDownloadWithoutAFreshPressNorManyFromOne) {
+  struct Row {
+    const char* name;
+    std::function<void()> before;
+    int downloads;  // started one after another
+    const char* refusal;  // of the last one; null: all went ahead
+  };
+  const Row rows[] = {
+      {"no press", [] {}, 1, DownloadGate::kWithoutActivation},
+      {"a stale press",
+       [this] {
+         press();
+         loop_.advance(UserActivation::kLifetime + std::chrono::seconds(1));
+       },
+       1, DownloadGate::kWithoutActivation},
+      {"a few from one press", [this] { press(); }, DownloadGate::kMaxPerActivation,
+       nullptr},
+      {"too many from one press", [this] { press(); },
+       DownloadGate::kMaxPerActivation + 1, DownloadGate::kTooMany},
+      // The press that started a navigation counts for the download it turns into...
+      {"a navigation's download",
+       [this] {
+         press();
+         raise().navigationStarting({"https://a.example/f.zip"});
+       },
+       1, nullptr},
+      // ...but not for the document it brings.
+      {"the next document",
+       [this] {
+         press();
+         raise().navigationStarting({"https://a.example/next"});
+         raise().sourceChanged("https://a.example/next");
+       },
+       1, DownloadGate::kWithoutActivation},
+  };
+  for (const Row& row : rows) {
+    notices_.stops.clear();
+    folder_.files.clear();
+    takeEvents();
+    loop_.advance(std::chrono::minutes(1));  // no earlier row's press counts
+    row.before();
+    DownloadPlan plan;
+    for (int i = 0; i < row.downloads; ++i) plan = begin("f.zip");
+    if (!row.refusal) {
+      EXPECT_EQ(plan.action, DownloadAction::proceed) << row.name;
+      EXPECT_TRUE(notices_.stops.empty()) << row.name;
+      continue;
+    }
+    EXPECT_EQ(plan.action, DownloadAction::cancel) << row.name;
+    EXPECT_EQ(notices_.stops, std::vector<std::string>{row.refusal}) << row.name;
+    EXPECT_EQ(folder_.files.size(), static_cast<std::size_t>(row.downloads - 1)) << row.name;
+    auto events = takeEvents();
+    ASSERT_FALSE(events.empty()) << row.name;
+    EXPECT_EQ(events.back(), download(2, kUrl)) << row.name << ": ended without a file";
+  }
+}
+
+TEST_F(Downloads, OneThatWouldFillTheDiskOrCannotBeSavedIsStoppedAndLeavesNoEmptyName) {
+  folder_.free = DownloadGate::kSafeMargin + 100;
+  press();
+  EXPECT_EQ(begin("big.iso", 101).action, DownloadAction::cancel);
+  EXPECT_EQ(notices_.stops, std::vector<std::string>{DownloadGate::kDiskAlmostFull});
+  // One that grows past what it said stops once the disk would fill.
+  const DownloadPlan plan = begin("grows.iso", 50);
+  ASSERT_EQ(plan.action, DownloadAction::proceed);
+  EXPECT_EQ(raise().downloadChanged({DownloadState::inProgress, kUrl, plan.resultPath, 10, 50}),
+            DownloadAction::proceed);
+  EXPECT_EQ(raise().downloadChanged({DownloadState::inProgress, kUrl, plan.resultPath, 10, 500}),
+            DownloadAction::cancel);
+  EXPECT_EQ(notices_.stops.size(), 2u);
+  raise().downloadChanged({DownloadState::interrupted, kUrl, plan.resultPath, 10, 500});
+  EXPECT_TRUE(folder_.files.empty()) << "its reserved name is given back";
+  EXPECT_EQ(takeEvents().back(), download(2, kUrl, "", 10, 500));
+  // A file that came to have content is never removed.
+  folder_.free.reset();  // a disk that cannot tell stops nothing
+  press();
+  const DownloadPlan kept = begin("kept.txt");
+  folder_.files[kept.resultPath] = 3;
+  raise().downloadChanged({DownloadState::interrupted, kUrl, kept.resultPath, 3, 9});
+  EXPECT_EQ(folder_.files.count(kept.resultPath), 1u);
+  // A folder that cannot be written says why.
+  folder_.refusal = "Cannot create C:\\Users\\u\\Downloads\\x: Access is denied. (5)";
+  EXPECT_EQ(begin("x").action, DownloadAction::cancel);
+  EXPECT_EQ(notices_.stops.back(), std::string(DownloadGate::kStoppedBecause) + *folder_.refusal);
 }
 
 TEST_F(WebView2PluginTest, PermissionsAreAskedOfTheShellAndUndecidedOnesDenied) {

@@ -20,7 +20,12 @@ namespace {
 
 class ShellContractTest : public ::testing::Test {
  protected:
-  ShellContractTest() : plugin_(messenger_.native(), runtime_, slots_) {}
+  ShellContractTest() : plugin_(messenger_.native(), runtime_, slots_, withDownloads()) {}
+  Desktop withDownloads() {
+    Desktop desktop;
+    desktop.downloads = &folder_;
+    return desktop;
+  }
 
   template <class T>
   T await(runtime::Pending<T> pending) {
@@ -43,6 +48,7 @@ class ShellContractTest : public ::testing::Test {
   channels::Messenger messenger_;
   testing::FakeRuntime runtime_;
   testing::FakeSlots slots_;
+  testing::FakeDownloadFolder folder_;
   WebView2Plugin plugin_;
 };
 
@@ -108,10 +114,12 @@ TEST_F(ShellContractTest, TheControllerDecodesEveryEventThePluginSends) {
   events.historyChanged({true, false});
   events.focusChanged(protocol::Focus::gained);
   events.webMessageReceived("[1,\"two\"]");
-  for (auto kind :
-       {protocol::WebviewDownloadEventKind::started, protocol::WebviewDownloadEventKind::inProgress,
-        protocol::WebviewDownloadEventKind::completed}) {
-    events.download({kind, "https://quorvane.example/f", "C:\\f", 0, 9});
+  // The user's press lets the download through.
+  await(controller->_setPointerButtonState(shell::PointerButton::primary, true));
+  const DownloadPlan plan = events.downloadStarting({"https://quorvane.example/f", "C:\\f", 9});
+  EXPECT_EQ(plan.action, DownloadAction::proceed);
+  for (auto state : {DownloadState::inProgress, DownloadState::completed}) {
+    events.downloadChanged({state, "https://quorvane.example/f", plan.resultPath, 0, 9});
   }
   events.processFailed();
   loop_.runUntilIdle();

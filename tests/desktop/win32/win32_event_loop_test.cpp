@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -84,6 +85,30 @@ TEST(Win32Loop, DelayedTasksWaitTheirTimeAndRunInTheOrderOfTheirTimes) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(ran[i].first, i);
   EXPECT_GE(ran[1].second - start, 20ms);
   EXPECT_GE(ran[3].second - start, 60ms);
+}
+
+// run() wakes for a delayed task on a timer of its own, without the window timer, which ticks
+// too coarsely for frames.
+TEST(Win32Loop, RunReleasesDelayedTasksOnItsOwnTimerInTheOrderOfTheirTimes) {
+  Win32EventLoop loop(DelayTimers::waitableOnly);
+  const auto start = loop.now();
+  std::vector<int> ran;
+  runtime::TimePoint last{};
+  loop.postDelayed(40ms, [&] {
+    ran.push_back(2);
+    last = loop.now();
+    loop.quit(5);
+  });
+  loop.postDelayed(17ms, [&] {
+    ran.push_back(1);
+    // Posted from a delayed task: the timer is armed again for it.
+    loop.postDelayed(1ms, [&] { ran.push_back(11); });
+  });
+  loop.post([&] { ran.push_back(0); });
+  EXPECT_EQ(loop.run(), 5);
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 11, 2}));
+  EXPECT_GE(last - start, 40ms);
+  std::printf("high-resolution timer: %s\n", loop.highResolutionTimer() ? "yes" : "no");
 }
 
 TEST(Win32Loop, TasksFromOtherThreadsRunOnTheLoopThreadInEachThreadsOrder) {

@@ -4,8 +4,8 @@
 #   start: the loading overlay, the page hidden; the navigation completes: the overlay goes and
 #   the stand-in's colour fills the window where the program places the view (screen picture);
 #   the browser process exits: the error overlay with Retry; Retry makes a new environment and
-#   the page shows again; a failed navigation: the error overlay. The program never ends on its
-#   own meanwhile.
+#   the page shows again; the page's script dialogs are the app's, answered from the keyboard; a
+#   failed navigation: the error overlay. The program never ends on its own meanwhile.
 # Usage: shell_standin_runtime_test.sh EXE STANDIN_DLL [PICTURE]
 set -euo pipefail
 exe="$1"
@@ -64,7 +64,7 @@ wait_for_line '^first-frame-realtime-ns: [0-9]+' 90
 wait_for_log '^event NavigationStarting' 0 120
 grep -q '^page-shown' "$work/out" && fail "the page showed before its navigation completed"
 for setting in AreDevToolsEnabled IsStatusBarEnabled IsZoomControlEnabled AreHostObjectsAllowed \
-  AreBrowserAcceleratorKeysEnabled IsSwipeNavigationEnabled; do
+  AreBrowserAcceleratorKeysEnabled IsSwipeNavigationEnabled AreDefaultScriptDialogsEnabled; do
   grep -q "^call Settings.put_$setting 0 => ok" "$log" || fail "$setting was not turned off"
 done
 measure_colour
@@ -114,6 +114,39 @@ wait_for_log '^event NavigationStarting' "$starts" 120
 tell complete-navigation
 wait_for_colour
 echo "PASS: the page shows again"
+
+# The page's script dialogs are the app's own, answered from the keyboard; the page waits.
+tell 'script-dialog prompt What is your name?'
+wait_for_line '^shown-texts: .*What is your name\?' 60
+xdotool type --delay 50 'Ann'
+xdotool key Return
+wait_for_log '^outcome ScriptDialogOpening prompt accepted=1 result=Ann$' 0 60
+tell 'script-dialog confirm Leave the draft?'
+wait_for_line '^shown-texts: .*Leave the draft\?.*Cancel' 60
+xdotool key Escape
+wait_for_log '^outcome ScriptDialogOpening confirm accepted=0 result=$' 0 60
+echo "PASS: the page's dialogs are the app's, and their answers reach the page"
+
+# Downloads: none without the user's press in the page; after one, each lands in the user's
+# Downloads folder under its own name, numbered when taken, and the user is told where.
+name="report-$$-$RANDOM"
+tell "download https://quorvane.example/files/$name.pdf"
+wait_for_line '^shown-texts: .*Download blocked: the page started it without a click or key press' 60
+wait_for_log '^outcome DownloadStarting canceled' 0 60
+xdotool mousemove --sync "$((wx + ww / 2))" "$((wy + wh / 2))" click 1
+saved=()
+for file in "$name.pdf" "$name (1).pdf"; do
+  tell "download https://quorvane.example/files/$name.pdf"
+  wait_for_line "^shown-texts: .*“$file” saved in " 60
+  folder="$(grep -E "^shown-texts: .*“$file” saved in " "$work/out" | tail -n 1 |
+    sed -E "s/.*“$file” saved in ([^|]*[^ |]).*/\1/")"
+  path="$("$qv_wine" winepath -u "$folder\\$file" 2>/dev/null)"
+  saved+=("$path")
+  [[ "$(stat -c %s "$path" 2>/dev/null)" == 1024 ]] || fail "$path does not hold the download"
+done
+rm -f "${saved[@]}"
+grep -q 'dialog=shown' "$log" && fail "the runtime's own download UI showed"
+echo "PASS: downloads need a press, land numbered in the Downloads folder, and the user is told"
 
 # A page that fails to load: the browser goes once more, and the navigation Retry starts fails.
 overlays=$(grep -cE '^shown-texts: .*Retry' "$work/out")

@@ -165,6 +165,11 @@ TEST_F(PageDialogs, DownloadNoticesSayWhereTheFileWentAndGo) {
   EXPECT_EQ(downloadNoticeText("/home/u/Downloads/a (1).pdf"),
             "\u201Ca (1).pdf\u201D saved in /home/u/Downloads");
   EXPECT_EQ(downloadNoticeText("/a.pdf"), "\u201Ca.pdf\u201D saved in /");
+#ifdef _WIN32
+  EXPECT_EQ(downloadNoticeText("C:\\Users\\u\\Downloads\\a (1).pdf"),
+            "\u201Ca (1).pdf\u201D saved in C:\\Users\\u\\Downloads");
+  EXPECT_EQ(downloadNoticeText("D:\\a.pdf"), "\u201Ca.pdf\u201D saved in D:\\");
+#endif
   showDownloadNotice("/d/one.txt");
   t.pumpFrame();
   EXPECT_TRUE(t.exists(byText(downloadNoticeText("/d/one.txt"))));

@@ -267,7 +267,8 @@ TEST_F(StandIn, ScriptCommandsReachTheChannelSide) {
       {"new-window https://elsewhere.example/", "newWindow https://elsewhere.example/",
        "outcome NewWindowRequested"},
       {"download https://quorvane.example/files/report.pdf",
-       "download 0 https://quorvane.example/files/report.pdf", "outcome DownloadStarting saves"},
+       "download starts https://quorvane.example/files/report.pdf",
+       "outcome DownloadStarting saves C:\\Downloads\\file (1).zip dialog=hidden"},
       {"renderer-exit", "processFailed", "event ProcessFailed kind=1"},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include "browser_plugin/webview2/adapter/event_handlers.h"
 
+#include "browser_plugin/common/page_dialogs.h"
 #include "browser_plugin/webview2/adapter/runtime_text.h"
 #include "platform/windows/wide_text.h"
 #include "protocol/web_message.h"
@@ -31,20 +32,26 @@ bool flagOf(Getter get, const char* operation) {
   return value != FALSE;
 }
 
-protocol::WebviewDownloadEvent describe(ICoreWebView2DownloadOperation& operation,
-                                        protocol::WebviewDownloadEventKind kind) {
-  protocol::WebviewDownloadEvent download;
-  download.kind = kind;
-  download.url = textOf([&](LPWSTR* t) { return operation.get_Uri(t); }, "get_Uri");
-  download.resultFilePath =
+DownloadReport describe(ICoreWebView2DownloadOperation& operation, DownloadState state) {
+  DownloadReport report;
+  report.state = state;
+  report.url = textOf([&](LPWSTR* t) { return operation.get_Uri(t); }, "get_Uri");
+  report.path =
       textOf([&](LPWSTR* t) { return operation.get_ResultFilePath(t); }, "get_ResultFilePath");
   INT64 bytes = 0;
   check(operation.get_BytesReceived(&bytes), "get_BytesReceived");
-  download.bytesReceived = bytes;
+  report.bytesReceived = bytes;
   INT64 total = 0;
   check(operation.get_TotalBytesToReceive(&total), "get_TotalBytesToReceive");
-  download.totalBytesToReceive = total;
-  return download;
+  report.totalBytes = total;
+  return report;
+}
+
+void report(InstanceEvents& events, ICoreWebView2DownloadOperation& operation,
+            DownloadState state) {
+  if (events.downloadChanged(describe(operation, state)) == DownloadAction::cancel) {
+    check(operation.Cancel(), "Cancel");
+  }
 }
 
 PermissionKind permissionKindFrom(COREWEBVIEW2_PERMISSION_KIND kind) {
@@ -53,6 +60,30 @@ PermissionKind permissionKindFrom(COREWEBVIEW2_PERMISSION_KIND kind) {
     return PermissionKind::unknown;
   }
   return static_cast<PermissionKind>(number);
+}
+
+std::optional<JsDialogKind> dialogKindFrom(COREWEBVIEW2_SCRIPT_DIALOG_KIND kind) {
+  switch (kind) {
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT:
+      return JsDialogKind::alert;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM:
+      return JsDialogKind::confirm;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT:
+      return JsDialogKind::prompt;
+    case COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD:
+      return JsDialogKind::beforeUnload;
+  }
+  return std::nullopt;
+}
+
+// A page's text, of any size: only its start is read.
+template <class Getter>
+std::string pageTextOf(Getter get, const char* operation) {
+  LPWSTR text = nullptr;
+  HRESULT result = get(&text);
+  std::string utf8 = takeTextCut(text, kMaxDialogTextBytes);
+  check(result, operation);
+  return utf8;
 }
 
 }  // namespace
@@ -236,34 +267,106 @@ void PermissionRequested::handle(InstanceEvents& events, ICoreWebView2&,
       answer, [answer](std::exception_ptr) { answer(PermissionDecision::deny); });
 }
 
+void ScriptDialogOpening::handle(InstanceEvents& events, ICoreWebView2&,
+                                 ICoreWebView2ScriptDialogOpeningEventArgs* args) {
+  ComPtr<ICoreWebView2Deferral> deferral;
+  check(args->GetDeferral(deferral.put()), "GetDeferral");
+  if (!deferral) throw HResultError(static_cast<std::int32_t>(E_POINTER), "GetDeferral");
+  // Failures of these calls are not reported: they only fail once the dialog is gone, with
+  // its page or its browser.
+  auto reply = [held = ComPtr<ICoreWebView2ScriptDialogOpeningEventArgs>::share(args),
+                deferral](const JsDialogAnswer& answer) {
+    if (answer.choice == JsDialogChoice::accept) {
+      if (!answer.text.empty()) {
+        held->put_ResultText(platform::windows_platform::wideFromUtf8(answer.text).c_str());
+      }
+      held->Accept();
+    }
+    deferral->Complete();
+  };
+  JsDialogRequest request;
+  try {
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT;
+    check(args->get_Kind(&kind), "get_Kind");
+    const auto known = dialogKindFrom(kind);
+    if (!known) throw HResultError(static_cast<std::int32_t>(E_INVALIDARG), "get_Kind");
+    request.kind = *known;
+    request.message = pageTextOf([&](LPWSTR* t) { return args->get_Message(t); }, "get_Message");
+    if (request.kind == JsDialogKind::prompt) {
+      request.defaultText =
+          pageTextOf([&](LPWSTR* t) { return args->get_DefaultText(t); }, "get_DefaultText");
+    }
+    request.origin = originOf(pageTextOf([&](LPWSTR* t) { return args->get_Uri(t); }, "get_Uri"));
+  } catch (...) {
+    // A dialog that cannot be read is answered no rather than left holding the page.
+    reply({JsDialogChoice::cancel, {}});
+    throw;
+  }
+  events.scriptDialogOpening(request).then(
+      reply, [reply](std::exception_ptr) { reply({JsDialogChoice::cancel, {}}); });
+}
+
 void DownloadStarting::handle(InstanceEvents& events, ICoreWebView2&,
                               ICoreWebView2DownloadStartingEventArgs* args) {
+  // The runtime's own download UI never shows, for a download that goes ahead or not.
+  check(args->put_Handled(TRUE), "put_Handled");
   ComPtr<ICoreWebView2DownloadOperation> operation;
-  check(args->get_DownloadOperation(operation.put()), "get_DownloadOperation");
-  if (!operation) throw HResultError(static_cast<std::int32_t>(E_POINTER), "get_DownloadOperation");
-  EventRegistrationToken token{};
-  check(operation->add_StateChanged(makeCom<DownloadStateChanged>(receiver()).get(), &token),
-        "add_StateChanged");
-  check(operation->add_BytesReceivedChanged(makeCom<DownloadProgress>(receiver()).get(), &token),
-        "add_BytesReceivedChanged");
-  events.download(describe(*operation.get(), protocol::WebviewDownloadEventKind::started));
+  DownloadStart start;
+  try {
+    check(args->get_DownloadOperation(operation.put()), "get_DownloadOperation");
+    if (!operation) {
+      throw HResultError(static_cast<std::int32_t>(E_POINTER), "get_DownloadOperation");
+    }
+    start.url = textOf([&](LPWSTR* t) { return operation->get_Uri(t); }, "get_Uri");
+    start.suggestedPath =
+        textOf([&](LPWSTR* t) { return args->get_ResultFilePath(t); }, "get_ResultFilePath");
+    INT64 total = 0;
+    check(operation->get_TotalBytesToReceive(&total), "get_TotalBytesToReceive");
+    start.totalBytes = total;
+  } catch (...) {
+    // A download that cannot be read is not let through unread.
+    args->put_Cancel(TRUE);
+    throw;
+  }
+  const DownloadPlan plan = events.downloadStarting(start);
+  if (plan.action == DownloadAction::cancel) {
+    check(args->put_Cancel(TRUE), "put_Cancel");
+    return;
+  }
+  try {
+    check(args->put_ResultFilePath(
+              platform::windows_platform::wideFromUtf8(plan.resultPath).c_str()),
+          "put_ResultFilePath");
+    EventRegistrationToken token{};
+    check(operation->add_StateChanged(makeCom<DownloadStateChanged>(receiver()).get(), &token),
+          "add_StateChanged");
+    check(operation->add_BytesReceivedChanged(makeCom<DownloadProgress>(receiver()).get(), &token),
+          "add_BytesReceivedChanged");
+  } catch (...) {
+    // Not where it was meant to go, or not followed to its end: not at all.
+    args->put_Cancel(TRUE);
+    events.downloadChanged({DownloadState::interrupted, start.url, plan.resultPath, 0, 0});
+    throw;
+  }
 }
 
 void DownloadStateChanged::handle(InstanceEvents& events, ICoreWebView2DownloadOperation& sender,
                                   IUnknown*) {
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   check(sender.get_State(&state), "get_State");
-  if (state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) return;
-  protocol::WebviewDownloadEvent download =
-      describe(sender, protocol::WebviewDownloadEventKind::completed);
-  // A canceled or failed download has no file.
-  if (state == COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED) download.resultFilePath.clear();
-  events.download(download);
+  switch (state) {
+    case COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED:
+      return report(events, sender, DownloadState::completed);
+    case COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED:
+      return report(events, sender, DownloadState::interrupted);
+    default:
+      return;  // still going: its progress says how
+  }
 }
 
 void DownloadProgress::handle(InstanceEvents& events, ICoreWebView2DownloadOperation& sender,
                               IUnknown*) {
-  events.download(describe(sender, protocol::WebviewDownloadEventKind::inProgress));
+  report(events, sender, DownloadState::inProgress);
 }
 
 }  // namespace qv::browser_plugin::webview2

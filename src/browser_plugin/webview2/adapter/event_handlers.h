@@ -258,6 +258,17 @@ class PermissionRequested final
               ICoreWebView2PermissionRequestedEventArgs* args) override;
 };
 
+// Asks the page's script dialog of the shell, and holds the page until it answers.
+class ScriptDialogOpening final
+    : public EventHandler<ICoreWebView2ScriptDialogOpeningEventHandler,
+                          IID_ICoreWebView2ScriptDialogOpeningEventHandler, ICoreWebView2,
+                          ICoreWebView2ScriptDialogOpeningEventArgs> {
+ public:
+  using EventHandler::EventHandler;
+  void handle(InstanceEvents& events, ICoreWebView2&,
+              ICoreWebView2ScriptDialogOpeningEventArgs* args) override;
+};
+
 // Reports the download and follows it to its end.
 class DownloadStarting final
     : public EventHandler<ICoreWebView2DownloadStartingEventHandler,

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "browser_plugin/common/text_limits.h"
 #include "platform/windows/wide_text.h"
 
 namespace qv::browser_plugin::webview2 {
@@ -27,6 +28,19 @@ std::variant<std::string, TextTooLong> takeTextUpTo(LPWSTR text, std::size_t max
   const std::size_t bytes = platform::windows_platform::utf8LengthOfWide(wide);
   if (bytes > maxBytes) return TextTooLong{bytes};
   return platform::windows_platform::utf8FromWide(wide);
+}
+
+std::string takeTextCut(LPWSTR text, std::size_t maxBytes) {
+  const std::unique_ptr<wchar_t, TaskMemory> owned(text);
+  if (!owned) return std::string();
+  std::wstring_view wide(owned.get());
+  // Every UTF-16 unit makes at least one byte, so this many units hold all that is kept.
+  if (wide.size() > maxBytes) {
+    wide = wide.substr(0, maxBytes);
+    // Half a pair would turn into a replacement character.
+    if (!wide.empty() && wide.back() >= 0xD800 && wide.back() <= 0xDBFF) wide.remove_suffix(1);
+  }
+  return cutUtf8(platform::windows_platform::utf8FromWide(wide), maxBytes);
 }
 
 }  // namespace qv::browser_plugin::webview2

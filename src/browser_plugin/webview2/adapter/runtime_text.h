@@ -20,4 +20,8 @@ struct TextTooLong {
 // As takeText, for text whose size is limited: longer text is measured, never copied.
 std::variant<std::string, TextTooLong> takeTextUpTo(LPWSTR text, std::size_t maxBytes);
 
+// As takeText, cut to at most maxBytes of UTF-8 at a character boundary; of longer text
+// only the start is ever converted.
+std::string takeTextCut(LPWSTR text, std::size_t maxBytes);
+
 }  // namespace qv::browser_plugin::webview2

@@ -58,6 +58,8 @@ void listen(const Controllers& made, const std::weak_ptr<InstanceEvents>& events
         "add_NewWindowRequested");
   check(view.add_PermissionRequested(makeCom<PermissionRequested>(events).get(), &token),
         "add_PermissionRequested");
+  check(view.add_ScriptDialogOpening(makeCom<ScriptDialogOpening>(events).get(), &token),
+        "add_ScriptDialogOpening");
   check(made.composition->add_CursorChanged(makeCom<CursorChanged>(events).get(), &token),
         "add_CursorChanged");
   check(made.controller->add_GotFocus(makeCom<FocusChanged>(events, protocol::Focus::gained).get(),
@@ -86,9 +88,10 @@ void applyBackground(const Controllers& live, std::uint32_t argb) {
   check(controller->put_DefaultBackgroundColor(color), "put_DefaultBackgroundColor");
 }
 
-// What a browser offers its user and this app does not: developer tools, the status bar, the
-// zoom control, objects of the host in the page's scripts, the browser's own keys (reload,
-// find, print, zoom, back and forward; the editing keys stay) and swipe navigation.
+// What a browser offers its user and this app does not: developer tools, its own dialogs, the
+// status bar, the zoom control, objects of the host in the page's scripts, the browser's own
+// keys (reload, find, print, zoom, back and forward; the editing keys stay) and swipe
+// navigation.
 void turnOffBrowserTools(const Controllers& live) {
   ComPtr<ICoreWebView2Settings> settings;
   check(live.webView->get_Settings(settings.put()), "get_Settings");
@@ -96,6 +99,8 @@ void turnOffBrowserTools(const Controllers& live) {
   check(settings->put_IsStatusBarEnabled(FALSE), "put_IsStatusBarEnabled");
   check(settings->put_IsZoomControlEnabled(FALSE), "put_IsZoomControlEnabled");
   check(settings->put_AreHostObjectsAllowed(FALSE), "put_AreHostObjectsAllowed");
+  // The pages' dialogs are the app's own (ScriptDialogOpening).
+  check(settings->put_AreDefaultScriptDialogsEnabled(FALSE), "put_AreDefaultScriptDialogsEnabled");
   // A runtime older than these settings has no way to turn them off.
   if (auto keys = settings.tryQuery<ICoreWebView2Settings3>(IID_ICoreWebView2Settings3)) {
     check(keys->put_AreBrowserAcceleratorKeysEnabled(FALSE),

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "browser_plugin/common/page_prompts.h"
 #include "browser_plugin/webview2/channels/hresult_error.h"
 #include "protocol/commands.h"
 #include "protocol/events.h"
@@ -137,6 +138,33 @@ enum class NewWindowAction {
   suppress,  // nothing opens
 };
 
+// A download the page starts, as the runtime announces it.
+struct DownloadStart {
+  std::string url;
+  // The runtime's own choice of path; its file name is what the server or the page suggests.
+  std::string suggestedPath;
+  std::int64_t totalBytes = 0;  // 0 when not known
+};
+
+enum class DownloadAction { proceed, cancel };
+
+// What becomes of a download: saved at resultPath, or cancelled before it starts.
+struct DownloadPlan {
+  DownloadAction action = DownloadAction::cancel;
+  std::string resultPath;
+};
+
+enum class DownloadState { inProgress, completed, interrupted };
+
+// How a download that went ahead is doing.
+struct DownloadReport {
+  DownloadState state = DownloadState::inProgress;
+  std::string url;
+  std::string path;  // where it is written
+  std::int64_t bytesReceived = 0;
+  std::int64_t totalBytes = 0;
+};
+
 // What an instance reports. The instance holds it weakly: it may go first.
 class InstanceEvents {
  public:
@@ -158,7 +186,10 @@ class InstanceEvents {
   virtual void webMessageTooLarge(std::size_t bytes) = 0;
   virtual void fullScreenChanged(protocol::FullScreen state) = 0;
   virtual void focusChanged(protocol::Focus state) = 0;
-  virtual void download(const protocol::WebviewDownloadEvent& download) = 0;
+  // The page starts a download; the runtime's own download UI never shows.
+  virtual DownloadPlan downloadStarting(const DownloadStart& start) = 0;
+  // A download that went ahead moved on; cancel stops it.
+  virtual DownloadAction downloadChanged(const DownloadReport& report) = 0;
   // The page's process or the browser's failed; the shell shows an error.
   virtual void processFailed() = 0;
   // A runtime call inside an event handler failed.
@@ -169,6 +200,9 @@ class InstanceEvents {
   // Always completes, with the shell's answer or the plugin's default.
   virtual runtime::Pending<PermissionDecision> permissionRequested(
       const PermissionRequest& request) = 0;
+  // The page opened a script dialog and waits. Always completes, with the user's answer or
+  // the plugin's own.
+  virtual runtime::Pending<JsDialogAnswer> scriptDialogOpening(const JsDialogRequest& request) = 0;
 };
 
 // One browser instance. Destroying it closes it; destroying it before it is ready fails

@@ -1,5 +1,6 @@
 #include "browser_plugin/webview2/channels/served_instance.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "browser_plugin/common/new_window_rule.h"
@@ -11,6 +12,7 @@
 #include "protocol/channel_names.h"
 #include "protocol/web_message.h"
 #include "toolkit/channels/method_channel.h"
+#include "toolkit/runtime/log.h"
 
 namespace qv::browser_plugin::webview2 {
 namespace {
@@ -39,6 +41,24 @@ runtime::Pending<PermissionDecision> decision(runtime::Pending<Value> asked) {
     co_return kUndecidedPermission;
   }
 }
+
+// Completes a dialog's answer once: with the answer given, or with no when the dialog is
+// dropped unanswered (taken off, or its page gone), so that the runtime never waits on it.
+class DialogAnswerOnce {
+ public:
+  DialogAnswerOnce() = default;
+  DialogAnswerOnce(const DialogAnswerOnce&) = delete;
+  DialogAnswerOnce& operator=(const DialogAnswerOnce&) = delete;
+  ~DialogAnswerOnce() { answer({JsDialogChoice::cancel, {}}); }
+
+  runtime::Pending<JsDialogAnswer> pending() const { return done_.pending(); }
+  void answer(const JsDialogAnswer& answer) {
+    if (!done_.isCompleted()) done_.complete(answer);
+  }
+
+ private:
+  runtime::Completer<JsDialogAnswer> done_;
+};
 
 }  // namespace
 
@@ -173,6 +193,7 @@ NavigationAction ServedInstance::navigationStarting(const NavigationStart& start
     }
   }
   // The press that started this navigation belonged to the document it leaves.
+  navigationActivation_ = activation_.at();
   activation_.documentChanged();
   downloadInNavigation_ = false;
   emit(protocol::encodeEvent(protocol::LoadingStateChanged{protocol::LoadingState::loading}));
@@ -180,13 +201,19 @@ NavigationAction ServedInstance::navigationStarting(const NavigationStart& start
 }
 
 void ServedInstance::sourceChanged(const std::string& url) {
+  navigationActivation_.reset();
   emit(protocol::encodeEvent(protocol::UrlChanged{url}));
 }
 
 void ServedInstance::navigationCompleted(std::optional<std::int64_t> webErrorStatus) {
   emit(protocol::encodeEvent(
       protocol::LoadingStateChanged{protocol::LoadingState::navigationCompleted}));
-  if (!webErrorStatus) return;
+  if (!webErrorStatus) {
+    // Only a document that loaded is another one: a cancelled navigation must not free a
+    // page whose dialogs the user stopped.
+    dialogs_.documentChanged();
+    return;
+  }
   protocol::WebErrorStatus status = protocol::webErrorStatusFromNumber(*webErrorStatus);
   // A navigation replaced by another is not a failure, nor one that turned into a download:
   // the runtime ends that one as aborted, after the download started.
@@ -249,12 +276,71 @@ void ServedInstance::focusChanged(protocol::Focus state) {
   emit(protocol::encodeEvent(protocol::FocusChanged{state}));
 }
 
-void ServedInstance::download(const protocol::WebviewDownloadEvent& download) {
-  if (download.kind == protocol::WebviewDownloadEventKind::started) downloadInNavigation_ = true;
-  emit(protocol::encodeEvent(download));
+DownloadPlan ServedInstance::downloadStarting(const DownloadStart& start) {
+  downloadInNavigation_ = true;
+  if (!desktop_.downloads) {
+    return refuseDownload(start.url, DownloadGate::kStoppedBecause + std::string("no download folder"));
+  }
+  const auto& pressed = activation_.at() ? activation_.at() : navigationActivation_;
+  if (auto refusal = downloadGate_.refusal(pressed, runtime::EventLoop::current().now())) {
+    return refuseDownload(start.url, *refusal);
+  }
+  const auto still = static_cast<std::uint64_t>(std::max<std::int64_t>(start.totalBytes, 0));
+  if (!DownloadGate::roomFor(desktop_.downloads->freeSpace(), still)) {
+    return refuseDownload(start.url, DownloadGate::kDiskAlmostFull);
+  }
+  std::string path;
+  try {
+    path = desktop_.downloads->reserve(start.suggestedPath);
+  } catch (const std::exception& e) {
+    return refuseDownload(start.url, DownloadGate::kStoppedBecause + std::string(e.what()));
+  }
+  emit(protocol::encodeEvent(protocol::WebviewDownloadEvent{
+      protocol::WebviewDownloadEventKind::started, start.url, path, 0, start.totalBytes}));
+  return {DownloadAction::proceed, path};
+}
+
+DownloadPlan ServedInstance::refuseDownload(const std::string& url, const std::string& why) {
+  runtime::log(why, ": ", url);
+  emit(protocol::encodeEvent(
+      protocol::WebviewDownloadEvent{protocol::WebviewDownloadEventKind::completed, url, "", 0, 0}));
+  if (desktop_.downloadNotices) desktop_.downloadNotices->stopped(why);
+  return {DownloadAction::cancel, {}};
+}
+
+DownloadAction ServedInstance::downloadChanged(const DownloadReport& report) {
+  protocol::WebviewDownloadEvent event{protocol::WebviewDownloadEventKind::inProgress, report.url,
+                                       report.path, report.bytesReceived, report.totalBytes};
+  switch (report.state) {
+    case DownloadState::inProgress: {
+      const auto still = report.totalBytes > report.bytesReceived
+                             ? static_cast<std::uint64_t>(report.totalBytes - report.bytesReceived)
+                             : 0;
+      if (desktop_.downloads && !DownloadGate::roomFor(desktop_.downloads->freeSpace(), still)) {
+        // Its interruption follows, and says the rest.
+        runtime::log(DownloadGate::kDiskAlmostFull, ": ", report.url);
+        if (desktop_.downloadNotices) desktop_.downloadNotices->stopped(DownloadGate::kDiskAlmostFull);
+        return DownloadAction::cancel;
+      }
+      break;
+    }
+    case DownloadState::completed:
+      event.kind = protocol::WebviewDownloadEventKind::completed;
+      if (desktop_.downloadNotices) desktop_.downloadNotices->saved(report.path);
+      break;
+    case DownloadState::interrupted:
+      // A cancelled or failed download has no file, and leaves no empty name behind.
+      event.kind = protocol::WebviewDownloadEventKind::completed;
+      event.resultFilePath.clear();
+      if (desktop_.downloads && !report.path.empty()) desktop_.downloads->release(report.path);
+      break;
+  }
+  emit(protocol::encodeEvent(event));
+  return DownloadAction::proceed;
 }
 
 void ServedInstance::processFailed() {
+  dialogs_.closed();
   emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
 
@@ -290,6 +376,14 @@ runtime::Pending<PermissionDecision> ServedInstance::permissionRequested(
     const PermissionRequest& request) {
   return decision(channels::MethodChannel(native_, protocol::instanceChannelName(textureId_))
                       .invoke("permissionRequested", permissionArgument(request)));
+}
+
+runtime::Pending<JsDialogAnswer> ServedInstance::scriptDialogOpening(
+    const JsDialogRequest& request) {
+  auto once = std::make_shared<DialogAnswerOnce>();
+  auto answered = once->pending();
+  dialogs_.open(request, [once](const JsDialogAnswer& answer) { once->answer(answer); });
+  return answered;
 }
 
 }  // namespace qv::browser_plugin::webview2

@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "browser_plugin/common/download_gate.h"
 #include "browser_plugin/common/new_window_rule.h"
+#include "browser_plugin/common/page_dialogs.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
+#include "browser_plugin/webview2/channels/download_folder.h"
 #include "browser_plugin/webview2/channels/mouse_input.h"
 #include "browser_plugin/webview2/channels/touch_input.h"
 #include "protocol/commands.h"
@@ -27,6 +30,13 @@ struct Desktop {
   std::function<void(const std::string& url)> openExternally = nullptr;
   // The shell's own back handling, for the back keys the user presses in a page.
   std::function<void()> requestBack = nullptr;
+  // The app's dialogs, which show the pages' script dialogs; absent answers them as a
+  // browser without anyone to ask.
+  DialogPresenter* dialogs = nullptr;
+  // Where downloads land, and who tells the user of them; without a folder every download is
+  // refused.
+  DownloadFolder* downloads = nullptr;
+  DownloadNotices* downloadNotices = nullptr;
 };
 
 class ServedInstance final : public InstanceEvents {
@@ -71,12 +81,14 @@ class ServedInstance final : public InstanceEvents {
   void backRequested() override;
   void fullScreenChanged(protocol::FullScreen state) override;
   void focusChanged(protocol::Focus state) override;
-  void download(const protocol::WebviewDownloadEvent& download) override;
+  DownloadPlan downloadStarting(const DownloadStart& start) override;
+  DownloadAction downloadChanged(const DownloadReport& report) override;
   void processFailed() override;
   void failed(const HResultError& error) override;
   NewWindowAction newWindowRequested(const std::string& url, Initiator initiator) override;
   runtime::Pending<PermissionDecision> permissionRequested(
       const PermissionRequest& request) override;
+  runtime::Pending<JsDialogAnswer> scriptDialogOpening(const JsDialogRequest& request) override;
 
  private:
   struct Apply;
@@ -84,6 +96,8 @@ class ServedInstance final : public InstanceEvents {
   runtime::Pending<channels::Value> apply(const protocol::InstanceCommand& command);
   void emit(const channels::Value& event);
   bool userActivated(Initiator initiator) const;
+  // Refuses a download before it starts, telling the user why.
+  DownloadPlan refuseDownload(const std::string& url, const std::string& why);
   void openOutside(const std::string& url);
 
   channels::Endpoint& native_;
@@ -101,6 +115,11 @@ class ServedInstance final : public InstanceEvents {
   std::string cursor_;
   // A download started since the last navigation started.
   bool downloadInNavigation_ = false;
+  // The user's press that the navigation under way started from: a navigation that turns
+  // into a download still has it, while a new document never does.
+  std::optional<runtime::TimePoint> navigationActivation_;
+  DownloadGate downloadGate_;
+  PageDialogs dialogs_{desktop_.dialogs, nullptr};
 };
 
 }  // namespace qv::browser_plugin::webview2

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_plugin/common/page_dialogs.h"
 #include "browser_plugin/webview2/adapter/event_handlers.h"
 #include "protocol/web_message.h"
 #include "sdk_fakes.h"
@@ -24,6 +25,7 @@ using testing::FakeNavigationStarting;
 using testing::FakeNewWindow;
 using testing::FakePermissionRequest;
 using testing::FakeProcessFailure;
+using testing::FakeScriptDialog;
 using testing::FakeSourceChanged;
 using testing::FakeWebMessage;
 using testing::FakeWebView;
@@ -351,24 +353,133 @@ TEST_F(EventHandlers, APermissionKindPastTheKnownOnesIsUnknown) {
   loop.runUntilIdle();
 }
 
-TEST_F(EventHandlers, ADownloadIsFollowedToItsEnd) {
+TEST_F(EventHandlers, AScriptDialogHoldsThePageUntilItsAnswerWhichTheRuntimeGets) {
+  struct Row {
+    COREWEBVIEW2_SCRIPT_DIALOG_KIND kind;
+    std::function<void(runtime::Completer<JsDialogAnswer>&)> answer;
+    std::string asked;  // the dialog as the events see it
+    bool accepted;
+    std::optional<std::wstring> result;
+  };
+  const std::string from = " https://example.test:8443 'Sure?' ";
+  const Row rows[] = {
+      {COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT,
+       [](auto& c) { c.complete({JsDialogChoice::accept, {}}); }, "dialog 0" + from + "''", true,
+       std::nullopt},
+      {COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM,
+       [](auto& c) { c.complete({JsDialogChoice::cancel, {}}); }, "dialog 1" + from + "''", false,
+       std::nullopt},
+      {COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT,
+       [](auto& c) { c.complete({JsDialogChoice::accept, "Zo\xC3\xAB"}); },
+       "dialog 2" + from + "'name'", true, L"Zo\u00EB"},
+      {COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT,
+       [](auto& c) { c.complete({JsDialogChoice::cancel, "typed"}); },
+       "dialog 2" + from + "'name'", false, std::nullopt},
+      {COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD,
+       [](auto& c) { c.completeError(std::make_exception_ptr(std::runtime_error("gone"))); },
+       "dialog 3" + from + "''", false, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    seen->clear();
+    events->dialogAnswer = {};
+    auto args = makeCom<FakeScriptDialog>();
+    args->kind = row.kind;
+    makeCom<ScriptDialogOpening>(events)->Invoke(view.get(), args.get());
+    EXPECT_EQ(*seen, Lines{row.asked});
+    loop.runUntilIdle();
+    EXPECT_EQ(args->deferral->completions, 0) << row.asked << ": not before the answer";
+    row.answer(events->dialogAnswer);
+    loop.runUntilIdle();
+    EXPECT_EQ(args->accepted, row.accepted) << row.asked;
+    EXPECT_EQ(args->resultText, row.result) << row.asked;
+    EXPECT_EQ(args->deferral->completions, 1) << row.asked;
+  }
+}
+
+TEST_F(EventHandlers, AScriptDialogThatCannotBeReadIsAnsweredNoAtOnce) {
+  struct Row {
+    const char* name;
+    std::function<void(FakeScriptDialog&)> spoil;
+    std::string failure;
+  };
+  const Row rows[] = {
+      {"a kind past the known ones",
+       [](auto& a) { a.kind = static_cast<COREWEBVIEW2_SCRIPT_DIALOG_KIND>(77); },
+       "failed 0x80070057 get_Kind"},
+      {"a failed read", [](auto& a) { a.failure = E_ACCESSDENIED; }, "failed " + kDenied + " get_Kind"},
+  };
+  for (const Row& row : rows) {
+    seen->clear();
+    auto args = makeCom<FakeScriptDialog>();
+    row.spoil(*args.get());
+    makeCom<ScriptDialogOpening>(events)->Invoke(view.get(), args.get());
+    EXPECT_EQ(*seen, Lines{row.failure}) << row.name;
+    EXPECT_FALSE(args->accepted) << row.name;
+    EXPECT_EQ(args->deferral->completions, 1) << row.name;
+  }
+}
+
+TEST_F(EventHandlers, AScriptDialogsHugeTextsAreCutAtACharacter) {
+  auto args = makeCom<FakeScriptDialog>();
+  args->kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT;
+  // The message's cut falls between a pair's halves; the default text's inside a three-byte
+  // character.
+  args->message = std::wstring(kMaxDialogTextBytes - 1, L'a') + L"\U0001F600" + L"tail";
+  args->defaultText = std::wstring(kMaxDialogTextBytes / 3 + 1, L'\u20AC');
+  makeCom<ScriptDialogOpening>(events)->Invoke(view.get(), args.get());
+  ASSERT_EQ(seen->size(), 1u);
+  const std::string expected = "dialog 2 https://example.test:8443 '" +
+                               std::string(kMaxDialogTextBytes - 1, 'a') + "' '";
+  EXPECT_EQ(seen->front().substr(0, expected.size()), expected);
+  const std::string defaultText = seen->front().substr(expected.size());
+  std::string euros;
+  for (std::size_t i = 0; i < kMaxDialogTextBytes / 3; ++i) euros += "\xE2\x82\xAC";
+  EXPECT_EQ(defaultText, euros + "'") << "whole characters only";
+  events->dialogAnswer.complete({JsDialogChoice::cancel, {}});
+  loop.runUntilIdle();
+}
+
+TEST_F(EventHandlers, ADownloadGoesWhereThePluginSaysAndIsFollowedToItsEnd) {
   auto args = makeCom<FakeDownloadStarting>();
   FakeDownload& download = *args->operation.get();
   makeCom<DownloadStarting>(events)->Invoke(view.get(), args.get());
+  EXPECT_TRUE(args->handled) << "the runtime's own download UI never shows";
+  EXPECT_FALSE(args->cancel);
+  EXPECT_EQ(args->resultPath, std::wstring(L"C:\\Downloads\\file (1).zip"));
   ASSERT_TRUE(download.stateHandler);
   ASSERT_TRUE(download.progressHandler);
   download.received = 60;
   download.progressHandler->Invoke(&download, nullptr);
   download.stateHandler->Invoke(&download, nullptr);  // still going: nothing to say
+  events->downloadAnswer = DownloadAction::cancel;
+  download.progressHandler->Invoke(&download, nullptr);
+  EXPECT_EQ(download.cancels, 1) << "the plugin stops it";
   download.state = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
   download.received = 100;
   download.stateHandler->Invoke(&download, nullptr);
   download.state = COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
   download.stateHandler->Invoke(&download, nullptr);
-  const std::string file = " https://example.test/file.zip 'C:\\Downloads\\file.zip' ";
-  EXPECT_EQ(*seen, (Lines{"download 0" + file + "10/100", "download 1" + file + "60/100",
-                          "download 2" + file + "100/100",
-                          "download 2 https://example.test/file.zip '' 100/100"}));
+  const std::string file = " https://example.test/file.zip 'C:\\Downloads\\file (1).zip' ";
+  EXPECT_EQ(*seen, (Lines{"download starts https://example.test/file.zip "
+                          "'C:\\Users\\u\\Downloads\\file.zip' 100",
+                          "download 0" + file + "60/100", "download 0" + file + "60/100",
+                          "download 1" + file + "100/100", "download 2" + file + "100/100"}));
+}
+
+TEST_F(EventHandlers, ADownloadThePluginRefusesOrThatCannotBeReadIsCancelled) {
+  auto refused = makeCom<FakeDownloadStarting>();
+  events->downloadPlan = {DownloadAction::cancel, {}};
+  makeCom<DownloadStarting>(events)->Invoke(view.get(), refused.get());
+  EXPECT_TRUE(refused->cancel);
+  EXPECT_TRUE(refused->handled);
+  EXPECT_EQ(refused->resultPath, std::nullopt);
+  EXPECT_FALSE(refused->operation->stateHandler) << "nothing to follow";
+  seen->clear();
+  auto unread = makeCom<FakeDownloadStarting>();
+  unread->operation->failure = E_ACCESSDENIED;
+  makeCom<DownloadStarting>(events)->Invoke(view.get(), unread.get());
+  EXPECT_TRUE(unread->cancel);
+  EXPECT_EQ(*seen, Lines{"failed " + kDenied + " get_Uri"}) << "never asked about";
 }
 
 // ---- Completions ----

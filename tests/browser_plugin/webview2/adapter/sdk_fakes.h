@@ -244,7 +244,12 @@ class FakeDownload final
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   ComPtr<ICoreWebView2StateChangedEventHandler> stateHandler;
   ComPtr<ICoreWebView2BytesReceivedChangedEventHandler> progressHandler;
+  int cancels = 0;
 
+  HRESULT STDMETHODCALLTYPE Cancel() override {
+    ++cancels;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override {
     return giveText(failure, path, v);
@@ -270,10 +275,71 @@ class FakeDownload final
   }
 };
 
+class FakeScriptDialog final : public ComObject<StubCoreWebView2ScriptDialogOpeningEventArgs,
+                                                IID_ICoreWebView2ScriptDialogOpeningEventArgs>,
+                               public Reads {
+ public:
+  std::wstring uri = L"https://user:secret@example.test:8443/page?q";
+  COREWEBVIEW2_SCRIPT_DIALOG_KIND kind = COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM;
+  std::wstring message = L"Sure?";
+  std::wstring defaultText = L"name";
+  bool accepted = false;
+  std::optional<std::wstring> resultText;
+  // Once the deferral completed, the runtime takes nothing more, as after it dismissed one.
+  ComPtr<FakeDeferral> deferral = makeCom<FakeDeferral>();
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* v) override { return giveText(failure, uri, v); }
+  HRESULT STDMETHODCALLTYPE get_Kind(COREWEBVIEW2_SCRIPT_DIALOG_KIND* v) override {
+    return give(failure, kind, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_Message(LPWSTR* v) override {
+    return giveText(failure, message, v);
+  }
+  HRESULT STDMETHODCALLTYPE get_DefaultText(LPWSTR* v) override {
+    return giveText(failure, defaultText, v);
+  }
+  HRESULT STDMETHODCALLTYPE Accept() override {
+    if (deferral->completions > 0) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    accepted = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultText(LPCWSTR v) override {
+    if (deferral->completions > 0) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    resultText = v ? v : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** v) override {
+    deferral->AddRef();
+    *v = deferral.get();
+    return S_OK;
+  }
+};
+
 class FakeDownloadStarting final : public ComObject<StubCoreWebView2DownloadStartingEventArgs,
                                                     IID_ICoreWebView2DownloadStartingEventArgs> {
  public:
   ComPtr<FakeDownload> operation = makeCom<FakeDownload>();
+  std::wstring suggested = L"C:\\Users\\u\\Downloads\\file.zip";
+  std::optional<std::wstring> resultPath;  // as the host set it
+  BOOL cancel = FALSE;
+  BOOL handled = FALSE;
+
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* v) override {
+    return giveText(S_OK, suggested, v);
+  }
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR v) override {
+    resultPath = v ? v : L"";
+    operation->path = *resultPath;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL v) override {
+    cancel = v;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL v) override {
+    handled = v;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** v) override {
     operation->AddRef();
     *v = operation.get();
@@ -287,6 +353,9 @@ class RecordingEvents final : public InstanceEvents {
   std::shared_ptr<std::vector<std::string>> seen = std::make_shared<std::vector<std::string>>();
   NewWindowAction newWindowAnswer = NewWindowAction::open;
   runtime::Completer<PermissionDecision> permissionAnswer;
+  runtime::Completer<JsDialogAnswer> dialogAnswer;
+  DownloadPlan downloadPlan{DownloadAction::proceed, "C:\\Downloads\\file (1).zip"};
+  DownloadAction downloadAnswer = DownloadAction::proceed;
 
   NavigationAction navigationAnswer = NavigationAction::proceed;
   NavigationAction navigationStarting(const NavigationStart& start) override {
@@ -316,10 +385,15 @@ class RecordingEvents final : public InstanceEvents {
   void focusChanged(protocol::Focus state) override {
     note(state == protocol::Focus::gained ? "focus gained" : "focus lost");
   }
-  void download(const protocol::WebviewDownloadEvent& d) override {
-    note("download " + std::to_string(static_cast<int>(d.kind)) + " " + d.url + " '" +
-         d.resultFilePath + "' " + std::to_string(d.bytesReceived) + "/" +
-         std::to_string(d.totalBytesToReceive));
+  DownloadPlan downloadStarting(const DownloadStart& d) override {
+    note("download starts " + d.url + " '" + d.suggestedPath + "' " +
+         std::to_string(d.totalBytes));
+    return downloadPlan;
+  }
+  DownloadAction downloadChanged(const DownloadReport& d) override {
+    note("download " + std::to_string(static_cast<int>(d.state)) + " " + d.url + " '" + d.path +
+         "' " + std::to_string(d.bytesReceived) + "/" + std::to_string(d.totalBytes));
+    return downloadAnswer;
   }
   void processFailed() override { note("processFailed"); }
   void failed(const HResultError& error) override {
@@ -334,6 +408,11 @@ class RecordingEvents final : public InstanceEvents {
     note("permission " + request.url + " " + std::to_string(static_cast<int>(request.kind)) +
          (request.initiator == Initiator::user ? " user" : " page"));
     return permissionAnswer.pending();
+  }
+  runtime::Pending<JsDialogAnswer> scriptDialogOpening(const JsDialogRequest& request) override {
+    note("dialog " + std::to_string(static_cast<int>(request.kind)) + " " + request.origin +
+         " '" + request.message + "' '" + request.defaultText + "'");
+    return dialogAnswer.pending();
   }
 
  private:
