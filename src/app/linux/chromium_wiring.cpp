@@ -90,9 +90,11 @@ class LaunchedEngine final : public EarlyEngine {
 };
 
 bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipboard,
+                                desktop::QtWindowHost& window,
                                 const std::shared_ptr<LaunchedEngine>& early,
                                 hooks::LinuxHooks& hooks) {
   bp::PluginOptions options;
+  options.fillWindow = [&window](host::WindowFill fill) { window.setFill(fill); };
   options.prompts = prompts;
   options.clipboard = &clipboard;
   options.ownAddress = [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); };
@@ -113,7 +115,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
       : window_(window),
         plugin_(native, window.textures(), window,
                 pluginOptions({&dialogs_, &notices_, opener(hooks), chooser(hooks)}, clipboard_,
-                              std::move(engine), hooks)) {
+                              window, std::move(engine), hooks)) {
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
     window.setShowingListener([this](host::WindowShown shown) { plugin_.setWindowShown(shown); });
     window.setActivityListener([this](host::WindowFocus focus) { plugin_.setWindowFocus(focus); });

@@ -106,7 +106,8 @@ std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
                           [this] { return focus_.heldModifiers(); },
                           [this](const json& copied) { clipboard_->copied(copied); },
                           [this] { return clipboard_->paste(); },
-                          [this](PageInstance& p) { focus_.caretMoved(p); }},
+                          [this](PageInstance& p) { focus_.caretMoved(p); },
+                          [this](PageInstance& p, bool full) { fill_.changed(p.textureId(), full); }},
       PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);
@@ -189,6 +190,7 @@ void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
   auto instance = it->second;
   instances_.erase(it);
   focus_.forget(*instance);
+  fill_.gone(textureId);
   unserveInstance(textureId);
   instance->close();
   frames_.unregisterTexture(textureId);

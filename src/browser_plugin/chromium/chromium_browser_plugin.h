@@ -48,6 +48,9 @@
 //   "cursorChanged", "webMessageReceived", "containsFullScreenElementChanged", "downloadEvent",
 //   "focus". The engine reports no cursor, no title change and no full screen: a script of the
 //   plugin in a world of its own in every frame reports them through a binding.
+// - Full screen: while a page has an element in full screen the window fills its monitor
+//   (PluginOptions::fillWindow), and comes back when that page leaves it or goes; Escape takes
+//   the page out of full screen and reaches no page.
 // - Web messages: the page's frames that share its process get window.qvHost.postMessage(m);
 //   m goes to the shell as JSON text (undefined as null). Cross-site frames do not get it.
 // - Downloads are saved in the desktop's download folder (desktopDownloadFolder(), as
@@ -99,6 +102,7 @@
 #include "browser_plugin/chromium/engine_starts.h"
 #include "browser_plugin/chromium/frame_decoder.h"
 #include "browser_plugin/chromium/keyboard_focus.h"
+#include "browser_plugin/common/window_fill.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/page_instance.h"
 #include "host/clipboard.h"
@@ -131,6 +135,8 @@ struct PluginOptions {
   // What a page is made at before its view gives a size: the window's, so that the first page
   // is not laid out twice.
   PageSize firstPageSize;
+  // Fills the window's monitor for a page in full screen, and back; null leaves the window.
+  std::function<void(host::WindowFill)> fillWindow;
 };
 
 class ChromiumBrowserPlugin final : private PageTargets {
@@ -212,6 +218,7 @@ class ChromiumBrowserPlugin final : private PageTargets {
   host::WindowShown shown_ = host::WindowShown::shown;
   host::WindowFocus windowFocus_ = host::WindowFocus::focused;
   std::unique_ptr<Downloads> downloads_;
+  WindowFillOwner fill_{options_.fillWindow};
 };
 
 }  // namespace qv::browser_plugin

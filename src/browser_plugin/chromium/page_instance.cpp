@@ -96,7 +96,12 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
       },
       [this] { expectFrame(); }, [this] { startHistoryHere(); }});
   reports_ = std::make_unique<PageReports>(PageReports::Hooks{
-      [this](const protocol::Event& event) { emit(protocol::encodeEvent(event)); },
+      [this](const protocol::Event& event) {
+        if (const auto* full = std::get_if<protocol::FullScreenChanged>(&event)) {
+          setFullScreen(full->state == protocol::FullScreen::entered);
+        }
+        emit(protocol::encodeEvent(event));
+      },
       [this](std::string_view json) {
         if (sink_) protocol::sendWebMessage(*sink_, json);
       },
@@ -224,6 +229,7 @@ SessionSetUp PageInstance::setUpFor(SessionSetUp::Scope scope) const {
 
 void PageInstance::engineGone() {
   dialogs_->closed();
+  setFullScreen(false);
   if (!engine_) return;
   window_->detached();
   leaveFrames();
@@ -539,7 +545,26 @@ void PageInstance::blurPage() {
 // ---- Keyboard ----
 
 void PageInstance::key(const ui::KeyEvent& event) {
+  // As in a browser, Escape takes the page out of full screen and goes no further; the window
+  // comes back even when the page will not leave.
+  if (event.key == ui::Key::escape && (fullScreen_ || escapeTaken_)) {
+    if (event.type == ui::KeyEventType::down && fullScreen_) {
+      send("Runtime.evaluate",
+           {{"expression", "document.fullscreenElement && document.exitFullscreen()"}});
+      setFullScreen(false);
+      escapeTaken_ = true;
+    } else if (event.type == ui::KeyEventType::up) {
+      escapeTaken_ = false;
+    }
+    return;
+  }
   keyboard_->key(event);
+}
+
+void PageInstance::setFullScreen(bool fullScreen) {
+  if (fullScreen == fullScreen_) return;
+  fullScreen_ = fullScreen;
+  if (hooks_.fullScreen) hooks_.fullScreen(*this, fullScreen);
 }
 
 void PageInstance::commitText(const std::string& text) {

@@ -56,6 +56,8 @@ class PageInstance final : public host::KeyboardSink,
     std::function<std::optional<std::string>()> paste;
     // The page's caret moved, came or went.
     std::function<void(PageInstance&)> caret;
+    // The page entered full screen (true) or left it (false), or the user's Escape took it out.
+    std::function<void(PageInstance&, bool fullScreen)> fullScreen;
   };
 
   // What the page's requests of the user go to.
@@ -71,6 +73,7 @@ class PageInstance final : public host::KeyboardSink,
   ~PageInstance() override;
 
   std::int64_t textureId() const { return textureId_; }
+  bool isFullScreen() const { return fullScreen_; }
   const std::string& targetId() const { return targetId_; }
   bool isAttached() const { return engine_ != nullptr; }
 
@@ -147,7 +150,13 @@ class PageInstance final : public host::KeyboardSink,
   void send(const std::string& method, json params);
   runtime::Pending<json> call(const std::string& method, json params);
 
+  // An element of the page is in full screen, as the page's own document says.
+  void setFullScreen(bool fullScreen);
+
   const std::int64_t textureId_;
+  bool fullScreen_ = false;
+  // The Escape that took the page out of full screen: its release is not the page's either.
+  bool escapeTaken_ = false;
   FrameDecoder& decoder_;
   Hooks hooks_;
   std::optional<channels::EventSink> sink_;

@@ -223,8 +223,24 @@ void QtWindowHost::place(const WindowPlacement& placement) {
 }
 
 WindowPlacement QtWindowHost::placement() const {
-  return {normal_.x(), normal_.y(), normal_.width(), normal_.height(),
-          (window_->windowStates() & Qt::WindowMaximized) != 0};
+  const bool maximised = fill_ == host::WindowFill::fullScreen
+                             ? maximisedBeforeFill_
+                             : (window_->windowStates() & Qt::WindowMaximized) != 0;
+  return {normal_.x(), normal_.y(), normal_.width(), normal_.height(), maximised};
+}
+
+void QtWindowHost::setFill(host::WindowFill fill) {
+  if (fill == fill_) return;
+  fill_ = fill;
+  if (fill == host::WindowFill::fullScreen) {
+    maximisedBeforeFill_ = (window_->windowStates() & Qt::WindowMaximized) != 0;
+    window_->showFullScreen();
+  } else if (maximisedBeforeFill_) {
+    window_->showMaximized();
+  } else {
+    window_->showNormal();
+    window_->setGeometry(normal_);
+  }
 }
 
 void QtWindowHost::requestFrame() {

@@ -47,6 +47,10 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   WindowPlacement placement() const;
   // Shows the window again if it was minimised and asks the desktop to make it the active one.
   void bringToFront();
+  // Fills the monitor for a page in full screen, or goes back to the window it was. The
+  // placement to remember stays the window's meanwhile.
+  void setFill(host::WindowFill fill);
+  host::WindowFill fill() const { return fill_; }
 
   // ui::WindowHost
   void requestFrame() override;
@@ -129,6 +133,8 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   // The window's area while neither maximised nor minimised, and whether it opens maximised.
   QRect normal_;
   bool openMaximised_ = false;
+  host::WindowFill fill_ = host::WindowFill::windowed;
+  bool maximisedBeforeFill_ = false;
   // The claimant's caret: in its texture, and where the latest frame shows it.
   std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
   std::optional<graphics::Rect> caretShown_;

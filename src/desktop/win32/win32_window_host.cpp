@@ -165,10 +165,41 @@ WindowPlacement Win32WindowHost::placement() const {
   WINDOWPLACEMENT wp{};
   wp.length = sizeof(wp);
   GetWindowPlacement(window_, &wp);
+  // While it fills the monitor, the window to remember is the one it will come back to.
+  if (fill_) wp = fill_->placement;
   const RECT& r = wp.rcNormalPosition;
   const bool maximised =
-      IsZoomed(window_) || (IsIconic(window_) && (wp.flags & WPF_RESTORETOMAXIMIZED));
-  return {r.left, r.top, r.right - r.left, r.bottom - r.top, maximised != 0};
+      fill_ ? wp.showCmd == SW_SHOWMAXIMIZED
+            : IsZoomed(window_) || (IsIconic(window_) && (wp.flags & WPF_RESTORETOMAXIMIZED));
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top, maximised};
+}
+
+void Win32WindowHost::setFill(host::WindowFill fill) {
+  if (fill == this->fill()) return;
+  if (fill == host::WindowFill::fullScreen) {
+    Windowed windowed;
+    windowed.style = GetWindowLongPtrW(window_, GWL_STYLE);
+    windowed.placement.length = sizeof(windowed.placement);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetWindowPlacement(window_, &windowed.placement) ||
+        !GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      return;
+    }
+    if (IsZoomed(window_)) windowed.placement.showCmd = SW_SHOWMAXIMIZED;
+    fill_ = windowed;
+    SetWindowLongPtrW(window_, GWL_STYLE, windowed.style & ~WS_OVERLAPPEDWINDOW);
+    // The whole monitor, not its work area: above the taskbar.
+    const RECT& area = monitor.rcMonitor;
+    SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+    return;
+  }
+  const Windowed windowed = *std::exchange(fill_, std::nullopt);
+  SetWindowLongPtrW(window_, GWL_STYLE, windowed.style);
+  SetWindowPlacement(window_, &windowed.placement);
+  SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
 }
 
 bool Win32WindowHost::canDraw() const {

@@ -47,8 +47,12 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   // exists.
   void place(const WindowPlacement& placement);
   // Where the window is, or was when it closed, to be remembered: its normal area even while
-  // maximised or minimised.
+  // maximised, minimised or filling its monitor.
   WindowPlacement placement() const;
+  // Fills the window's monitor, without a frame and above the taskbar, for a page in full
+  // screen; windowed puts back the frame, size, place and maximised state it had.
+  void setFill(host::WindowFill fill);
+  host::WindowFill fill() const { return fill_ ? host::WindowFill::fullScreen : host::WindowFill::windowed; }
   // From a later start of the program: asks the running program's window to come to the
   // front (restored if minimised). False when no such window showed within `patience`.
   static bool askRunningWindowToFront(std::chrono::milliseconds patience);
@@ -115,6 +119,12 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   UINT dpi_ = 96;
   bool openMaximised_ = false;
   std::optional<WindowPlacement> closedAt_;
+  // What filling the monitor replaced, to be put back.
+  struct Windowed {
+    LONG_PTR style = 0;
+    WINDOWPLACEMENT placement{};
+  };
+  std::optional<Windowed> fill_;
   ui::WindowClient* client_ = nullptr;
   KeyboardDispatch keys_;
   CharacterDecoder characters_;

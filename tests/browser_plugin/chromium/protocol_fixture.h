@@ -45,6 +45,9 @@ class ProtocolTest : public ::testing::Test {
     };
     options.connect = [this] { return engine_.connect(); };
     options.clipboard = &clipboard_;
+    options.fillWindow = [this](host::WindowFill fill) {
+      fills_.push_back(fill == host::WindowFill::fullScreen ? "full screen" : "windowed");
+    };
     return options;
   }
 
@@ -104,6 +107,7 @@ class ProtocolTest : public ::testing::Test {
   std::int64_t texture_ = 0;
   runtime::Subscription subscription_;
   EventLog log_;
+  std::vector<std::string> fills_;  // what the window was told
 };
 
 }  // namespace qv::browser_plugin

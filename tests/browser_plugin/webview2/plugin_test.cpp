@@ -721,6 +721,44 @@ TEST_F(ScriptDialogs, APageThatFloodsTheUserCanBeStoppedUntilAnotherDocumentLoad
   EXPECT_FALSE(welcome.isComplete());
 }
 
+// ---- Full screen ----
+
+TEST_F(WebView2PluginTest, APagesFullScreenFillsTheWindowUntilItLeavesGoesOrEscapeIsPressed) {
+  std::vector<std::string> fills;
+  plugin_.reset();
+  Desktop desktop;
+  desktop.fillWindow = [&](host::WindowFill fill) {
+    fills.push_back(fill == host::WindowFill::fullScreen ? "full screen" : "windowed");
+  };
+  plugin_.emplace(messenger_.native(), runtime_, slots_, std::move(desktop));
+  start();
+  const std::int64_t first = texture_;
+  raise().fullScreenChanged(protocol::FullScreen::entered);
+  EXPECT_EQ(takeEvents(), std::vector<Value>{event("containsFullScreenElementChanged", true)});
+  raise().fullScreenChanged(protocol::FullScreen::left);
+  EXPECT_EQ(fills, (std::vector<std::string>{"full screen", "windowed"}));
+  // Escape brings the window back even while the page stays in full screen.
+  raise().fullScreenChanged(protocol::FullScreen::entered);
+  raise().escapePressed();
+  raise().escapePressed();
+  raise().fullScreenChanged(protocol::FullScreen::left);
+  EXPECT_EQ(fills.size(), 4u);
+  // Its browser failing takes the page out too.
+  raise().fullScreenChanged(protocol::FullScreen::entered);
+  raise().processFailed();
+  EXPECT_EQ(fills.size(), 6u);
+  // The page that entered last owns the window; another leaving does not take it back.
+  raise().fullScreenChanged(protocol::FullScreen::entered);
+  start();
+  raise().fullScreenChanged(protocol::FullScreen::entered);
+  runtime_.live->at(first)->events()->fullScreenChanged(protocol::FullScreen::left);
+  EXPECT_EQ(fills.size(), 7u);
+  ok(global("dispose", texture_));
+  EXPECT_EQ(fills, (std::vector<std::string>{"full screen", "windowed", "full screen", "windowed",
+                                             "full screen", "windowed", "full screen",
+                                             "windowed"}));
+}
+
 // ---- Downloads ----
 
 class Downloads : public WebView2PluginTest {

@@ -267,6 +267,39 @@ TEST_F(Win32Host, AWindowOpensWhereItWasAndTellsWhereItIsWhenClosed) {
       << "as it was when closed";
 }
 
+// A page's full screen: the window fills its monitor without a frame, and comes back as it
+// was, maximised or not; what is remembered meanwhile is the window, not the monitor.
+TEST_F(Win32Host, FillingTheMonitorForAPageComesBackToTheWindowItWas) {
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    host_.place({100, 120, 900, 700, maximised});
+    host_.show();
+    RECT before{};
+    GetWindowRect(host_.window(), &before);
+    host_.setFill(host::WindowFill::fullScreen);
+    EXPECT_EQ(host_.fill(), host::WindowFill::fullScreen);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(
+        GetMonitorInfoW(MonitorFromWindow(host_.window(), MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT filled{};
+    GetWindowRect(host_.window(), &filled);
+    EXPECT_TRUE(EqualRect(&filled, &monitor.rcMonitor)) << "the whole monitor, taskbar included";
+    EXPECT_EQ(GetWindowLongPtrW(host_.window(), GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
+    EXPECT_EQ(host_.placement(), (WindowPlacement{100, 120, 900, 700, maximised}));
+    host_.setFill(host::WindowFill::fullScreen);  // again: nothing more
+    host_.setFill(host::WindowFill::windowed);
+    EXPECT_EQ(host_.fill(), host::WindowFill::windowed);
+    EXPECT_NE(GetWindowLongPtrW(host_.window(), GWL_STYLE) & WS_CAPTION, 0);
+    EXPECT_EQ(IsZoomed(host_.window()) != 0, maximised);
+    RECT after{};
+    GetWindowRect(host_.window(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_EQ(host_.placement(), (WindowPlacement{100, 120, 900, 700, maximised}));
+    ShowWindow(host_.window(), SW_RESTORE);
+  }
+}
+
 TEST_F(Win32Host, TheTitleIsTheApplicationsAndClosingLeaves) {
   host_.handlePlatformRequest(ui::SetApplicationTitle{"Gr\xc3\xbc\xc3\x9f"});
   wchar_t title[16] = {};

@@ -182,6 +182,10 @@ void AcceleratorKeyPressed::handle(InstanceEvents& events, ICoreWebView2Controll
   check(args->get_KeyEventKind(&kind), "get_KeyEventKind");
   check(args->get_VirtualKey(&key), "get_VirtualKey");
   check(args->get_PhysicalKeyStatus(&status), "get_PhysicalKeyStatus");
+  if (kind == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && key == VK_ESCAPE && !status.WasKeyDown) {
+    // Not handled here: the runtime takes its page out of full screen on it too.
+    return events.escapePressed();
+  }
   if (!isBackKey(kind, key, status)) return;
   check(args->put_Handled(TRUE), "put_Handled");
   events.backRequested();

@@ -182,6 +182,8 @@ class InstanceEvents {
   virtual void webMessageReceived(const std::string& json) = 0;
   // The user pressed a back key in the page (the Back key, Alt+Left).
   virtual void backRequested() = 0;
+  // The user pressed Escape in the page.
+  virtual void escapePressed() = 0;
   // A message larger than the protocol's limit, of this many bytes, was dropped.
   virtual void webMessageTooLarge(std::size_t bytes) = 0;
   virtual void fullScreenChanged(protocol::FullScreen state) = 0;

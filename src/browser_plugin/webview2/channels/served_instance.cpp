@@ -121,8 +121,12 @@ struct ServedInstance::Apply {
   }
 };
 
-ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId, Desktop desktop)
-    : native_(native), textureId_(textureId), desktop_(std::move(desktop)) {}
+ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureId, Desktop desktop,
+                               std::function<void(bool fullScreen)> fullScreen)
+    : native_(native),
+      textureId_(textureId),
+      desktop_(std::move(desktop)),
+      fullScreenChanged_(std::move(fullScreen)) {}
 
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;
@@ -256,7 +260,20 @@ void ServedInstance::backRequested() {
 }
 
 void ServedInstance::fullScreenChanged(protocol::FullScreen state) {
+  setFullScreen(state == protocol::FullScreen::entered);
   emit(protocol::encodeEvent(protocol::FullScreenChanged{state}));
+}
+
+void ServedInstance::escapePressed() {
+  // As in a browser, Escape leaves full screen: the window comes back even if the page
+  // stayed in it.
+  setFullScreen(false);
+}
+
+void ServedInstance::setFullScreen(bool fullScreen) {
+  if (fullScreen == fullScreen_) return;
+  fullScreen_ = fullScreen;
+  if (fullScreenChanged_) fullScreenChanged_(fullScreen);
 }
 
 void ServedInstance::giveKeyboard() {
@@ -341,6 +358,7 @@ DownloadAction ServedInstance::downloadChanged(const DownloadReport& report) {
 
 void ServedInstance::processFailed() {
   dialogs_.closed();
+  setFullScreen(false);
   emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
 

@@ -12,6 +12,7 @@
 #include "browser_plugin/webview2/channels/download_folder.h"
 #include "browser_plugin/webview2/channels/mouse_input.h"
 #include "browser_plugin/webview2/channels/touch_input.h"
+#include "host/window_state.h"
 #include "protocol/commands.h"
 #include "protocol/wire_enums.h"
 #include "toolkit/channels/event_channel.h"
@@ -30,6 +31,8 @@ struct Desktop {
   std::function<void(const std::string& url)> openExternally = nullptr;
   // The shell's own back handling, for the back keys the user presses in a page.
   std::function<void()> requestBack = nullptr;
+  // Fills the window's monitor for a page in full screen, and back; absent leaves the window.
+  std::function<void(host::WindowFill)> fillWindow = nullptr;
   // The app's dialogs, which show the pages' script dialogs; absent answers them as a
   // browser without anyone to ask.
   DialogPresenter* dialogs = nullptr;
@@ -44,7 +47,10 @@ class ServedInstance final : public InstanceEvents {
   // ownAddress: true for the service's own addresses; with it, a navigation of the view to
   // any other address is cancelled before it is sent (there is no default browser to hand
   // it to here yet). Null lets every navigation through.
-  ServedInstance(channels::Endpoint& native, std::int64_t textureId, Desktop desktop = {});
+  // fullScreen: the page entered full screen (true) or left it (false), or the user's Escape
+  // took the window out; may be null.
+  ServedInstance(channels::Endpoint& native, std::int64_t textureId, Desktop desktop = {},
+                 std::function<void(bool fullScreen)> fullScreen = nullptr);
   ServedInstance(const ServedInstance&) = delete;
   ServedInstance& operator=(const ServedInstance&) = delete;
 
@@ -79,6 +85,7 @@ class ServedInstance final : public InstanceEvents {
   void webMessageReceived(const std::string& json) override;
   void webMessageTooLarge(std::size_t bytes) override;
   void backRequested() override;
+  void escapePressed() override;
   void fullScreenChanged(protocol::FullScreen state) override;
   void focusChanged(protocol::Focus state) override;
   DownloadPlan downloadStarting(const DownloadStart& start) override;
@@ -96,6 +103,7 @@ class ServedInstance final : public InstanceEvents {
   runtime::Pending<channels::Value> apply(const protocol::InstanceCommand& command);
   void emit(const channels::Value& event);
   bool userActivated(Initiator initiator) const;
+  void setFullScreen(bool fullScreen);
   // Refuses a download before it starts, telling the user why.
   DownloadPlan refuseDownload(const std::string& url, const std::string& why);
   void openOutside(const std::string& url);
@@ -103,6 +111,8 @@ class ServedInstance final : public InstanceEvents {
   channels::Endpoint& native_;
   const std::int64_t textureId_;
   const Desktop desktop_;
+  const std::function<void(bool)> fullScreenChanged_;
+  bool fullScreen_ = false;
   // The user's last press in the page, which lets at most one address out.
   UserActivation activation_;
   std::unique_ptr<BrowserInstance> instance_;

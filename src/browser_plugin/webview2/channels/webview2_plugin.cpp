@@ -44,7 +44,8 @@ runtime::Pending<Value> WebView2Plugin::handleGlobal(const channels::MethodCall&
 runtime::Pending<Value> WebView2Plugin::initialize() {
   auto alive = alive_;
   std::int64_t textureId = slots_.reserve();
-  auto served = std::make_shared<ServedInstance>(native_, textureId, desktop_);
+  auto served = std::make_shared<ServedInstance>(
+      native_, textureId, desktop_, [this, textureId](bool full) { fill_.changed(textureId, full); });
   instances_[textureId] = served;
   runtime::Pending<void> ready;
   try {
@@ -107,6 +108,7 @@ void WebView2Plugin::drop(std::int64_t textureId) {
   auto it = instances_.find(textureId);
   auto served = std::move(it->second);
   instances_.erase(it);
+  fill_.gone(textureId);
   served->unserve();
   // The instance goes first: its last events still find the served side.
   served->setInstance(nullptr);

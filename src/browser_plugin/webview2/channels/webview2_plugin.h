@@ -26,6 +26,9 @@
 // - Focus: "focus" follows the runtime's focus; "reclaimFocus" hands the keyboard back to the
 //   window from whichever instance holds it. A new instance gets the keyboard once ready, and
 //   the view that had it gets it back whenever the window takes the keyboard (activation).
+// - Full screen: while a page has an element in full screen the window fills its monitor
+//   (Desktop::fillWindow), and comes back when that page leaves it, goes, or the user presses
+//   Escape in it.
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +36,7 @@
 #include <memory>
 #include <string>
 
+#include "browser_plugin/common/window_fill.h"
 #include "browser_plugin/webview2/channels/browser_instance.h"
 #include "browser_plugin/webview2/channels/served_instance.h"
 #include "toolkit/channels/messenger.h"
@@ -69,6 +73,7 @@ class WebView2Plugin {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // Sole owner; the instances and the channel handlers hold them weakly.
   std::map<std::int64_t, std::shared_ptr<ServedInstance>> instances_;
+  WindowFillOwner fill_{desktop_.fillWindow};
 };
 
 }  // namespace qv::browser_plugin::webview2

@@ -203,7 +203,7 @@ TEST_F(EventHandlers, EachFocusHandlerReportsItsOwnChange) {
 }
 
 // The browser's own back keys are off; these reach the shell's back handling instead.
-TEST_F(EventHandlers, TheBackKeysInThePageAskTheShellToGoBack) {
+TEST_F(EventHandlers, TheBackKeysInThePageAskTheShellToGoBackAndEscapeIsTold) {
   using testing::FakeAcceleratorKey;
   constexpr auto down = COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
   constexpr auto systemDown = COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
@@ -214,17 +214,20 @@ TEST_F(EventHandlers, TheBackKeysInThePageAskTheShellToGoBack) {
     UINT key;
     BOOL alt;
     BOOL repeated;
-    bool back;
+    const char* told;  // null: nothing
   };
   const Row rows[] = {
-      {"the Back key", down, VK_BROWSER_BACK, FALSE, FALSE, true},
-      {"Alt+Left", systemDown, VK_LEFT, TRUE, FALSE, true},
-      {"Left alone moves the caret", down, VK_LEFT, FALSE, FALSE, false},
-      {"Alt+Left held: once", systemDown, VK_LEFT, TRUE, TRUE, false},
-      {"the Back key let go", up, VK_BROWSER_BACK, FALSE, FALSE, false},
-      {"Alt+Right", systemDown, VK_RIGHT, TRUE, FALSE, false},
+      {"the Back key", down, VK_BROWSER_BACK, FALSE, FALSE, "back"},
+      {"Alt+Left", systemDown, VK_LEFT, TRUE, FALSE, "back"},
+      {"Left alone moves the caret", down, VK_LEFT, FALSE, FALSE, nullptr},
+      {"Alt+Left held: once", systemDown, VK_LEFT, TRUE, TRUE, nullptr},
+      {"the Back key let go", up, VK_BROWSER_BACK, FALSE, FALSE, nullptr},
+      {"Alt+Right", systemDown, VK_RIGHT, TRUE, FALSE, nullptr},
       {"an unknown kind", static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(77), VK_BROWSER_BACK, FALSE,
-       FALSE, false},
+       FALSE, nullptr},
+      {"Escape", down, VK_ESCAPE, FALSE, FALSE, "escape"},
+      {"Escape held: once", down, VK_ESCAPE, FALSE, TRUE, nullptr},
+      {"Escape let go", up, VK_ESCAPE, FALSE, FALSE, nullptr},
   };
   for (const Row& row : rows) {
     seen->clear();
@@ -235,8 +238,10 @@ TEST_F(EventHandlers, TheBackKeysInThePageAskTheShellToGoBack) {
     args->status.WasKeyDown = row.repeated;
     makeCom<AcceleratorKeyPressed>(events)->Invoke(makeCom<testing::FakeController>().get(),
                                                    args.get());
-    EXPECT_EQ(*seen, row.back ? Lines{"back"} : Lines{}) << row.name;
-    EXPECT_EQ(args->handled, row.back ? std::optional<BOOL>(TRUE) : std::nullopt) << row.name;
+    EXPECT_EQ(*seen, row.told ? Lines{row.told} : Lines{}) << row.name;
+    // Escape stays the runtime's too: it takes its page out of full screen.
+    const bool back = row.told && std::string(row.told) == "back";
+    EXPECT_EQ(args->handled, back ? std::optional<BOOL>(TRUE) : std::nullopt) << row.name;
   }
 }
 

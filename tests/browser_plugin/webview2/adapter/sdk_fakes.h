@@ -376,6 +376,7 @@ class RecordingEvents final : public InstanceEvents {
   void cursorChanged(std::uint32_t id) override { note("cursor " + std::to_string(id)); }
   void webMessageReceived(const std::string& json) override { note("message " + json); }
   void backRequested() override { note("back"); }
+  void escapePressed() override { note("escape"); }
   void webMessageTooLarge(std::size_t bytes) override {
     note("message too large " + std::to_string(bytes));
   }
