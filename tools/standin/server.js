@@ -188,6 +188,8 @@ ${block('own-blank', 160, '#00ACC1', 'New window here', 'href="/opened" target="
 ${block('foreign-blank', 240, '#F4511E', 'New window outside', `href="${outside}blank" target="_blank"`)}
 ${block('download', 320, '#6D4C41', 'Download', 'href="/download/report.txt"')}
 ${block('timer', 400, '#757575', 'Opens a window by itself', 'href="/timer-open"')}
+<a id="full-screen" class="block at" style="left:420px;top:0;width:300px;height:60px;background:#3949AB"
+   href="#">Full screen</a>
 <input id="files" type="file" multiple class="at"
        style="left:0;top:480px;width:400px;height:60px;background:#C0CA33">`, {
     script: `${reportScript}
@@ -205,6 +207,14 @@ files.addEventListener('change', () => {
   reportToStandin('files', Array.from(files.files, (f) => f.name + ':' + f.size).join(','));
 });
 files.addEventListener('cancel', () => reportToStandin('files', 'cancel'));
+document.getElementById('full-screen').addEventListener('click', (e) => {
+  e.preventDefault();
+  document.documentElement.requestFullscreen().catch((error) => reportToStandin('full-screen', 'refused'));
+});
+addEventListener('resize', () => reportToStandin('size', innerWidth + 'x' + innerHeight));
+document.addEventListener('fullscreenchange', () => {
+  reportToStandin('full-screen', document.fullscreenElement ? 'in ' + innerWidth + 'x' + innerHeight : 'out');
+});
 reportToStandin('ask-shown', String(performance.now()));`,
   });
 }

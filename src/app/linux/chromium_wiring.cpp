@@ -95,6 +95,11 @@ bp::PluginOptions pluginOptions(bp::PagePrompts prompts, host::Clipboard& clipbo
                                 hooks::LinuxHooks& hooks) {
   bp::PluginOptions options;
   options.fillWindow = [&window](host::WindowFill fill) { window.setFill(fill); };
+  options.screenSize = [&window]() -> std::optional<bp::PageSize> {
+    const auto size = window.screenSize();
+    if (!size) return std::nullopt;
+    return bp::PageSize{static_cast<int>(size->width), static_cast<int>(size->height)};
+  };
   options.prompts = prompts;
   options.clipboard = &clipboard;
   options.ownAddress = [](const std::string& url) { return shell::UrlPolicy::isAllowed(url); };
@@ -119,11 +124,13 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
     window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
     window.setShowingListener([this](host::WindowShown shown) { plugin_.setWindowShown(shown); });
     window.setActivityListener([this](host::WindowFocus focus) { plugin_.setWindowFocus(focus); });
+    window.setFillLeftListener([this] { plugin_.leaveFullScreen(); });
   }
   ~ChromiumPluginHandle() override {
     window_.setPointerLeaveListener(nullptr);
     window_.setShowingListener(nullptr);
     window_.setActivityListener(nullptr);
+    window_.setFillLeftListener(nullptr);
   }
   void makeFirstPage() override { plugin_.startEarly(); }
 

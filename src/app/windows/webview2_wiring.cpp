@@ -86,12 +86,14 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
     if (shown == host::WindowShown::minimised) runtime_.windowMinimised();
   });
   window.setMoveListener([this] { runtime_.windowMoved(); });
+  window.setFillLeftListener([this] { plugin_.leaveFullScreen(); });
 }
 
 WebView2Wiring::~WebView2Wiring() {
   window_.setKeyboardFocusListener(nullptr);
   window_.setShowingListener(nullptr);
   window_.setMoveListener(nullptr);
+  window_.setFillLeftListener(nullptr);
 }
 
 void WebView2Wiring::framePresented(const graphics::DisplayList& frame) {

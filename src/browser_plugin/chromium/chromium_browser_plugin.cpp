@@ -107,7 +107,8 @@ std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
                           [this](const json& copied) { clipboard_->copied(copied); },
                           [this] { return clipboard_->paste(); },
                           [this](PageInstance& p) { focus_.caretMoved(p); },
-                          [this](PageInstance& p, bool full) { fill_.changed(p.textureId(), full); }},
+                          [this](PageInstance& p, bool full) { fill_.changed(p.textureId(), full); },
+                          options_.screenSize},
       PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);
@@ -182,6 +183,12 @@ void ChromiumBrowserPlugin::setWindowFocus(host::WindowFocus focus) {
   windowFocus_ = focus;
   for (auto& [id, instance] : instances_) instance->setWindowFocus(focus);
   if (ahead_) ahead_->instance->setWindowFocus(focus);
+}
+
+void ChromiumBrowserPlugin::leaveFullScreen() {
+  const auto owner = fill_.owner();
+  if (!owner) return;
+  if (auto it = instances_.find(*owner); it != instances_.end()) it->second->leaveFullScreen();
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {

@@ -49,8 +49,8 @@
 //   "focus". The engine reports no cursor, no title change and no full screen: a script of the
 //   plugin in a world of its own in every frame reports them through a binding.
 // - Full screen: while a page has an element in full screen the window fills its monitor
-//   (PluginOptions::fillWindow), and comes back when that page leaves it or goes; Escape takes
-//   the page out of full screen and reaches no page.
+//   (PluginOptions::fillWindow), and comes back when that page leaves it or goes; the window's
+//   Escape (leaveFullScreen()) takes the page out of full screen.
 // - Web messages: the page's frames that share its process get window.qvHost.postMessage(m);
 //   m goes to the shell as JSON text (undefined as null). Cross-site frames do not get it.
 // - Downloads are saved in the desktop's download folder (desktopDownloadFolder(), as
@@ -137,6 +137,9 @@ struct PluginOptions {
   PageSize firstPageSize;
   // Fills the window's monitor for a page in full screen, and back; null leaves the window.
   std::function<void(host::WindowFill)> fillWindow;
+  // The size of the window's monitor in logical pixels, which the engine's screen takes; null
+  // or absent leaves the engine's own.
+  std::function<std::optional<PageSize>()> screenSize;
 };
 
 class ChromiumBrowserPlugin final : private PageTargets {
@@ -167,6 +170,8 @@ class ChromiumBrowserPlugin final : private PageTargets {
   // The window became the desktop's active one or stopped being it: the pages get focus or
   // blur, and go on drawing.
   void setWindowFocus(host::WindowFocus focus);
+  // The user took the window out of full screen (Escape): the page that had it leaves it.
+  void leaveFullScreen();
 
  private:
   // Who wants the engine: the program (a command, a page) or the user (a load, Retry).

@@ -158,19 +158,43 @@ runtime::Pending<EngineSession::CreatedPage> EngineSession::createPage(int width
   co_return CreatedPage{*targetId, sessionId};
 }
 
+runtime::Pending<std::string> EngineSession::screenId(const std::string& sessionId) {
+  auto asked = client_->send("Emulation.getScreenInfos", json::object(), sessionId);
+  json infos = co_await std::move(asked);
+  auto* screens = field(infos, "screenInfos");
+  if (!screens || !screens->is_array() || screens->empty()) {
+    throw DevToolsError("Emulation.getScreenInfos", 0, "no screen");
+  }
+  auto id = stringField((*screens)[0], "id");
+  if (!id) throw DevToolsError("Emulation.getScreenInfos", 0, "no screen id");
+  co_return *id;
+}
+
+runtime::Pending<void> EngineSession::setScreenSize(int width, int height,
+                                                    const std::string& sessionId) {
+  const std::pair<int, int> size{width, height};
+  if (screenSize_ == size) co_return;
+  auto alive = alive_;
+  try {
+    auto screen = screenId(sessionId);
+    const std::string id = co_await std::move(screen);
+    json update = {{"screenId", id}, {"width", width}, {"height", height}};
+    auto updated = client_->send("Emulation.updateScreen", std::move(update), sessionId);
+    co_await std::move(updated);
+    if (*alive) screenSize_ = size;
+  } catch (const std::exception& e) {
+    // An engine that cannot change its screen still shows the page, in full screen at its own.
+    runtime::log("screen not changed: ", e.what());
+  }
+}
+
 runtime::Pending<void> EngineSession::setScale(double scale, const std::string& sessionId) {
   if (std::abs(scale - scale_) < 1e-6) co_return;
   auto alive = alive_;
   try {
-    auto asked = client_->send("Emulation.getScreenInfos", json::object(), sessionId);
-    json infos = co_await std::move(asked);
-    auto* screens = field(infos, "screenInfos");
-    if (!screens || !screens->is_array() || screens->empty()) {
-      throw DevToolsError("Emulation.getScreenInfos", 0, "no screen");
-    }
-    auto screenId = stringField((*screens)[0], "id");
-    if (!screenId) throw DevToolsError("Emulation.getScreenInfos", 0, "no screen id");
-    json update = {{"screenId", *screenId}, {"devicePixelRatio", scale}};
+    auto screen = screenId(sessionId);
+    const std::string id = co_await std::move(screen);
+    json update = {{"screenId", id}, {"devicePixelRatio", scale}};
     // Frames drawn at the new scale may come before the answer.
     frames_->setScale(scale);
     auto updated = client_->send("Emulation.updateScreen", std::move(update), sessionId);

@@ -60,6 +60,9 @@ class EngineSession {
   // The engine's screen is shared by every page: the newest scale wins. A failure is logged and
   // leaves the frames at the old scale.
   runtime::Pending<void> setScale(double scale, const std::string& sessionId);
+  // Makes the engine's screen, shared by every page, this size in logical pixels. A failure is
+  // logged.
+  runtime::Pending<void> setScreenSize(int width, int height, const std::string& sessionId);
 
   // Closes a page the engine opened by itself, held at birth, without it loading anything.
   void discardHeldPage(const std::string& targetId, const std::string& sessionId);
@@ -73,6 +76,8 @@ class EngineSession {
   static const std::vector<std::string>& deniedPermissions();
 
  private:
+  // The engine's (first) screen.
+  runtime::Pending<std::string> screenId(const std::string& sessionId);
   static runtime::Pending<void> allSettled(std::vector<runtime::Pending<json>> denials);
   struct Attached {
     std::string sessionId;
@@ -89,6 +94,7 @@ class EngineSession {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   runtime::Pending<void> permissionsDenied_ = runtime::Pending<void>::done();
   double scale_;
+  std::optional<std::pair<int, int>> screenSize_;  // as last set
   int creating_ = 0;
   // Pages attached before their createTarget reply told us they are ours.
   std::map<std::string, Attached> parked_;

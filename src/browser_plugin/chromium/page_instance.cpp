@@ -492,6 +492,15 @@ runtime::Pending<void> PageInstance::setSize(double width, double height, double
   auto scaled = engine->setScale(scale, sessionId_);
   co_await std::move(scaled);
   if (engine_ != engine) co_return;
+  // The engine's screen is the window's monitor: a page in full screen fills the engine's
+  // screen, as the window then fills the monitor.
+  if (const auto screen = hooks_.screenSize ? hooks_.screenSize() : std::nullopt) {
+    auto screened = engine->setScreenSize(screen->width, screen->height, sessionId_);
+    co_await std::move(screened);
+    if (engine_ != engine) co_return;
+  }
+  // The engine's window in full screen takes no size: it has its screen's.
+  if (fullScreen_) co_return;
   json size = {
       {"windowId", windowId_}, {"width", std::lround(width)}, {"height", std::lround(height)}};
   auto sized = call("Browser.setContentsSize", std::move(size));
@@ -545,20 +554,14 @@ void PageInstance::blurPage() {
 // ---- Keyboard ----
 
 void PageInstance::key(const ui::KeyEvent& event) {
-  // As in a browser, Escape takes the page out of full screen and goes no further; the window
-  // comes back even when the page will not leave.
-  if (event.key == ui::Key::escape && (fullScreen_ || escapeTaken_)) {
-    if (event.type == ui::KeyEventType::down && fullScreen_) {
-      send("Runtime.evaluate",
-           {{"expression", "document.fullscreenElement && document.exitFullscreen()"}});
-      setFullScreen(false);
-      escapeTaken_ = true;
-    } else if (event.type == ui::KeyEventType::up) {
-      escapeTaken_ = false;
-    }
-    return;
-  }
   keyboard_->key(event);
+}
+
+void PageInstance::leaveFullScreen() {
+  if (!fullScreen_) return;
+  send("Runtime.evaluate",
+       {{"expression", "document.fullscreenElement && document.exitFullscreen()"}});
+  setFullScreen(false);
 }
 
 void PageInstance::setFullScreen(bool fullScreen) {

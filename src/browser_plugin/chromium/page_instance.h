@@ -58,6 +58,8 @@ class PageInstance final : public host::KeyboardSink,
     std::function<void(PageInstance&)> caret;
     // The page entered full screen (true) or left it (false), or the user's Escape took it out.
     std::function<void(PageInstance&, bool fullScreen)> fullScreen;
+    // The size of the window's monitor in logical pixels; absent when not known.
+    std::function<std::optional<PageSize>()> screenSize;
   };
 
   // What the page's requests of the user go to.
@@ -74,6 +76,8 @@ class PageInstance final : public host::KeyboardSink,
 
   std::int64_t textureId() const { return textureId_; }
   bool isFullScreen() const { return fullScreen_; }
+  // The user left full screen (Escape): the page is asked to leave it, and counts as out.
+  void leaveFullScreen();
   const std::string& targetId() const { return targetId_; }
   bool isAttached() const { return engine_ != nullptr; }
 
@@ -155,8 +159,6 @@ class PageInstance final : public host::KeyboardSink,
 
   const std::int64_t textureId_;
   bool fullScreen_ = false;
-  // The Escape that took the page out of full screen: its release is not the page's either.
-  bool escapeTaken_ = false;
   FrameDecoder& decoder_;
   Hooks hooks_;
   std::optional<channels::EventSink> sink_;

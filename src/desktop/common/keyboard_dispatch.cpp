@@ -15,6 +15,13 @@ void KeyboardDispatch::key(const ui::KeyEvent& event) {
     client_->requestBack();
     return;
   }
+  if (event.key == ui::Key::escape) {
+    if (event.type == ui::KeyEventType::down && escape_ && escape_()) escapeTaken_ = true;
+    if (escapeTaken_) {
+      if (event.type == ui::KeyEventType::up) escapeTaken_ = false;
+      return;
+    }
+  }
   if (claimed()) {
     sink_->key(event);
   } else {

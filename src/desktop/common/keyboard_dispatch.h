@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "host/keyboard.h"
@@ -23,6 +24,9 @@ class KeyboardDispatch {
   // no view at all) the toolkit keeps the keyboard and the claim waits.
   void setSinkView(SinkView view) { view_ = view; }
   bool claimed() const { return sink_ != nullptr && view_ == SinkView::shown; }
+  // Escape's first use, whoever has the keyboard: true when it took the key (a window that
+  // fills the monitor for a page goes back), and then its release is nobody's either.
+  void setEscapeHandler(std::function<bool()> handler) { escape_ = std::move(handler); }
 
   void key(const ui::KeyEvent& event);
   // Text the window system committed (characters, input methods, dead keys); the toolkit
@@ -35,6 +39,8 @@ class KeyboardDispatch {
   ui::WindowClient* client_ = nullptr;
   host::KeyboardSink* sink_ = nullptr;
   SinkView view_ = SinkView::shown;
+  std::function<bool()> escape_;
+  bool escapeTaken_ = false;
 };
 
 }  // namespace qv::desktop

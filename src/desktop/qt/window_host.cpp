@@ -146,6 +146,13 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
       painter_(images_, textures_),
       window_(std::make_unique<Window>(*this)),
       drawTimer_(std::make_unique<QTimer>()) {
+  // A window filling the monitor for a page goes back on Escape, wherever the keyboard is.
+  keys_.setEscapeHandler([this] {
+    if (fill() != host::WindowFill::fullScreen) return false;
+    setFill(host::WindowFill::windowed);
+    if (fillLeft_) fillLeft_();
+    return true;
+  });
   drawTimer_->setSingleShot(true);
   drawTimer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(drawTimer_.get(), &QTimer::timeout, drawTimer_.get(), [this] {
@@ -227,6 +234,13 @@ WindowPlacement QtWindowHost::placement() const {
                              ? maximisedBeforeFill_
                              : (window_->windowStates() & Qt::WindowMaximized) != 0;
   return {normal_.x(), normal_.y(), normal_.width(), normal_.height(), maximised};
+}
+
+std::optional<graphics::Size> QtWindowHost::screenSize() const {
+  const QScreen* screen = window_->screen();
+  if (screen == nullptr) return std::nullopt;
+  const QRect area = screen->geometry();
+  return graphics::Size{static_cast<double>(area.width()), static_cast<double>(area.height())};
 }
 
 void QtWindowHost::setFill(host::WindowFill fill) {

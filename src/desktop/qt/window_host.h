@@ -48,9 +48,13 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   // Shows the window again if it was minimised and asks the desktop to make it the active one.
   void bringToFront();
   // Fills the monitor for a page in full screen, or goes back to the window it was. The
-  // placement to remember stays the window's meanwhile.
+  // placement to remember stays the window's meanwhile. Escape, wherever the keyboard is, goes
+  // back too and tells the listener; one listener, none to remove it.
   void setFill(host::WindowFill fill);
+  void setFillLeftListener(std::function<void()> listener) { fillLeft_ = std::move(listener); }
   host::WindowFill fill() const { return fill_; }
+  // The size of the monitor the window is on, in logical pixels; absent without one.
+  std::optional<graphics::Size> screenSize() const;
 
   // ui::WindowHost
   void requestFrame() override;
@@ -134,6 +138,7 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   QRect normal_;
   bool openMaximised_ = false;
   host::WindowFill fill_ = host::WindowFill::windowed;
+  std::function<void()> fillLeft_;
   bool maximisedBeforeFill_ = false;
   // The claimant's caret: in its texture, and where the latest frame shows it.
   std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;

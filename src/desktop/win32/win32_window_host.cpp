@@ -69,6 +69,13 @@ Win32WindowHost::Win32WindowHost(Win32EventLoop& loop, graphics::TextMeasurer& m
       measurer_(measurer),
       textures_(loop, [this] { requestFrame(); }),
       self_(std::make_shared<Win32WindowHost*>(this)) {
+  // A window filling the monitor for a page goes back on Escape, wherever the keyboard is.
+  keys_.setEscapeHandler([this] {
+    if (fill() != host::WindowFill::fullScreen) return false;
+    setFill(host::WindowFill::windowed);
+    if (fillLeft_) fillLeft_();
+    return true;
+  });
   HINSTANCE instance = GetModuleHandleW(nullptr);
   registerClass(instance, &windowProc);
   // Windows made on this thread from here on get the monitor's own DPI and WM_DPICHANGED.

@@ -50,8 +50,11 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   // maximised, minimised or filling its monitor.
   WindowPlacement placement() const;
   // Fills the window's monitor, without a frame and above the taskbar, for a page in full
-  // screen; windowed puts back the frame, size, place and maximised state it had.
+  // screen; windowed puts back the frame, size, place and maximised state it had. Escape, when
+  // the window has the keyboard, goes back too and tells the listener; one listener, none to
+  // remove it.
   void setFill(host::WindowFill fill);
+  void setFillLeftListener(std::function<void()> listener) { fillLeft_ = std::move(listener); }
   host::WindowFill fill() const { return fill_ ? host::WindowFill::fullScreen : host::WindowFill::windowed; }
   // From a later start of the program: asks the running program's window to come to the
   // front (restored if minimised). False when no such window showed within `patience`.
@@ -125,6 +128,7 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
     WINDOWPLACEMENT placement{};
   };
   std::optional<Windowed> fill_;
+  std::function<void()> fillLeft_;
   ui::WindowClient* client_ = nullptr;
   KeyboardDispatch keys_;
   CharacterDecoder characters_;

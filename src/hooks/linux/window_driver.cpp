@@ -336,6 +336,17 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     if (!args.empty()) throw Error("geometry takes no arguments");
     return encodePlacement(host_.placement());
   }
+  if (verb == "shown-area") {
+    // Where the window is now, full screen included; "geometry" is where it is remembered.
+    if (!args.empty()) throw Error("shown-area takes no arguments");
+    const QRect area = window.geometry();
+    const Qt::WindowStates states = window.windowStates();
+    const char* state = (states & Qt::WindowFullScreen) != 0  ? "full-screen"
+                        : (states & Qt::WindowMaximized) != 0 ? "maximised"
+                                                               : "normal";
+    return std::to_string(area.x()) + " " + std::to_string(area.y()) + " " +
+           std::to_string(area.width()) + " " + std::to_string(area.height()) + " " + state;
+  }
   if (verb == "close") {
     if (!args.empty()) throw Error("close takes no arguments");
     QTimer::singleShot(0, &window, [&window] { window.close(); });

@@ -41,6 +41,7 @@ class WindowScreenshots;
 //   resize W H | window-state minimised|normal | shot | texts
 //   close                 (after its answer, as the window manager's close button does)
 //   geometry              (the window's normal area and state: X Y W H normal|maximised)
+//   shown-area            (where the window is now: X Y W H normal|maximised|full-screen)
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel
 //                                       within T, 12 when not given)

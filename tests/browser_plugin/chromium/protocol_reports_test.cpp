@@ -126,7 +126,7 @@ TEST_F(ProtocolTest, APasteTakesTheDesktopClipboardInsteadOfTheEngines) {
 }
 
 }  // namespace
-// A page's full screen fills the window; Escape takes the page out of it and goes no further.
+// A page's full screen fills the window; the window's Escape takes the page out of it.
 TEST_F(ProtocolTest, APagesFullScreenFillsTheWindowUntilItLeavesOrEscapeIsPressed) {
   start();
   auto fullScreen = [&](bool on) {
@@ -142,20 +142,16 @@ TEST_F(ProtocolTest, APagesFullScreenFillsTheWindowUntilItLeavesOrEscapeIsPresse
   EXPECT_EQ(fills_, (std::vector<std::string>{"full screen", "windowed"}));
 
   fullScreen(true);
-  const auto keysBefore = engine_.sent("Input.dispatchKeyEvent").size();
   const auto evaluationsBefore = engine_.sent("Runtime.evaluate").size();
-  route_.sink()->key({ui::KeyEventType::down, ui::Key::escape, 0, ""});
-  route_.sink()->key({ui::KeyEventType::up, ui::Key::escape, 0, ""});
+  plugin_->leaveFullScreen();
   EXPECT_EQ(fills_.back(), "windowed");
-  EXPECT_EQ(engine_.sent("Input.dispatchKeyEvent").size(), keysBefore) << "not the page's";
   ASSERT_EQ(engine_.sent("Runtime.evaluate").size(), evaluationsBefore + 1);
   EXPECT_THAT(engine_.sent("Runtime.evaluate").back().params["expression"].get<std::string>(),
               ::testing::HasSubstr("exitFullscreen"));
   fullScreen(false);  // the page follows: nothing more for the window
+  plugin_->leaveFullScreen();  // nobody in full screen: nothing
   EXPECT_EQ(fills_.size(), 4u);
-  // Outside full screen Escape is the page's own.
-  route_.sink()->key({ui::KeyEventType::down, ui::Key::escape, 0, ""});
-  EXPECT_EQ(engine_.sent("Input.dispatchKeyEvent").size(), keysBefore + 1);
+  EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), evaluationsBefore + 1);
 
   // A page that goes while in full screen gives the window back.
   fullScreen(true);

@@ -741,22 +741,29 @@ TEST_F(WebView2PluginTest, APagesFullScreenFillsTheWindowUntilItLeavesGoesOrEsca
   raise().fullScreenChanged(protocol::FullScreen::entered);
   raise().escapePressed();
   raise().escapePressed();
+  plugin_->leaveFullScreen();  // the window's own Escape: already out
   raise().fullScreenChanged(protocol::FullScreen::left);
   EXPECT_EQ(fills.size(), 4u);
+  // The window's Escape, when the window has the keyboard.
+  raise().fullScreenChanged(protocol::FullScreen::entered);
+  plugin_->leaveFullScreen();
+  raise().fullScreenChanged(protocol::FullScreen::left);
+  EXPECT_EQ(fills.size(), 6u);
   // Its browser failing takes the page out too.
   raise().fullScreenChanged(protocol::FullScreen::entered);
   raise().processFailed();
-  EXPECT_EQ(fills.size(), 6u);
+  EXPECT_EQ(fills.size(), 8u);
   // The page that entered last owns the window; another leaving does not take it back.
   raise().fullScreenChanged(protocol::FullScreen::entered);
   start();
   raise().fullScreenChanged(protocol::FullScreen::entered);
   runtime_.live->at(first)->events()->fullScreenChanged(protocol::FullScreen::left);
-  EXPECT_EQ(fills.size(), 7u);
+  EXPECT_EQ(fills.size(), 9u);
   ok(global("dispose", texture_));
-  EXPECT_EQ(fills, (std::vector<std::string>{"full screen", "windowed", "full screen", "windowed",
-                                             "full screen", "windowed", "full screen",
-                                             "windowed"}));
+  ASSERT_EQ(fills.size(), 10u);
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    EXPECT_EQ(fills[i], i % 2 == 0 ? "full screen" : "windowed") << i;
+  }
 }
 
 // ---- Downloads ----

@@ -129,6 +129,35 @@ TEST_F(Dispatch, WhileTheClaimantsViewIsCoveredTheToolkitKeepsTheKeyboard) {
   EXPECT_EQ(log_.lines, want);
 }
 
+// A window filling the monitor for a page takes Escape, down to its release, from whoever has
+// the keyboard; otherwise Escape is everyone's key.
+TEST_F(Dispatch, EscapeGoesFirstToItsHandlerWhichMayTakeItWithItsRelease) {
+  bool filled = true;
+  int taken = 0;
+  dispatch_.setEscapeHandler([&] {
+    if (!filled) return false;
+    filled = false;
+    ++taken;
+    return true;
+  });
+  dispatch_.setSink(&sink_);
+  dispatch_.key(key(KeyEventType::down, Key::escape));
+  dispatch_.key(key(KeyEventType::repeat, Key::escape));
+  dispatch_.key(key(KeyEventType::up, Key::escape));
+  EXPECT_EQ(taken, 1);
+  EXPECT_TRUE(log_.lines.empty()) << "neither the sink nor the toolkit saw it";
+  dispatch_.key(key(KeyEventType::down, Key::escape));
+  dispatch_.key(key(KeyEventType::up, Key::escape));
+  dispatch_.setSink(nullptr);
+  filled = true;
+  dispatch_.key(key(KeyEventType::down, Key::escape));
+  dispatch_.key(key(KeyEventType::up, Key::escape));
+  dispatch_.key(key(KeyEventType::down, Key::escape));
+  EXPECT_EQ(taken, 2);
+  EXPECT_EQ(log_.lines, (std::vector<std::string>{"sink key 0/4/0/", "sink key 2/4/0/",
+                                                  "toolkit key 0/4/0/"}));
+}
+
 TEST_F(Dispatch, EmptyCommitsAreNothing) {
   dispatch_.commitText("");
   dispatch_.setSink(&sink_);

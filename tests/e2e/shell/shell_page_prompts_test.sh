@@ -2,7 +2,8 @@
 # Pages that ask the user, through the whole program and its window: confirm() answered with
 # OK and with Cancel, prompt() with typed text, new windows on the service's own host and
 # outside it, a window a timer opens with no click, and a download beside a file of the same
-# name in the desktop's download folder, and files chosen (or not) in the chooser.
+# name in the desktop's download folder, files chosen (or not) in the chooser, and a page's
+# full screen left with Escape.
 set -euo pipefail
 program="$1"
 cd "$(dirname "$0")/../../.."
@@ -19,6 +20,7 @@ download_block=(200 350)
 timer_block=(200 430)
 file_input=(200 510)
 opened_block=(100 100 5e35b1)
+full_screen_block=(570 30)
 
 # Waits until the file exists and holds the text.
 file_holds() {
@@ -97,4 +99,25 @@ file_holds "$work/dl/report (1).txt" "quorvane download"
 [[ "$(cat "$work/dl/report.txt")" == old ]] || fail "the existing file was overwritten"
 drive wait-text 20 "“report (1).txt” saved in $work/dl" >/dev/null
 echo "ok: a download lands under a numbered name and the notice says where"
+
+# Waits until the window's shown area ends with $1; prints it.
+area_is() {
+  local wanted="$1" i area=""
+  for ((i = 0; i < 80; i++)); do
+    area="$(drive shown-area)"
+    [[ "$area" == *"$wanted" ]] && { echo "$area"; return 0; }
+    sleep 0.25
+  done
+  fail "the window is at '$area', not '$wanted'"
+}
+before="$(area_is normal)"
+drive click "${full_screen_block[@]}" >/dev/null
+report full-screen >/dev/null
+read -r _ _ width height _ <<<"$(area_is full-screen)"
+report_is size "${width}x${height}"
+[[ "$before" != *" ${width} ${height} normal" ]] || fail "full screen is the window's own size"
+drive key Escape >/dev/null
+report_is full-screen out
+area_is "$before" >/dev/null
+echo "ok: a page's full screen fills the screen with the page, and Escape gives the window back"
 echo PASS

@@ -100,6 +100,12 @@ void WebView2Plugin::windowFocused() {
   }
 }
 
+void WebView2Plugin::leaveFullScreen() {
+  const auto owner = fill_.owner();
+  if (!owner) return;
+  if (auto it = instances_.find(*owner); it != instances_.end()) it->second->escapePressed();
+}
+
 void WebView2Plugin::dispose(std::int64_t textureId) {
   if (instances_.count(textureId)) drop(textureId);
 }

@@ -28,7 +28,7 @@
 //   the view that had it gets it back whenever the window takes the keyboard (activation).
 // - Full screen: while a page has an element in full screen the window fills its monitor
 //   (Desktop::fillWindow), and comes back when that page leaves it, goes, or the user presses
-//   Escape in it.
+//   Escape in it or in the window (leaveFullScreen()).
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +58,9 @@ class WebView2Plugin {
   std::size_t instanceCount() const { return instances_.size(); }
   // The window took the keyboard: the view that owns it gets it back.
   void windowFocused();
+  // The user took the window out of full screen (Escape in the window): the view that had it
+  // counts as out.
+  void leaveFullScreen();
 
  private:
   runtime::Pending<channels::Value> handleGlobal(const channels::MethodCall& call);
