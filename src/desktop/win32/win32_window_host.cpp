@@ -195,7 +195,8 @@ void Win32WindowHost::setFill(host::WindowFill fill) {
     }
     if (IsZoomed(window_)) windowed.placement.showCmd = SW_SHOWMAXIMIZED;
     fill_ = windowed;
-    SetWindowLongPtrW(window_, GWL_STYLE, windowed.style & ~WS_OVERLAPPEDWINDOW);
+    // Not maximised while it fills: maximising again on the way back sizes it anew.
+    SetWindowLongPtrW(window_, GWL_STYLE, windowed.style & ~(WS_OVERLAPPEDWINDOW | WS_MAXIMIZE));
     // The whole monitor, not its work area: above the taskbar.
     const RECT& area = monitor.rcMonitor;
     SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
@@ -203,7 +204,8 @@ void Win32WindowHost::setFill(host::WindowFill fill) {
     return;
   }
   const Windowed windowed = *std::exchange(fill_, std::nullopt);
-  SetWindowLongPtrW(window_, GWL_STYLE, windowed.style);
+  // The frame first, then the placement: a maximised window is maximised with its frame.
+  SetWindowLongPtrW(window_, GWL_STYLE, windowed.style & ~WS_MAXIMIZE);
   SetWindowPlacement(window_, &windowed.placement);
   SetWindowPos(window_, nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);

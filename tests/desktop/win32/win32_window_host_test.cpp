@@ -294,7 +294,9 @@ TEST_F(Win32Host, FillingTheMonitorForAPageComesBackToTheWindowItWas) {
     EXPECT_EQ(IsZoomed(host_.window()) != 0, maximised);
     RECT after{};
     GetWindowRect(host_.window(), &after);
-    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_TRUE(EqualRect(&before, &after))
+        << before.left << "," << before.top << "," << before.right << "," << before.bottom << " -> "
+        << after.left << "," << after.top << "," << after.right << "," << after.bottom;
     EXPECT_EQ(host_.placement(), (WindowPlacement{100, 120, 900, 700, maximised}));
     ShowWindow(host_.window(), SW_RESTORE);
   }

@@ -348,10 +348,14 @@ TEST_F(StandIn, AFailedCommitIsReportedAndTheNextCommitCatchesUp) {
 }
 
 TEST_F(StandIn, ScriptDialogOutcomeWaitsForTheDeferral) {
-  // The adapter leaves the default dialogs on, so it never hears of them.
+  // The adapter turns the runtime's own dialogs off and holds the page until its answer.
   makeReady();
-  command("script-dialog alert Hello");
-  ASSERT_TRUE(waitForLog("outcome ScriptDialogOpening default-dialog alert"));
+  command("script-dialog prompt Name?");
+  ASSERT_TRUE(waitForEvent("dialog 2 "));
+  EXPECT_TRUE(waitForLog("deferral ScriptDialogOpening taken"));
+  EXPECT_FALSE(contains(logLines(), "outcome ScriptDialogOpening"));
+  events->dialogAnswer.complete({JsDialogChoice::accept, "Ann"});
+  ASSERT_TRUE(waitForLog("outcome ScriptDialogOpening prompt accepted=1 result=Ann"));
   instance.reset();
 
   // A host of our own on the same runtime turns them off and defers its answer.

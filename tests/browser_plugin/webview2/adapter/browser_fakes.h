@@ -113,6 +113,9 @@ class FakeSettings final
   HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) override {
     return log_->call(line("put_AreHostObjectsAllowed", allowed));
   }
+  HRESULT STDMETHODCALLTYPE put_AreDefaultScriptDialogsEnabled(BOOL enabled) override {
+    return log_->call(line("put_AreDefaultScriptDialogsEnabled", enabled));
+  }
   HRESULT STDMETHODCALLTYPE put_AreBrowserAcceleratorKeysEnabled(BOOL enabled) override {
     return log_->call(line("put_AreBrowserAcceleratorKeysEnabled", enabled));
   }
@@ -163,6 +166,7 @@ class FakeBrowserView final : public MultiInterface<StubCoreWebView2_4, IID_ICor
   QV_FAKE_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler)
   QV_FAKE_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler)
   QV_FAKE_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler)
+  QV_FAKE_EVENT(ScriptDialogOpening, ICoreWebView2ScriptDialogOpeningEventHandler)
   QV_FAKE_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler)
 #undef QV_FAKE_EVENT
 

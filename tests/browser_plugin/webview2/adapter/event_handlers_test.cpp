@@ -410,8 +410,9 @@ TEST_F(EventHandlers, AScriptDialogThatCannotBeReadIsAnsweredNoAtOnce) {
   const Row rows[] = {
       {"a kind past the known ones",
        [](auto& a) { a.kind = static_cast<COREWEBVIEW2_SCRIPT_DIALOG_KIND>(77); },
-       "failed 0x80070057 get_Kind"},
-      {"a failed read", [](auto& a) { a.failure = E_ACCESSDENIED; }, "failed " + kDenied + " get_Kind"},
+       "failed 0x80070057 get_Kind failed (0x80070057)"},
+      {"a failed read", [](auto& a) { a.failure = E_ACCESSDENIED; },
+       "failed " + kDenied + " get_Kind failed (" + kDenied + ")"},
   };
   for (const Row& row : rows) {
     seen->clear();
@@ -484,7 +485,8 @@ TEST_F(EventHandlers, ADownloadThePluginRefusesOrThatCannotBeReadIsCancelled) {
   unread->operation->failure = E_ACCESSDENIED;
   makeCom<DownloadStarting>(events)->Invoke(view.get(), unread.get());
   EXPECT_TRUE(unread->cancel);
-  EXPECT_EQ(*seen, Lines{"failed " + kDenied + " get_Uri"}) << "never asked about";
+  EXPECT_EQ(*seen, Lines{"failed " + kDenied + " get_Uri failed (" + kDenied + ")"})
+      << "never asked about";
 }
 
 // ---- Completions ----
