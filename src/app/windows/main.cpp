@@ -27,6 +27,9 @@
 #include "platform/services.h"
 #include "platform/windows/com_apartment.h"
 #include "platform/windows/connectivity/connectivity_windows.h"
+#include "platform/windows/identity/app_user_model_id.h"
+#include "platform/windows/identity/program_arguments.h"
+#include "platform/windows/identity/shortcut_identity.h"
 #include "platform/windows/profile_mutex.h"
 #include "platform/windows/registrations.h"
 #include "platform/windows/wide_text.h"
@@ -167,11 +170,22 @@ int run() {
 }  // namespace
 
 int main() {
+  // First of all: the taskbar reads the ID when a window appears.
+  platform::windows_platform::claimAppUserModelId();
   // Before the first window, so every window of the process follows its monitor's scale.
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   try {
     // Before anything uses COM, so that nothing else decides the UI thread's apartment.
     const platform::windows_platform::SingleThreadedApartment apartment;
+    const auto command = platform::windows_platform::decodeProgramArguments(
+        platform::windows_platform::commandLineArguments());
+    if (const auto* refused = std::get_if<platform::windows_platform::RefusedArguments>(&command)) {
+      reportStartFailure(refused->message);
+      return 2;
+    }
+    if (const auto* stamp = std::get_if<platform::windows_platform::StampShortcut>(&command)) {
+      return platform::windows_platform::stampShortcutCommand(stamp->path);
+    }
     return run();
   } catch (const std::exception& e) {
     reportStartFailure(e.what());

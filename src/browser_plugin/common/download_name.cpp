@@ -1,6 +1,7 @@
 #include "browser_plugin/common/download_name.h"
 
 #include "browser_plugin/common/text_limits.h"
+#include "platform/windows_device_names.h"
 #include "toolkit/channels/utf8_check.h"
 
 namespace qv::browser_plugin {
@@ -19,25 +20,6 @@ bool hidden(char32_t c) {
 
 bool refusedByWindows(char32_t c) {
   return c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*';
-}
-
-// The names Windows gives its devices, in every folder and with any extension.
-bool windowsDevice(std::string_view name) {
-  const auto dot = name.find('.');
-  std::string stem(name.substr(0, dot));
-  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL" || stem == "CONIN$" ||
-      stem == "CONOUT$") {
-    return true;
-  }
-  if (stem.size() != 4 && stem.size() != 5) return false;
-  const std::string_view kind = std::string_view(stem).substr(0, 3);
-  if (kind != "COM" && kind != "LPT") return false;
-  const std::string_view number = std::string_view(stem).substr(3);
-  // COM1 to COM9, and the superscript digits ¹²³ Windows also takes for them.
-  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
-         number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace
@@ -65,7 +47,7 @@ std::string plainFileName(const std::string& suggested, FileNames names) {
   auto first = clean.find_first_not_of(". ");
   clean = first == std::string::npos ? "" : clean.substr(first);
   while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
-  if (names == FileNames::windows && !clean.empty() && windowsDevice(clean)) clean.insert(0, "_");
+  if (names == FileNames::windows && !clean.empty() && platform::isWindowsDeviceName(clean)) clean.insert(0, "_");
   if (clean.size() > kMaxNameBytes) {
     const auto dot = clean.rfind('.');
     const std::string extension =
