@@ -51,6 +51,7 @@ browser_plugin::webview2::Desktop WebView2Wiring::viewParts(desktop::Win32Window
   };
   parts.requestBack = [&window] { window.requestBack(); };
   parts.fillWindow = [&window](host::WindowFill fill) { window.setFill(fill); };
+  parts.heldModifiers = [&window] { return window.heldModifiers(); };
   parts.dialogs = &dialogs_;
   parts.downloads = &downloads_;
   parts.downloadNotices = &notices_;

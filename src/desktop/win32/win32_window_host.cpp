@@ -181,6 +181,15 @@ WindowPlacement Win32WindowHost::placement() const {
   return {r.left, r.top, r.right - r.left, r.bottom - r.top, maximised};
 }
 
+int Win32WindowHost::heldModifiers() const {
+  int held = 0;
+  if (GetKeyState(VK_SHIFT) < 0) held |= ui::kShiftModifier;
+  if (GetKeyState(VK_CONTROL) < 0) held |= ui::kControlModifier;
+  if (GetKeyState(VK_MENU) < 0) held |= ui::kAltModifier;
+  if (GetKeyState(VK_LWIN) < 0 || GetKeyState(VK_RWIN) < 0) held |= ui::kMetaModifier;
+  return held;
+}
+
 void Win32WindowHost::setFill(host::WindowFill fill) {
   if (fill == this->fill()) return;
   if (fill == host::WindowFill::fullScreen) {

@@ -70,6 +70,8 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   // host::KeyboardRoute
   void claim(host::KeyboardSink& sink) override;
   void release() override;
+  // The modifier keys held as the thread's input last saw them.
+  int heldModifiers() const override;
 
   Win32TextureRegistry& textures() { return textures_; }
   HWND window() const { return window_; }

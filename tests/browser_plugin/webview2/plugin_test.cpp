@@ -16,6 +16,7 @@
 #include "support/unhandled_errors.h"
 #include "toolkit/channels/event_channel.h"
 #include "toolkit/runtime/test_loop.h"
+#include "toolkit/ui/window_host.h"
 
 namespace qv::browser_plugin::webview2 {
 namespace {
@@ -719,6 +720,40 @@ TEST_F(ScriptDialogs, APageThatFloodsTheUserCanBeStoppedUntilAnotherDocumentLoad
   ASSERT_EQ(dialogs_.shown.size(), 3u);
   EXPECT_FALSE(dialogs_.shown.back()->request.offerToBlock);
   EXPECT_FALSE(welcome.isComplete());
+}
+
+// Shift and Ctrl held while the mouse moves, presses or scrolls go with it (a Shift+click
+// extends a selection, Ctrl+wheel zooms a map).
+TEST_F(WebView2PluginTest, MouseAndWheelInputCarryTheModifiersHeldNow) {
+  int held = 0;
+  plugin_.reset();
+  Desktop desktop;
+  desktop.heldModifiers = [&] { return held; };
+  plugin_.emplace(messenger_.native(), runtime_, slots_, std::move(desktop));
+  start();
+  const struct {
+    int held;
+    std::uint32_t flags;
+  } rows[] = {
+      {0, 0},
+      {ui::kShiftModifier, kShiftHeld},
+      {ui::kControlModifier, kControlHeld},
+      {ui::kShiftModifier | ui::kControlModifier | ui::kAltModifier, kShiftHeld | kControlHeld},
+  };
+  for (const auto& row : rows) {
+    held = row.held;
+    instance().mouse.clear();
+    ok(command("setCursorPos", Value::list({10.0, 20.0})));
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}})));
+    ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", false}})));
+    ok(command("setScrollDelta", Value::list({0.0, -100.0})));
+    ASSERT_EQ(instance().mouse.size(), 4u) << row.held;
+    const std::uint32_t modifiers = kShiftHeld | kControlHeld;
+    for (const MouseInput& input : instance().mouse) {
+      EXPECT_EQ(input.heldButtons & modifiers, row.flags) << row.held;
+    }
+    EXPECT_EQ(instance().mouse[1].heldButtons & kLeftButtonHeld, kLeftButtonHeld);
+  }
 }
 
 // ---- Full screen ----

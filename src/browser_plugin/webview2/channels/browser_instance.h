@@ -54,6 +54,9 @@ enum class MouseEventKind : std::uint32_t {
 inline constexpr std::uint32_t kLeftButtonHeld = 0x1;
 inline constexpr std::uint32_t kRightButtonHeld = 0x2;
 inline constexpr std::uint32_t kMiddleButtonHeld = 0x10;
+// And the modifier keys held with them.
+inline constexpr std::uint32_t kShiftHeld = 0x4;
+inline constexpr std::uint32_t kControlHeld = 0x8;
 
 struct MouseInput {
   MouseEventKind kind = MouseEventKind::move;

@@ -11,6 +11,7 @@
 #include "browser_plugin/webview2/channels/system_cursors.h"
 #include "protocol/channel_names.h"
 #include "protocol/web_message.h"
+#include "toolkit/ui/window_host.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/runtime/log.h"
 
@@ -98,14 +99,14 @@ struct ServedInstance::Apply {
     return done();
   }
   runtime::Pending<Value> operator()(const protocol::command::SetCursorPos& c) {
-    instance.sendMouse(self.mouse_.moveTo(c.x, c.y));
+    self.sendMouse(self.mouse_.moveTo(c.x, c.y));
     return done();
   }
   runtime::Pending<Value> operator()(const protocol::command::SetPointerButton& c) {
     const runtime::TimePoint now = runtime::EventLoop::current().now();
     if (c.state == protocol::ButtonState::down) self.activation_.activated(now);
     auto input = self.mouse_.button(c.button, c.state, now);
-    if (input) instance.sendMouse(*input);
+    if (input) self.sendMouse(*input);
     return done();
   }
   runtime::Pending<Value> operator()(const protocol::command::SetPointerUpdate& c) {
@@ -116,7 +117,7 @@ struct ServedInstance::Apply {
     return done();
   }
   runtime::Pending<Value> operator()(const protocol::command::SetScrollDelta& c) {
-    for (const auto& input : self.mouse_.scroll(c.dx, c.dy)) instance.sendMouse(input);
+    for (const auto& input : self.mouse_.scroll(c.dx, c.dy)) self.sendMouse(input);
     return done();
   }
 };
@@ -127,6 +128,13 @@ ServedInstance::ServedInstance(channels::Endpoint& native, std::int64_t textureI
       textureId_(textureId),
       desktop_(std::move(desktop)),
       fullScreenChanged_(std::move(fullScreen)) {}
+
+void ServedInstance::sendMouse(MouseInput input) {
+  const int held = desktop_.heldModifiers ? desktop_.heldModifiers() : 0;
+  if ((held & ui::kShiftModifier) != 0) input.heldButtons |= kShiftHeld;
+  if ((held & ui::kControlModifier) != 0) input.heldButtons |= kControlHeld;
+  instance_->sendMouse(input);
+}
 
 void ServedInstance::serve(const std::shared_ptr<ServedInstance>& self) {
   std::weak_ptr<ServedInstance> weak = self;

@@ -31,6 +31,9 @@ struct Desktop {
   std::function<void(const std::string& url)> openExternally = nullptr;
   // The shell's own back handling, for the back keys the user presses in a page.
   std::function<void()> requestBack = nullptr;
+  // The modifier keys held now (ui::kShiftModifier, ui::kControlModifier bits), which mouse
+  // and wheel input carry; absent: none.
+  std::function<int()> heldModifiers = nullptr;
   // Fills the window's monitor for a page in full screen, and back; absent leaves the window.
   std::function<void(host::WindowFill)> fillWindow = nullptr;
   // The app's dialogs, which show the pages' script dialogs; absent answers them as a
@@ -103,6 +106,8 @@ class ServedInstance final : public InstanceEvents {
   runtime::Pending<channels::Value> apply(const protocol::InstanceCommand& command);
   void emit(const channels::Value& event);
   bool userActivated(Initiator initiator) const;
+  // Mouse input as the runtime takes it: with the modifier keys held now.
+  void sendMouse(MouseInput input);
   void setFullScreen(bool fullScreen);
   // Refuses a download before it starts, telling the user why.
   DownloadPlan refuseDownload(const std::string& url, const std::string& why);
