@@ -88,6 +88,7 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
   });
   window.setMoveListener([this] { runtime_.windowMoved(); });
   window.setFillLeftListener([this] { plugin_.leaveFullScreen(); });
+  window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
 }
 
 WebView2Wiring::~WebView2Wiring() {
@@ -95,6 +96,7 @@ WebView2Wiring::~WebView2Wiring() {
   window_.setShowingListener(nullptr);
   window_.setMoveListener(nullptr);
   window_.setFillLeftListener(nullptr);
+  window_.setPointerLeaveListener(nullptr);
 }
 
 void WebView2Wiring::framePresented(const graphics::DisplayList& frame) {

@@ -483,7 +483,10 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
       TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window_, 0};
       trackingLeave_ = TrackMouseEvent(&track) != 0;
     }
-    if (message == WM_MOUSELEAVE) trackingLeave_ = false;
+    if (message == WM_MOUSELEAVE) {
+      trackingLeave_ = false;
+      if (pointerLeft_) pointerLeft_();
+    }
     translate(*input);
     // The press goes on outside the window until its last button is let go.
     if (input->kind == InputKind::mousePress && !mouseCaptured_) {

@@ -90,6 +90,10 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   }
   // Called when the window moves on the screen; one listener, null removes it.
   void setMoveListener(std::function<void()> listener) { moveListener_ = std::move(listener); }
+  // Called when the mouse leaves the window; one listener, none to remove it.
+  void setPointerLeaveListener(std::function<void()> listener) {
+    pointerLeft_ = std::move(listener);
+  }
   // Called when the window itself takes the keyboard: on activation, and when the program
   // gives it back from a view. One listener; null removes it.
   void setKeyboardFocusListener(std::function<void()> listener) {
@@ -148,6 +152,7 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   std::function<void()> keyboardFocusListener_;
   std::function<void(host::WindowShown)> showingListener_;
   std::function<void()> moveListener_;
+  std::function<void()> pointerLeft_;
   host::WindowShown shown_ = host::WindowShown::shown;
   // Tasks on the loop hold this weakly: the host may go first.
   std::shared_ptr<Win32WindowHost*> self_;

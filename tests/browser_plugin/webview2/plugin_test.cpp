@@ -756,6 +756,22 @@ TEST_F(WebView2PluginTest, MouseAndWheelInputCarryTheModifiersHeldNow) {
   }
 }
 
+TEST_F(WebView2PluginTest, ThePointerLeavingTheWindowLeavesEveryPage) {
+  start();
+  const std::int64_t first = texture_;
+  start();
+  ok(command("setSize", Value::list({100.0, 100.0, 2.0})));
+  ok(command("setCursorPos", Value::list({10.0, 20.0})));
+  ok(command("setPointerButton", Value::map({{"button", 1}, {"isDown", true}})));
+  plugin_->pointerLeft();
+  const MouseInput left = instance().mouse.back();
+  EXPECT_EQ(left.kind, MouseEventKind::leave);
+  EXPECT_EQ(left.point, (PixelPoint{20, 40})) << "where it was last, in device pixels";
+  EXPECT_EQ(left.heldButtons, kLeftButtonHeld) << "a press may go on outside";
+  ASSERT_FALSE(runtime_.live->at(first)->mouse.empty());
+  EXPECT_EQ(runtime_.live->at(first)->mouse.back().kind, MouseEventKind::leave);
+}
+
 // ---- Full screen ----
 
 TEST_F(WebView2PluginTest, APagesFullScreenFillsTheWindowUntilItLeavesGoesOrEscapeIsPressed) {

@@ -129,25 +129,30 @@ TEST_F(Win32Host, InputMethodMessagesOnlyComposeForASink) {
   EXPECT_EQ(log_.lines, (std::vector<std::string>{"sink composition "}));
 }
 
-// The browser views follow the window: hidden while it is minimised, told when it moves.
-TEST_F(Win32Host, MinimisingRestoringAndMovingAreToldOnce) {
+// The browser views follow the window: hidden while it is minimised, told when it moves and
+// when the pointer leaves it.
+TEST_F(Win32Host, MinimisingRestoringMovingAndLeavingAreToldOnce) {
   std::vector<std::string> told;
   host_.setShowingListener([&](host::WindowShown shown) {
     told.push_back(shown == host::WindowShown::minimised ? "minimised" : "shown");
   });
   host_.setMoveListener([&] { told.push_back("moved"); });
+  host_.setPointerLeaveListener([&] { told.push_back("left"); });
+  host_.handleMessage(WM_MOUSELEAVE, 0, 0);
   host_.handleMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
   host_.handleMessage(WM_SIZE, SIZE_MINIMIZED, 0);
   host_.handleMessage(WM_SIZE, SIZE_MINIMIZED, 0);
   host_.handleMessage(WM_MOVE, 0, MAKELPARAM(10, 20));
   host_.handleMessage(WM_SIZE, SIZE_MAXIMIZED, MAKELPARAM(1920, 1000));
   host_.handleMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(640, 480));
-  EXPECT_EQ(told, (std::vector<std::string>{"minimised", "moved", "shown"}));
+  EXPECT_EQ(told, (std::vector<std::string>{"left", "minimised", "moved", "shown"}));
   host_.setShowingListener(nullptr);
   host_.setMoveListener(nullptr);
+  host_.setPointerLeaveListener(nullptr);
   host_.handleMessage(WM_SIZE, SIZE_MINIMIZED, 0);
   host_.handleMessage(WM_MOVE, 0, 0);
-  EXPECT_EQ(told.size(), 3u);
+  host_.handleMessage(WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(told.size(), 4u);
 }
 
 TEST_F(Win32Host, MouseMessagesReachTheToolkitAndBadOnesAreIgnored) {

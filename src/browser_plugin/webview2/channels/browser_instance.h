@@ -48,6 +48,7 @@ enum class MouseEventKind : std::uint32_t {
   middleButtonDoubleClick = 0x0209,
   wheel = 0x020A,
   horizontalWheel = 0x020E,
+  leave = 0x02A3,
 };
 
 // Bits of MouseInput::heldButtons, as the runtime's virtual keys.

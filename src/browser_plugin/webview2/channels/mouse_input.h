@@ -25,6 +25,8 @@ class MouseTracker {
                                    runtime::TimePoint at);
   // Positive deltas move the content right and down; one event per axis that moves.
   std::vector<MouseInput> scroll(double dx, double dy);
+  // The pointer left the window.
+  MouseInput leave() const { return {MouseEventKind::leave, held_, 0, point()}; }
 
  private:
   PixelPoint point() const;

@@ -284,6 +284,15 @@ void ServedInstance::setFullScreen(bool fullScreen) {
   if (fullScreenChanged_) fullScreenChanged_(fullScreen);
 }
 
+void ServedInstance::pointerLeft() {
+  if (!instance_) return;
+  try {
+    sendMouse(mouse_.leave());
+  } catch (const HResultError& e) {
+    failed(e);
+  }
+}
+
 void ServedInstance::giveKeyboard() {
   ownsKeyboard_ = true;
   if (instance_) instance_->takeFocus();

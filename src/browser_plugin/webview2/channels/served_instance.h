@@ -66,6 +66,8 @@ class ServedInstance final : public InstanceEvents {
   // while the window is not active: the view gets it back when the window does.
   bool ownsKeyboard() const { return ownsKeyboard_; }
   void giveKeyboard();
+  // The pointer left the window: the page hears it leave.
+  void pointerLeft();
   void reclaimKeyboard();
 
   // Starts serving both channels; the handlers hold this weakly.

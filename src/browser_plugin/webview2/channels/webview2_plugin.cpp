@@ -100,6 +100,10 @@ void WebView2Plugin::windowFocused() {
   }
 }
 
+void WebView2Plugin::pointerLeft() {
+  for (auto& [id, served] : instances_) served->pointerLeft();
+}
+
 void WebView2Plugin::leaveFullScreen() {
   const auto owner = fill_.owner();
   if (!owner) return;

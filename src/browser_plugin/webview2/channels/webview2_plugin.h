@@ -58,6 +58,8 @@ class WebView2Plugin {
   std::size_t instanceCount() const { return instances_.size(); }
   // The window took the keyboard: the view that owns it gets it back.
   void windowFocused();
+  // The pointer left the window: the pages hear it leave.
+  void pointerLeft();
   // The user took the window out of full screen (Escape in the window): the view that had it
   // counts as out.
   void leaveFullScreen();
