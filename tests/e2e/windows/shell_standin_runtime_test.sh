@@ -135,16 +135,20 @@ wait_for_line '^shown-texts: .*Download blocked: the page started it without a c
 wait_for_log '^outcome DownloadStarting canceled' 0 60
 xdotool mousemove --sync "$((wx + ww / 2))" "$((wy + wh / 2))" click 1
 saved=()
+# What the downloads saved goes at the end, whatever the outcome.
+trap 'rm -f "${saved[@]}"; qv_cleanup' EXIT
 for file in "$name.pdf" "$name (1).pdf"; do
   tell "download https://quorvane.example/files/$name.pdf"
-  wait_for_line "^shown-texts: .*“$file” saved in " 60
-  folder="$(grep -E "^shown-texts: .*“$file” saved in " "$work/out" | tail -n 1 |
-    sed -E "s/.*“$file” saved in ([^|]*[^ |]).*/\1/")"
+  pattern="$(sed 's/[().]/\\&/g' <<<"$file")"  # the name as a pattern: "(1)" is no group
+  wait_for_line "^shown-texts: .*“$pattern” saved in " 60
+  # The program's lines end in CR LF, as Windows writes them.
+  folder="$(grep -E "^shown-texts: .*“$pattern” saved in " "$work/out" | tail -n 1 | tr -d '\r' |
+    sed -E "s/.*“$pattern” saved in ([^|]*[^ |]).*/\1/")"
   path="$("$qv_wine" winepath -u "$folder\\$file" 2>/dev/null)"
   saved+=("$path")
-  [[ "$(stat -c %s "$path" 2>/dev/null)" == 1024 ]] || fail "$path does not hold the download"
+  size="$(stat -L -c %s "$path" 2>&1 || true)"
+  [[ "$size" == 1024 ]] || fail "$path does not hold the download ($size)"
 done
-rm -f "${saved[@]}"
 grep -q 'dialog=shown' "$log" && fail "the runtime's own download UI showed"
 echo "PASS: downloads need a press, land numbered in the Downloads folder, and the user is told"
 
