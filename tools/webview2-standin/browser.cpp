@@ -347,9 +347,9 @@ class DownloadObject final : public ComObject<stubs::StubCoreWebView2DownloadOpe
     }
     const std::string bytes(kTotal, 'd');
     DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr) &&
-                    written == bytes.size();
+    const bool ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size();
     CloseHandle(file);
     Runtime::get().log("download wrote " + std::to_string(written) + " bytes to " +
                        utf8(path.c_str()));

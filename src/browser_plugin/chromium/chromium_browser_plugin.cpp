@@ -101,14 +101,14 @@ void ChromiumBrowserPlugin::startEarly() {
 std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
   auto instance = std::make_shared<PageInstance>(
       frames_.registerTexture(), *decoder_,
-      PageInstance::Hooks{[this](PageInstance& p) { focus_.give(p); },
-                          [this](PageInstance& p, bool shown) { focus_.dialogShown(p, shown); },
-                          [this] { return focus_.heldModifiers(); },
-                          [this](const json& copied) { clipboard_->copied(copied); },
-                          [this] { return clipboard_->paste(); },
-                          [this](PageInstance& p) { focus_.caretMoved(p); },
-                          [this](PageInstance& p, bool full) { fill_.changed(p.textureId(), full); },
-                          options_.screenSize},
+      PageInstance::Hooks{
+          [this](PageInstance& p) { focus_.give(p); },
+          [this](PageInstance& p, bool shown) { focus_.dialogShown(p, shown); },
+          [this] { return focus_.heldModifiers(); },
+          [this](const json& copied) { clipboard_->copied(copied); },
+          [this] { return clipboard_->paste(); }, [this](PageInstance& p) { focus_.caretMoved(p); },
+          [this](PageInstance& p, bool full) { fill_.changed(p.textureId(), full); },
+          options_.screenSize},
       PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);

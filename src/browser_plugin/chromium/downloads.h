@@ -23,7 +23,6 @@ namespace qv::browser_plugin {
 // notice where the file went, or why it was stopped. UI thread only.
 class Downloads {
  public:
-
   struct Hooks {
     // Sends one event map to the instance with that texture id, if it is still there.
     std::function<void(std::int64_t textureId, const channels::Value& event)> emit;

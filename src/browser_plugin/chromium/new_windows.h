@@ -5,8 +5,8 @@
 #include <string>
 
 #include "browser_plugin/chromium/devtools_client.h"
-#include "browser_plugin/common/page_prompts.h"
 #include "browser_plugin/common/new_window_rule.h"
+#include "browser_plugin/common/page_prompts.h"
 #include "protocol/wire_enums.h"
 
 namespace qv::browser_plugin {

@@ -47,7 +47,8 @@ std::string plainFileName(const std::string& suggested, FileNames names) {
   auto first = clean.find_first_not_of(". ");
   clean = first == std::string::npos ? "" : clean.substr(first);
   while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
-  if (names == FileNames::windows && !clean.empty() && platform::isWindowsDeviceName(clean)) clean.insert(0, "_");
+  if (names == FileNames::windows && !clean.empty() && platform::isWindowsDeviceName(clean))
+    clean.insert(0, "_");
   if (clean.size() > kMaxNameBytes) {
     const auto dot = clean.rfind('.');
     const std::string extension =

@@ -18,8 +18,7 @@ std::string reserveFileName(const std::string& folder, const std::string& sugges
   const std::string stem = dot == std::string::npos || dot == 0 ? plain : plain.substr(0, dot);
   const std::string extension = dot == std::string::npos || dot == 0 ? "" : plain.substr(dot);
   for (int n = 0; n <= kMaxNumbered; ++n) {
-    const std::string name =
-        n == 0 ? plain : stem + " (" + std::to_string(n) + ")" + extension;
+    const std::string name = n == 0 ? plain : stem + " (" + std::to_string(n) + ")" + extension;
     if (auto path = createNew(name)) return *path;
   }
   throw Error("Every numbered name of " + plain + " is taken in " + folder);

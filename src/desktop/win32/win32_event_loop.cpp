@@ -164,9 +164,9 @@ void Win32EventLoop::armTimer() {
   const runtime::Duration left = first - now();
   if (timer_ != nullptr) {
     // Relative, in 100 ns units, and rounded up: a task never runs before its time.
-    const auto ticks = std::chrono::ceil<std::chrono::duration<long long, std::ratio<1, 10'000'000>>>(
-                           left)
-                           .count();
+    const auto ticks =
+        std::chrono::ceil<std::chrono::duration<long long, std::ratio<1, 10'000'000>>>(left)
+            .count();
     LARGE_INTEGER due{};
     due.QuadPart = -std::max<long long>(ticks, 1);
     SetWaitableTimerEx(timer_, &due, 0, nullptr, nullptr, nullptr, 0);

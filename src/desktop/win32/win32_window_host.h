@@ -55,7 +55,9 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   // remove it.
   void setFill(host::WindowFill fill);
   void setFillLeftListener(std::function<void()> listener) { fillLeft_ = std::move(listener); }
-  host::WindowFill fill() const { return fill_ ? host::WindowFill::fullScreen : host::WindowFill::windowed; }
+  host::WindowFill fill() const {
+    return fill_ ? host::WindowFill::fullScreen : host::WindowFill::windowed;
+  }
   // From a later start of the program: asks the running program's window to come to the
   // front (restored if minimised). False when no such window showed within `patience`.
   static bool askRunningWindowToFront(std::chrono::milliseconds patience);

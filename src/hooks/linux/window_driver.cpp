@@ -343,7 +343,7 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
     const Qt::WindowStates states = window.windowStates();
     const char* state = (states & Qt::WindowFullScreen) != 0  ? "full-screen"
                         : (states & Qt::WindowMaximized) != 0 ? "maximised"
-                                                               : "normal";
+                                                              : "normal";
     return std::to_string(area.x()) + " " + std::to_string(area.y()) + " " +
            std::to_string(area.width()) + " " + std::to_string(area.height()) + " " + state;
   }

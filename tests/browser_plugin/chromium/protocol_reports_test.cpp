@@ -130,10 +130,9 @@ TEST_F(ProtocolTest, APasteTakesTheDesktopClipboardInsteadOfTheEngines) {
 TEST_F(ProtocolTest, APagesFullScreenFillsTheWindowUntilItLeavesOrEscapeIsPressed) {
   start();
   auto fullScreen = [&](bool on) {
-    page("Runtime.bindingCalled",
-         {{"name", "__qvReport"},
-          {"payload", std::string(R"({"kind":"fullscreen","value":)") + (on ? "true" : "false") +
-                          "}"}});
+    page("Runtime.bindingCalled", {{"name", "__qvReport"},
+                                   {"payload", std::string(R"({"kind":"fullscreen","value":)") +
+                                                   (on ? "true" : "false") + "}"}});
   };
   fullScreen(true);
   fullScreen(true);  // told once
@@ -148,7 +147,7 @@ TEST_F(ProtocolTest, APagesFullScreenFillsTheWindowUntilItLeavesOrEscapeIsPresse
   ASSERT_EQ(engine_.sent("Runtime.evaluate").size(), evaluationsBefore + 1);
   EXPECT_THAT(engine_.sent("Runtime.evaluate").back().params["expression"].get<std::string>(),
               ::testing::HasSubstr("exitFullscreen"));
-  fullScreen(false);  // the page follows: nothing more for the window
+  fullScreen(false);           // the page follows: nothing more for the window
   plugin_->leaveFullScreen();  // nobody in full screen: nothing
   EXPECT_EQ(fills_.size(), 4u);
   EXPECT_EQ(engine_.sent("Runtime.evaluate").size(), evaluationsBefore + 1);
@@ -156,8 +155,8 @@ TEST_F(ProtocolTest, APagesFullScreenFillsTheWindowUntilItLeavesOrEscapeIsPresse
   // A page that goes while in full screen gives the window back.
   fullScreen(true);
   global("dispose", texture_);
-  EXPECT_EQ(fills_, (std::vector<std::string>{"full screen", "windowed", "full screen",
-                                              "windowed", "full screen", "windowed"}));
+  EXPECT_EQ(fills_, (std::vector<std::string>{"full screen", "windowed", "full screen", "windowed",
+                                              "full screen", "windowed"}));
 }
 
 }  // namespace qv::browser_plugin

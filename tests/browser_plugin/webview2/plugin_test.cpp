@@ -429,7 +429,8 @@ TEST_F(WebView2PluginTest, WhatTheInstanceReportsArrivesAsItsEventMap) {
        {event("focus", false)}},
       {"download",
        [](InstanceEvents& e) {
-         e.downloadChanged({DownloadState::completed, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5});
+         e.downloadChanged(
+             {DownloadState::completed, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5});
        },
        {download(2, "https://a.example/f.pdf", "C:\\f.pdf", 5, 5)}},
       {"processFailed", [](InstanceEvents& e) { e.processFailed(); }, {event("onLoadError", 16)}},
@@ -643,8 +644,8 @@ class ScriptDialogs : public WebView2PluginTest {
 
 TEST_F(ScriptDialogs, AreTheAppsOwnAndThePageWaitsForTheUsersAnswer) {
   startWithDialogs(&dialogs_);
-  auto answer = raise().scriptDialogOpening(
-      {JsDialogKind::prompt, "Your name?", "Ann", "https://a.test"});
+  auto answer =
+      raise().scriptDialogOpening({JsDialogKind::prompt, "Your name?", "Ann", "https://a.test"});
   loop_.runUntilIdle();
   ASSERT_EQ(dialogs_.shown.size(), 1u);
   const JsDialogRequest& asked = dialogs_.shown[0]->request;
@@ -710,7 +711,8 @@ TEST_F(ScriptDialogs, APageThatFloodsTheUserCanBeStoppedUntilAnotherDocumentLoad
   EXPECT_EQ(choiceOf(open(JsDialogKind::beforeUnload)), JsDialogChoice::accept);
   EXPECT_EQ(dialogs_.shown.size(), 2u);
   // A navigation that did not load (cancelled, failed) leaves the same document.
-  raise().navigationCompleted(static_cast<std::int64_t>(protocol::WebErrorStatus::operationCanceled));
+  raise().navigationCompleted(
+      static_cast<std::int64_t>(protocol::WebErrorStatus::operationCanceled));
   raise().navigationCompleted(static_cast<std::int64_t>(protocol::WebErrorStatus::timeout));
   EXPECT_EQ(choiceOf(open(JsDialogKind::confirm)), JsDialogChoice::cancel);
   EXPECT_EQ(dialogs_.shown.size(), 2u);
@@ -880,7 +882,7 @@ TEST_F(Downloads, APageCannotDownloadWithoutAFreshPressNorManyFromOne) {
   struct Row {
     const char* name;
     std::function<void()> before;
-    int downloads;  // started one after another
+    int downloads;        // started one after another
     const char* refusal;  // of the last one; null: all went ahead
   };
   const Row rows[] = {
@@ -891,10 +893,9 @@ TEST_F(Downloads, APageCannotDownloadWithoutAFreshPressNorManyFromOne) {
          loop_.advance(UserActivation::kLifetime + std::chrono::seconds(1));
        },
        1, DownloadGate::kWithoutActivation},
-      {"a few from one press", [this] { press(); }, DownloadGate::kMaxPerActivation,
-       nullptr},
-      {"too many from one press", [this] { press(); },
-       DownloadGate::kMaxPerActivation + 1, DownloadGate::kTooMany},
+      {"a few from one press", [this] { press(); }, DownloadGate::kMaxPerActivation, nullptr},
+      {"too many from one press", [this] { press(); }, DownloadGate::kMaxPerActivation + 1,
+       DownloadGate::kTooMany},
       // The press that started a navigation counts for the download it turns into...
       {"a navigation's download",
        [this] {

@@ -154,8 +154,8 @@ TEST_F(Dispatch, EscapeGoesFirstToItsHandlerWhichMayTakeItWithItsRelease) {
   dispatch_.key(key(KeyEventType::up, Key::escape));
   dispatch_.key(key(KeyEventType::down, Key::escape));
   EXPECT_EQ(taken, 2);
-  EXPECT_EQ(log_.lines, (std::vector<std::string>{"sink key 0/4/0/", "sink key 2/4/0/",
-                                                  "toolkit key 0/4/0/"}));
+  EXPECT_EQ(log_.lines,
+            (std::vector<std::string>{"sink key 0/4/0/", "sink key 2/4/0/", "toolkit key 0/4/0/"}));
 }
 
 TEST_F(Dispatch, EmptyCommitsAreNothing) {

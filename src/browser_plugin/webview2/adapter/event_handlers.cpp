@@ -306,8 +306,9 @@ void ScriptDialogOpening::handle(InstanceEvents& events, ICoreWebView2&,
     reply({JsDialogChoice::cancel, {}});
     throw;
   }
-  events.scriptDialogOpening(request).then(
-      reply, [reply](std::exception_ptr) { reply({JsDialogChoice::cancel, {}}); });
+  events.scriptDialogOpening(request).then(reply, [reply](std::exception_ptr) {
+    reply({JsDialogChoice::cancel, {}});
+  });
 }
 
 void DownloadStarting::handle(InstanceEvents& events, ICoreWebView2&,
@@ -338,9 +339,9 @@ void DownloadStarting::handle(InstanceEvents& events, ICoreWebView2&,
     return;
   }
   try {
-    check(args->put_ResultFilePath(
-              platform::windows_platform::wideFromUtf8(plan.resultPath).c_str()),
-          "put_ResultFilePath");
+    check(
+        args->put_ResultFilePath(platform::windows_platform::wideFromUtf8(plan.resultPath).c_str()),
+        "put_ResultFilePath");
     EventRegistrationToken token{};
     check(operation->add_StateChanged(makeCom<DownloadStateChanged>(receiver()).get(), &token),
           "add_StateChanged");

@@ -50,8 +50,8 @@ std::string UserDownloadFolder::reserve(const std::string& suggested) {
       folder_, suggested, FileNames::windows,
       [&](const std::string& name) -> std::optional<std::string> {
         std::string path = folder_ + separator + name;
-        Handle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Handle file(CreateFileW(wideFromUtf8(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.valid()) return path;
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::nullopt;

@@ -11,9 +11,9 @@
 #include "browser_plugin/webview2/channels/system_cursors.h"
 #include "protocol/channel_names.h"
 #include "protocol/web_message.h"
-#include "toolkit/ui/window_host.h"
 #include "toolkit/channels/method_channel.h"
 #include "toolkit/runtime/log.h"
+#include "toolkit/ui/window_host.h"
 
 namespace qv::browser_plugin::webview2 {
 namespace {
@@ -313,7 +313,8 @@ void ServedInstance::focusChanged(protocol::Focus state) {
 DownloadPlan ServedInstance::downloadStarting(const DownloadStart& start) {
   downloadInNavigation_ = true;
   if (!desktop_.downloads) {
-    return refuseDownload(start.url, DownloadGate::kStoppedBecause + std::string("no download folder"));
+    return refuseDownload(start.url,
+                          DownloadGate::kStoppedBecause + std::string("no download folder"));
   }
   const auto& pressed = activation_.at() ? activation_.at() : navigationActivation_;
   if (auto refusal = downloadGate_.refusal(pressed, runtime::EventLoop::current().now())) {
@@ -336,8 +337,8 @@ DownloadPlan ServedInstance::downloadStarting(const DownloadStart& start) {
 
 DownloadPlan ServedInstance::refuseDownload(const std::string& url, const std::string& why) {
   runtime::log(why, ": ", url);
-  emit(protocol::encodeEvent(
-      protocol::WebviewDownloadEvent{protocol::WebviewDownloadEventKind::completed, url, "", 0, 0}));
+  emit(protocol::encodeEvent(protocol::WebviewDownloadEvent{
+      protocol::WebviewDownloadEventKind::completed, url, "", 0, 0}));
   if (desktop_.downloadNotices) desktop_.downloadNotices->stopped(why);
   return {DownloadAction::cancel, {}};
 }
@@ -353,7 +354,8 @@ DownloadAction ServedInstance::downloadChanged(const DownloadReport& report) {
       if (desktop_.downloads && !DownloadGate::roomFor(desktop_.downloads->freeSpace(), still)) {
         // Its interruption follows, and says the rest.
         runtime::log(DownloadGate::kDiskAlmostFull, ": ", report.url);
-        if (desktop_.downloadNotices) desktop_.downloadNotices->stopped(DownloadGate::kDiskAlmostFull);
+        if (desktop_.downloadNotices)
+          desktop_.downloadNotices->stopped(DownloadGate::kDiskAlmostFull);
         return DownloadAction::cancel;
       }
       break;

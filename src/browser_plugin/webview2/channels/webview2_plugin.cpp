@@ -45,7 +45,8 @@ runtime::Pending<Value> WebView2Plugin::initialize() {
   auto alive = alive_;
   std::int64_t textureId = slots_.reserve();
   auto served = std::make_shared<ServedInstance>(
-      native_, textureId, desktop_, [this, textureId](bool full) { fill_.changed(textureId, full); });
+      native_, textureId, desktop_,
+      [this, textureId](bool full) { fill_.changed(textureId, full); });
   instances_[textureId] = served;
   runtime::Pending<void> ready;
   try {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "platform/path_text.h"
-#include "platform/windows_device_names.h"
 #include "platform/windows/com_ptr.h"
 #include "platform/windows/identity/app_user_model_id.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_error.h"
+#include "platform/windows_device_names.h"
 #include "toolkit/runtime/log.h"
 
 namespace qv::platform::windows_platform {
@@ -60,7 +60,8 @@ std::string nameProblem(std::wstring_view name) {
   if (name.back() == L'.' || name.back() == L' ') {
     return "the path has a name ending in a dot or a space";
   }
-  if (isWindowsDeviceName(utf8FromWide(name))) return "the path names a device (CON, NUL, COM1 and the like)";
+  if (isWindowsDeviceName(utf8FromWide(name)))
+    return "the path names a device (CON, NUL, COM1 and the like)";
   return {};
 }
 

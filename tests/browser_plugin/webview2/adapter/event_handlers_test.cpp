@@ -369,16 +369,24 @@ TEST_F(EventHandlers, AScriptDialogHoldsThePageUntilItsAnswerWhichTheRuntimeGets
   const std::string from = " https://example.test:8443 'Sure?' ";
   const Row rows[] = {
       {COREWEBVIEW2_SCRIPT_DIALOG_KIND_ALERT,
-       [](auto& c) { c.complete({JsDialogChoice::accept, {}}); }, "dialog 0" + from + "''", true,
-       std::nullopt},
+       [](auto& c) {
+         c.complete({JsDialogChoice::accept, {}});
+       },
+       "dialog 0" + from + "''", true, std::nullopt},
       {COREWEBVIEW2_SCRIPT_DIALOG_KIND_CONFIRM,
-       [](auto& c) { c.complete({JsDialogChoice::cancel, {}}); }, "dialog 1" + from + "''", false,
-       std::nullopt},
+       [](auto& c) {
+         c.complete({JsDialogChoice::cancel, {}});
+       },
+       "dialog 1" + from + "''", false, std::nullopt},
       {COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT,
-       [](auto& c) { c.complete({JsDialogChoice::accept, "Zo\xC3\xAB"}); },
+       [](auto& c) {
+         c.complete({JsDialogChoice::accept, "Zo\xC3\xAB"});
+       },
        "dialog 2" + from + "'name'", true, L"Zo\u00EB"},
       {COREWEBVIEW2_SCRIPT_DIALOG_KIND_PROMPT,
-       [](auto& c) { c.complete({JsDialogChoice::cancel, "typed"}); },
+       [](auto& c) {
+         c.complete({JsDialogChoice::cancel, "typed"});
+       },
        "dialog 2" + from + "'name'", false, std::nullopt},
       {COREWEBVIEW2_SCRIPT_DIALOG_KIND_BEFOREUNLOAD,
        [](auto& c) { c.completeError(std::make_exception_ptr(std::runtime_error("gone"))); },
@@ -434,8 +442,8 @@ TEST_F(EventHandlers, AScriptDialogsHugeTextsAreCutAtACharacter) {
   args->defaultText = std::wstring(kMaxDialogTextBytes / 3 + 1, L'\u20AC');
   makeCom<ScriptDialogOpening>(events)->Invoke(view.get(), args.get());
   ASSERT_EQ(seen->size(), 1u);
-  const std::string expected = "dialog 2 https://example.test:8443 '" +
-                               std::string(kMaxDialogTextBytes - 1, 'a') + "' '";
+  const std::string expected =
+      "dialog 2 https://example.test:8443 '" + std::string(kMaxDialogTextBytes - 1, 'a') + "' '";
   EXPECT_EQ(seen->front().substr(0, expected.size()), expected);
   const std::string defaultText = seen->front().substr(expected.size());
   std::string euros;

@@ -111,14 +111,13 @@ TEST_F(Instance, IsReadyOnceItsBrowserIsPlacedAndListenedTo) {
   for (const auto& line : log->lines) {
     if (line.rfind("add_", 0) == 0) subscribed.push_back(line);
   }
-  EXPECT_EQ(
-      subscribed,
-      (Lines{"add_NavigationStarting", "add_NavigationCompleted", "add_SourceChanged",
-             "add_HistoryChanged", "add_DocumentTitleChanged", "add_WebMessageReceived",
-             "add_ContainsFullScreenElementChanged", "add_ProcessFailed", "add_NewWindowRequested",
-             "add_PermissionRequested", "add_ScriptDialogOpening", "add_CursorChanged",
-             "add_GotFocus", "add_LostFocus",
-             "add_MoveFocusRequested", "add_AcceleratorKeyPressed", "add_DownloadStarting"}));
+  EXPECT_EQ(subscribed,
+            (Lines{"add_NavigationStarting", "add_NavigationCompleted", "add_SourceChanged",
+                   "add_HistoryChanged", "add_DocumentTitleChanged", "add_WebMessageReceived",
+                   "add_ContainsFullScreenElementChanged", "add_ProcessFailed",
+                   "add_NewWindowRequested", "add_PermissionRequested", "add_ScriptDialogOpening",
+                   "add_CursorChanged", "add_GotFocus", "add_LostFocus", "add_MoveFocusRequested",
+                   "add_AcceleratorKeyPressed", "add_DownloadStarting"}));
   EXPECT_EQ(log->named("put_IsVisible"), Lines{"put_IsVisible 0"}) << "hidden until placed";
   Lines turnedOff;
   for (const char* setting :
@@ -127,11 +126,11 @@ TEST_F(Instance, IsReadyOnceItsBrowserIsPlacedAndListenedTo) {
         "put_AreBrowserAcceleratorKeysEnabled", "put_IsSwipeNavigationEnabled"}) {
     for (const auto& line : log->named(setting)) turnedOff.push_back(line);
   }
-  EXPECT_EQ(turnedOff,
-            (Lines{"put_AreDevToolsEnabled 0", "put_IsStatusBarEnabled 0",
-                   "put_IsZoomControlEnabled 0", "put_AreHostObjectsAllowed 0",
-                   "put_AreDefaultScriptDialogsEnabled 0", "put_AreBrowserAcceleratorKeysEnabled 0",
-                   "put_IsSwipeNavigationEnabled 0"}))
+  EXPECT_EQ(
+      turnedOff,
+      (Lines{"put_AreDevToolsEnabled 0", "put_IsStatusBarEnabled 0", "put_IsZoomControlEnabled 0",
+             "put_AreHostObjectsAllowed 0", "put_AreDefaultScriptDialogsEnabled 0",
+             "put_AreBrowserAcceleratorKeysEnabled 0", "put_IsSwipeNavigationEnabled 0"}))
       << "the browser's own tools, dialogs and keys are off in every build";
 }
 

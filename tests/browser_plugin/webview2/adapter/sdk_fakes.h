@@ -387,8 +387,7 @@ class RecordingEvents final : public InstanceEvents {
     note(state == protocol::Focus::gained ? "focus gained" : "focus lost");
   }
   DownloadPlan downloadStarting(const DownloadStart& d) override {
-    note("download starts " + d.url + " '" + d.suggestedPath + "' " +
-         std::to_string(d.totalBytes));
+    note("download starts " + d.url + " '" + d.suggestedPath + "' " + std::to_string(d.totalBytes));
     return downloadPlan;
   }
   DownloadAction downloadChanged(const DownloadReport& d) override {
@@ -411,8 +410,8 @@ class RecordingEvents final : public InstanceEvents {
     return permissionAnswer.pending();
   }
   runtime::Pending<JsDialogAnswer> scriptDialogOpening(const JsDialogRequest& request) override {
-    note("dialog " + std::to_string(static_cast<int>(request.kind)) + " " + request.origin +
-         " '" + request.message + "' '" + request.defaultText + "'");
+    note("dialog " + std::to_string(static_cast<int>(request.kind)) + " " + request.origin + " '" +
+         request.message + "' '" + request.defaultText + "'");
     return dialogAnswer.pending();
   }
 
