@@ -30,6 +30,16 @@ drive wait-pixel 40 "${home_block[@]}" >/dev/null
 drive key Alt+Left >/dev/null
 drive key Alt+Left >/dev/null
 
+# Back to the home page, the first entry. A report from a page can come before the shell has
+# heard of the page's history entry, and a back with nothing to go back to does nothing: a
+# second back is then the one that counts, and at the first page one more changes nothing.
+back_home() {
+  drive key Alt+Left >/dev/null
+  ( drive wait-pixel 10 "${home_block[@]}" >/dev/null 2>&1 ) && return 0
+  drive key Alt+Left >/dev/null
+  drive wait-pixel 20 "${home_block[@]}" >/dev/null
+}
+
 # The bridge object holds the device id that the preference file stores.
 drive click "${link_bridge[@]}" >/dev/null
 bridge="$(report bridge)"
@@ -39,15 +49,13 @@ grep -aq -- "$device_id" "$work/data/quorvane/preferences.qvp" \
   || fail "device id $device_id is not the stored one"
 echo "ok: the page reads the bridge object: $bridge"
 
-drive key Alt+Left >/dev/null
-drive wait-pixel 20 "${home_block[@]}" >/dev/null
+back_home
 drive click "${link_frame[@]}" >/dev/null
 frame="$(report frame)"
 [[ "$frame" == absent ]] || fail "the cross-site frame sees a bridge object: $frame"
 echo "ok: the cross-site frame sees no bridge object"
 
-drive key Alt+Left >/dev/null
-drive wait-pixel 20 "${home_block[@]}" >/dev/null
+back_home
 drive click "${link_text[@]}" >/dev/null
 drive wait-pixel 20 380 30 ffffff 30 >/dev/null  # the field has replaced the blue block
 drive click "${text_field[@]}" >/dev/null
@@ -55,8 +63,7 @@ drive type "Hello, stand-in 42" >/dev/null
 report_is echo "Hello, stand-in 42"
 echo "ok: typed text reaches the text field"
 
-drive key Alt+Left >/dev/null
-drive wait-pixel 20 "${home_block[@]}" >/dev/null
+back_home
 drive click "${link_foreign[@]}" >/dev/null
 drive wait-pixel 20 "${foreign_link_block[@]}" >/dev/null
 report_is foreign-shown 1
