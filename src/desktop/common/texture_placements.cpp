@@ -43,13 +43,11 @@ std::optional<Rect> paintedBox(const graphics::PaintOp& op) {
       op);
 }
 
-}  // namespace
-
-std::vector<TexturePlacement> texturePlacements(const graphics::DisplayList& frame) {
-  std::vector<TexturePlacement> placements;
-  // Each later painting op, clipped, as it lands on the window.
+// Per op, the part of the window it paints after clipping; none for clips and for ops that
+// paint nothing that lands.
+std::vector<std::optional<Rect>> landedBoxes(const graphics::DisplayList& frame) {
   std::vector<Rect> clips{Rect{0, 0, frame.size.width, frame.size.height}};
-  std::vector<std::optional<Rect>> landed;  // per op, what it paints after clipping
+  std::vector<std::optional<Rect>> landed;
   landed.reserve(frame.ops.size());
   for (const graphics::PaintOp& op : frame.ops) {
     if (const auto* push = std::get_if<graphics::PushClip>(&op)) {
@@ -66,6 +64,14 @@ std::vector<TexturePlacement> texturePlacements(const graphics::DisplayList& fra
     const auto box = paintedBox(op);
     landed.push_back(box && finite(*box) ? intersection(clips.back(), *box) : std::nullopt);
   }
+  return landed;
+}
+
+}  // namespace
+
+std::vector<TexturePlacement> texturePlacements(const graphics::DisplayList& frame) {
+  std::vector<TexturePlacement> placements;
+  const std::vector<std::optional<Rect>> landed = landedBoxes(frame);
   for (std::size_t i = 0; i < frame.ops.size(); ++i) {
     const auto* texture = std::get_if<graphics::DrawTexture>(&frame.ops[i]);
     if (texture == nullptr) continue;
@@ -80,6 +86,26 @@ std::vector<TexturePlacement> texturePlacements(const graphics::DisplayList& fra
     placements.push_back(placement);
   }
   return placements;
+}
+
+TextureHits::TextureHits(const graphics::DisplayList& frame) {
+  const std::vector<std::optional<Rect>> landed = landedBoxes(frame);
+  for (std::size_t i = 0; i < frame.ops.size(); ++i) {
+    if (!landed[i]) continue;
+    const auto* texture = std::get_if<graphics::DrawTexture>(&frame.ops[i]);
+    boxes_.push_back({texture != nullptr ? std::optional(texture->textureId) : std::nullopt,
+                      *landed[i]});
+  }
+}
+
+std::optional<TexturePlacement> TextureHits::at(graphics::Offset point) const {
+  // The last box painted at the point is what the user sees there.
+  for (auto it = boxes_.rbegin(); it != boxes_.rend(); ++it) {
+    if (!it->rect.contains(point)) continue;
+    if (!it->textureId) return std::nullopt;
+    return TexturePlacement{*it->textureId, it->rect, TextureCover::uncovered};
+  }
+  return std::nullopt;
 }
 
 }  // namespace qv::desktop

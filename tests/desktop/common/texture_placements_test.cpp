@@ -77,5 +77,41 @@ TEST(TexturePlacements, EachTextureIsPlacedInDrawingOrder) {
   EXPECT_TRUE(texturePlacements(frameOf({FillRect{kView, Color{0xFF000000}}})).empty());
 }
 
+TEST(TextureHits, APointFindsTheViewSeenThereAndNotOneUnderThePaintingOnTop) {
+  const Rect left{0, 0, 400, 600};
+  const Rect right{400, 0, 400, 600};
+  const DisplayList frame = frameOf({
+      FillRect{kView, Color{0xFFFFFFFF}},
+      DrawTexture{left, 7},
+      PushClip{right},
+      DrawTexture{{300, 0, 500, 600}, 8},
+      PopClip{},
+      FillRect{{350, 500, 100, 50}, Color{0xFF000000}},  // a notice over both
+  });
+  struct Case {
+    const char* why;
+    graphics::Offset point;
+    std::optional<std::int64_t> texture;
+    Rect rect;
+  };
+  const Case cases[] = {
+      {"on the left view", {10, 10}, 7, left},
+      {"on the right view, clipped to its half", {410, 10}, 8, right},
+      {"where the right view is clipped away shows the left", {350, 10}, 7, left},
+      {"on the notice over the views", {390, 520}, std::nullopt, {}},
+      {"past the window", {900, 10}, std::nullopt, {}},
+      {"at the left view's right edge, which belongs to the next", {400, 10}, 8, right},
+  };
+  const TextureHits hits(frame);
+  for (const auto& c : cases) {
+    const auto hit = hits.at(c.point);
+    ASSERT_EQ(hit.has_value(), c.texture.has_value()) << c.why;
+    if (!hit) continue;
+    EXPECT_EQ(hit->textureId, *c.texture) << c.why;
+    EXPECT_EQ(hit->rect, c.rect) << c.why;
+  }
+  EXPECT_FALSE(TextureHits{}.at({1, 1})) << "before any frame";
+}
+
 }  // namespace
 }  // namespace qv::desktop
