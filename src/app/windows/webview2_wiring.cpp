@@ -37,6 +37,12 @@ class LazyComposition final : public CompositionHost {
   std::unique_ptr<browser_plugin::webview2::WindowComposition> tree_;
 };
 
+// Where the window places a view painted in this rectangle, in device pixels of its client area.
+PixelPoint originOf(const graphics::Rect& rect, double ratio) {
+  return {static_cast<std::int32_t>(std::lround(rect.left * ratio)),
+          static_cast<std::int32_t>(std::lround(rect.top * ratio))};
+}
+
 }  // namespace
 
 browser_plugin::webview2::Desktop WebView2Wiring::viewParts(desktop::Win32WindowHost& window) {
@@ -52,6 +58,7 @@ browser_plugin::webview2::Desktop WebView2Wiring::viewParts(desktop::Win32Window
   parts.requestBack = [&window] { window.requestBack(); };
   parts.fillWindow = [&window](host::WindowFill fill) { window.setFill(fill); };
   parts.heldModifiers = [&window] { return window.heldModifiers(); };
+  parts.cursorChanged = [&window] { window.refreshCursor(); };
   parts.dialogs = &dialogs_;
   parts.downloads = &downloads_;
   parts.downloadNotices = &notices_;
@@ -68,6 +75,30 @@ class WebView2Wiring::Slots final : public browser_plugin::webview2::TextureSlot
  private:
   desktop::Win32WindowHost& window_;
 };
+
+// What another program's drag over the window reaches: the views as the last frame showed them.
+class WebView2Wiring::Views final : public browser_plugin::webview2::DropViews {
+ public:
+  explicit Views(WebView2Wiring& wiring) : wiring_(wiring) {}
+  std::optional<browser_plugin::webview2::DropSpot> spotAt(POINT client) override {
+    return wiring_.spotAt(client);
+  }
+  void drag(std::int64_t textureId, browser_plugin::DragStep step, IDataObject* data, DWORD keys,
+            PixelPoint point, DWORD& effect) override {
+    wiring_.runtime_.drag(textureId, step, data, keys, point, effect);
+  }
+
+ private:
+  WebView2Wiring& wiring_;
+};
+
+std::optional<browser_plugin::webview2::DropSpot> WebView2Wiring::spotAt(POINT client) const {
+  const auto hit = hits_.at({client.x / ratio_, client.y / ratio_});
+  if (!hit) return std::nullopt;
+  const PixelPoint origin = originOf(hit->rect, ratio_);
+  return browser_plugin::webview2::DropSpot{hit->textureId,
+                                            {client.x - origin.x, client.y - origin.y}};
+}
 
 WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowHost& window,
                                const std::filesystem::path& userDataFolder,
@@ -89,6 +120,13 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
   window.setMoveListener([this] { runtime_.windowMoved(); });
   window.setFillLeftListener([this] { plugin_.leaveFullScreen(); });
   window.setPointerLeaveListener([this] { plugin_.pointerLeft(); });
+  window.setViewCursorSource([this](POINT client) -> HCURSOR {
+    const auto spot = spotAt(client);
+    return spot ? runtime_.pageCursor(spot->textureId) : nullptr;
+  });
+  views_ = std::make_shared<Views>(*this);
+  dropTarget_ = browser_plugin::webview2::makeViewDropTarget(window.window(), views_);
+  window.setDropTarget(dropTarget_.get());
 }
 
 WebView2Wiring::~WebView2Wiring() {
@@ -97,14 +135,16 @@ WebView2Wiring::~WebView2Wiring() {
   window_.setMoveListener(nullptr);
   window_.setFillLeftListener(nullptr);
   window_.setPointerLeaveListener(nullptr);
+  window_.setViewCursorSource(nullptr);
+  window_.setDropTarget(nullptr);
 }
 
 void WebView2Wiring::framePresented(const graphics::DisplayList& frame) {
+  hits_ = desktop::TextureHits(frame);
+  ratio_ = frame.devicePixelRatio > 0 ? frame.devicePixelRatio : 1;
   std::set<std::int64_t> shown;
   for (const auto& placement : desktop::texturePlacements(frame)) {
-    const PixelPoint origin{
-        static_cast<std::int32_t>(std::lround(placement.rect.left * frame.devicePixelRatio)),
-        static_cast<std::int32_t>(std::lround(placement.rect.top * frame.devicePixelRatio))};
+    const PixelPoint origin = originOf(placement.rect, frame.devicePixelRatio);
     const bool visible = placement.cover == desktop::TextureCover::uncovered;
     runtime_.place(placement.textureId, origin, visible ? Visibility::shown : Visibility::hidden);
     if (visible) shown.insert(placement.textureId);

@@ -11,8 +11,10 @@
 
 #include "app/common/app_prompts.h"
 #include "browser_plugin/webview2/adapter/user_download_folder.h"
+#include "browser_plugin/webview2/adapter/view_drop_target.h"
 #include "browser_plugin/webview2/adapter/webview2_runtime.h"
 #include "browser_plugin/webview2/channels/webview2_plugin.h"
+#include "desktop/common/texture_placements.h"
 #include "toolkit/channels/messenger.h"
 #include "toolkit/graphics/display_list.h"
 
@@ -41,6 +43,10 @@ class WebView2Wiring {
 
  private:
   class Slots;
+  class Views;
+
+  // The view seen at a point of the window's client area, as the last frame showed it.
+  std::optional<browser_plugin::webview2::DropSpot> spotAt(POINT client) const;
 
   // The parts of the desktop and the app the views use; the wiring's own outlive the plugin.
   browser_plugin::webview2::Desktop viewParts(desktop::Win32WindowHost& window);
@@ -53,6 +59,10 @@ class WebView2Wiring {
   browser_plugin::webview2::WebView2Runtime runtime_;
   browser_plugin::webview2::WebView2Plugin plugin_;
   std::set<std::int64_t> shown_;
+  desktop::TextureHits hits_;
+  double ratio_ = 1;
+  std::shared_ptr<Views> views_;
+  browser_plugin::webview2::ComPtr<IDropTarget> dropTarget_;
   desktop::Win32WindowHost& window_;
 };
 

@@ -95,6 +95,7 @@ Win32WindowHost::Win32WindowHost(Win32EventLoop& loop, graphics::TextMeasurer& m
 }
 
 Win32WindowHost::~Win32WindowHost() {
+  setDropTarget(nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
 }
@@ -518,12 +519,38 @@ void Win32WindowHost::dpiChanged(const DpiChange& change) {
 void Win32WindowHost::setCursor(graphics::MouseCursor cursor) {
   if (cursor_ == cursor) return;
   cursor_ = cursor;
+  refreshCursor();
+}
+
+void Win32WindowHost::refreshCursor() {
   POINT at{};
   GetCursorPos(&at);
   if (WindowFromPoint(at) == window_) applyCursor();
 }
 
+void Win32WindowHost::setDropTarget(IDropTarget* target) {
+  if (dropTarget_) RevokeDragDrop(window_);
+  dropTarget_ = false;
+  if (target == nullptr) return;
+  if (const HRESULT registered = RegisterDragDrop(window_, target); FAILED(registered)) {
+    // The window works on without drops from other programs.
+    runtime::log("the window takes no drags from other programs: error ",
+                 static_cast<unsigned long>(registered));
+    return;
+  }
+  dropTarget_ = true;
+}
+
 void Win32WindowHost::applyCursor() {
+  if (viewCursor_) {
+    POINT at{};
+    if (GetCursorPos(&at) && ScreenToClient(window_, &at)) {
+      if (HCURSOR drawn = viewCursor_(at)) {
+        SetCursor(drawn);
+        return;
+      }
+    }
+  }
   const LPCWSTR resource = cursorResource(systemCursor(cursor_));
   SetCursor(resource == nullptr ? nullptr : LoadCursorW(nullptr, resource));
 }

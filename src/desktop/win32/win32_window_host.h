@@ -1,6 +1,8 @@
 #pragma once
 
 #include <windows.h>
+// After windows.h.
+#include <oleidl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -96,6 +98,17 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setPointerLeaveListener(std::function<void()> listener) {
     pointerLeft_ = std::move(listener);
   }
+  // Drags of other programs over the window go to this target; null takes none. OLE must
+  // be running on this thread (platform::windows_platform::SingleThreadedApartment).
+  void setDropTarget(IDropTarget* target);
+  // The cursor a view drew itself, shown in place of the window's named cursor where that
+  // view is under the pointer: asked with the point of the client area (device pixels),
+  // answers null where no view has one. Null removes it.
+  void setViewCursorSource(std::function<HCURSOR(POINT client)> source) {
+    viewCursor_ = std::move(source);
+  }
+  // A view's cursor changed under a pointer that may not move: show it now.
+  void refreshCursor();
   // Called when the window itself takes the keyboard: on activation, and when the program
   // gives it back from a view. One listener; null removes it.
   void setKeyboardFocusListener(std::function<void()> listener) {
@@ -155,6 +168,8 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   std::function<void(host::WindowShown)> showingListener_;
   std::function<void()> moveListener_;
   std::function<void()> pointerLeft_;
+  std::function<HCURSOR(POINT client)> viewCursor_;
+  bool dropTarget_ = false;
   host::WindowShown shown_ = host::WindowShown::shown;
   // Tasks on the loop hold this weakly: the host may go first.
   std::shared_ptr<Win32WindowHost*> self_;

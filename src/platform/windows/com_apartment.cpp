@@ -1,13 +1,15 @@
 #include "platform/windows/com_apartment.h"
 
 #include <objbase.h>
+#include <ole2.h>
 
 #include "toolkit/runtime/errors.h"
 
 namespace qv::platform::windows_platform {
 
 SingleThreadedApartment::SingleThreadedApartment() {
-  const HRESULT joined = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  // OLE on top of the apartment: drags from other programs reach the window through it.
+  const HRESULT joined = OleInitialize(nullptr);
   if (joined == RPC_E_CHANGED_MODE) {
     throw Error(
         "This thread's COM apartment is multi-threaded; the window needs a single-threaded one");
@@ -16,7 +18,7 @@ SingleThreadedApartment::SingleThreadedApartment() {
 }
 
 SingleThreadedApartment::~SingleThreadedApartment() {
-  CoUninitialize();
+  OleUninitialize();
 }
 
 bool inSingleThreadedApartment() {

@@ -450,6 +450,20 @@ TEST_F(WebView2PluginTest, CursorsOutsideTheSystemTableAreTheBasicArrowAndSentOn
                                 event("cursorChanged", "click")}));
 }
 
+// A cursor the page drew has no name: the basic arrow goes to the shell once, but the window
+// hears of every change, so that it shows each drawn cursor under a still pointer.
+TEST_F(WebView2PluginTest, TheWindowHearsOfEveryCursorChangeAlsoWithoutANewName) {
+  int told = 0;
+  plugin_.reset();
+  Desktop desktop;
+  desktop.cursorChanged = [&] { ++told; };
+  plugin_.emplace(messenger_.native(), runtime_, slots_, std::move(desktop));
+  start();
+  for (std::uint32_t id : {0u, 0u, 32512u}) raise().cursorChanged(id);
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(takeEvents(), (std::vector<Value>{event("cursorChanged", "basic")}));
+}
+
 TEST_F(WebView2PluginTest, AFailureInsideAnEventHandlerIsAnErrorEventWithItsCode) {
   start();
   raise().failed(HResultError(static_cast<std::int32_t>(0x8007139Fu), "get_Source"));

@@ -1,11 +1,14 @@
 #include "desktop/win32/win32_window_host.h"
 
 #include <gtest/gtest.h>
+#include <ole2.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/windows/com_object.h"
 
 namespace qv::desktop {
 namespace {
@@ -305,6 +308,69 @@ TEST_F(Win32Host, FillingTheMonitorForAPageComesBackToTheWindowItWas) {
     EXPECT_EQ(host_.placement(), (WindowPlacement{100, 120, 900, 700, maximised}));
     ShowWindow(host_.window(), SW_RESTORE);
   }
+}
+
+// A drop target that takes nothing: only whether the system holds it matters here.
+class NoDrops final : public com::ComObject<IDropTarget, IID_IDropTarget> {
+ public:
+  static IDropTarget* make() { return new NoDrops(); }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD* effect) override {
+    *effect = DROPEFFECT_NONE;
+    return S_OK;
+  }
+};
+
+TEST_F(Win32Host, TheWindowTakesDragsThroughTheTargetItIsGivenUntilItIsTakenAway) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  IDropTarget* first = NoDrops::make();
+  IDropTarget* second = NoDrops::make();
+  host_.setDropTarget(first);
+  EXPECT_EQ(RegisterDragDrop(host_.window(), second), DRAGDROP_E_ALREADYREGISTERED)
+      << "the window's drags have their target";
+  host_.setDropTarget(second);  // a new target replaces the old one
+  host_.setDropTarget(nullptr);
+  EXPECT_EQ(RevokeDragDrop(host_.window()), DRAGDROP_E_NOTREGISTERED) << "none after";
+  EXPECT_EQ(first->Release(), 0u) << "the system let go of the first target";
+  EXPECT_EQ(second->Release(), 0u) << "and of the second";
+  OleUninitialize();
+}
+
+TEST_F(Win32Host, AViewsOwnCursorShowsWhereTheViewSaysAndTheNamedOneElsewhere) {
+  SetWindowPos(host_.window(), nullptr, 50, 60, 400, 300, SWP_NOZORDER | SWP_SHOWWINDOW);
+  POINT inside{30, 40};
+  ClientToScreen(host_.window(), &inside);
+  SetCursorPos(inside.x, inside.y);
+  const HCURSOR drawn = LoadCursorW(nullptr, MAKEINTRESOURCEW(32515));
+  std::vector<POINT> asked;
+  bool viewThere = true;
+  host_.setViewCursorSource([&](POINT client) -> HCURSOR {
+    asked.push_back(client);
+    return viewThere ? drawn : nullptr;
+  });
+  host_.handleMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(host_.window()),
+                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), drawn);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].x, 30);
+  EXPECT_EQ(asked[0].y, 40);
+
+  viewThere = false;
+  host_.refreshCursor();
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)))
+      << "the window's own, named cursor";
+  host_.setViewCursorSource(nullptr);
+  host_.handleMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(host_.window()),
+                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(asked.size(), 2u) << "a removed source is not asked";
 }
 
 TEST_F(Win32Host, TheTitleIsTheApplicationsAndClosingLeaves) {

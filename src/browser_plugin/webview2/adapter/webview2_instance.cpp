@@ -364,6 +364,37 @@ void WebView2Instance::parentMoved() {
   }
 }
 
+void WebView2Instance::drag(DragStep step, IDataObject* data, DWORD keys, PixelPoint point,
+                            DWORD& effect) {
+  const auto drops = query<ICoreWebView2CompositionController3>(
+      live().composition, IID_ICoreWebView2CompositionController3, "Drops");
+  const POINT at{point.x, point.y};
+  switch (step) {
+    case DragStep::enter:
+      check(drops->DragEnter(data, keys, at, &effect), "DragEnter");
+      return;
+    case DragStep::over:
+      check(drops->DragOver(keys, at, &effect), "DragOver");
+      return;
+    case DragStep::leave:
+      check(drops->DragLeave(), "DragLeave");
+      return;
+    case DragStep::drop:
+      check(drops->Drop(data, keys, at, &effect), "Drop");
+      return;
+  }
+}
+
+HCURSOR WebView2Instance::pageCursor() const {
+  const Controllers* live = state_->serving();
+  if (!live) return nullptr;
+  UINT32 id = 0;
+  HCURSOR cursor = nullptr;
+  if (FAILED(live->composition->get_SystemCursorId(&id)) || id != 0) return nullptr;
+  if (FAILED(live->composition->get_Cursor(&cursor))) return nullptr;
+  return cursor;
+}
+
 void WebView2Instance::sendMouse(const MouseInput& input) {
   const Controllers& live = this->live();
   if (pressesAButton(input.kind)) moveFocusInto(live);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser_plugin/common/drag_routing.h"
 #include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/composition_host.h"
 #include "browser_plugin/webview2/adapter/environment.h"
@@ -65,6 +66,13 @@ class WebView2Instance final : public BrowserInstance {
   // The window moved on the screen: the runtime's popups, pickers and input method windows
   // follow it.
   void parentMoved();
+  // A drag from another program, at a point of the view's own device pixels: `effect` holds
+  // the effects the source allows and comes back with the one the page takes. Fails as the
+  // runtime does, also while the browser is not running.
+  void drag(DragStep step, IDataObject* data, DWORD keys, PixelPoint point, DWORD& effect);
+  // The cursor the page drew itself, to be set at once (the runtime may free it later); none
+  // while it shows a system cursor or the browser is not running.
+  HCURSOR pageCursor() const;
 
  private:
   struct State;

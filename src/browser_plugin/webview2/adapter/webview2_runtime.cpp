@@ -56,6 +56,11 @@ void ViewPlacements::place(std::int64_t textureId, PixelPoint origin, Visibility
   found->second->setVisible(visibility);
 }
 
+WebView2Instance* ViewPlacements::find(std::int64_t textureId) const {
+  auto found = instances_.find(textureId);
+  return found == instances_.end() ? nullptr : found->second;
+}
+
 void ViewPlacements::hideAll() {
   for (auto& [id, instance] : instances_) instance->setVisible(Visibility::hidden);
 }
@@ -91,6 +96,20 @@ void WebView2Runtime::windowMinimised() {
 
 void WebView2Runtime::windowMoved() {
   placements_->parentMoved();
+}
+
+void WebView2Runtime::drag(std::int64_t textureId, DragStep step, IDataObject* data, DWORD keys,
+                           PixelPoint point, DWORD& effect) {
+  WebView2Instance* instance = placements_->find(textureId);
+  if (instance == nullptr) {
+    throw HResultError(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), "The view has gone");
+  }
+  instance->drag(step, data, keys, point, effect);
+}
+
+HCURSOR WebView2Runtime::pageCursor(std::int64_t textureId) const {
+  const WebView2Instance* instance = placements_->find(textureId);
+  return instance == nullptr ? nullptr : instance->pageCursor();
 }
 
 }  // namespace qv::browser_plugin::webview2

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "browser_plugin/common/drag_routing.h"
 #include "browser_plugin/webview2/adapter/composition_host.h"
 #include "browser_plugin/webview2/adapter/environment.h"
 #include "browser_plugin/webview2/adapter/runtime_loader.h"
@@ -25,6 +26,8 @@ class ViewPlacements {
   void place(std::int64_t textureId, PixelPoint origin, Visibility visibility);
   void hideAll();
   void parentMoved();
+  // Null for an id no instance has.
+  WebView2Instance* find(std::int64_t textureId) const;
 
  private:
   std::map<std::int64_t, WebView2Instance*> instances_;
@@ -49,6 +52,13 @@ class WebView2Runtime final : public BrowserRuntime {
   // frame places it again.
   void windowMinimised();
   void windowMoved();
+  // A drag from another program over the view with this texture id (WebView2Instance::drag);
+  // fails for a view that has gone.
+  void drag(std::int64_t textureId, DragStep step, IDataObject* data, DWORD keys, PixelPoint point,
+            DWORD& effect);
+  // The cursor the page of this view drew itself, to be set at once; none for a system
+  // cursor or a view that has gone.
+  HCURSOR pageCursor(std::int64_t textureId) const;
 
  private:
   std::shared_ptr<const RuntimeLoader> loader_;

@@ -248,6 +248,7 @@ void ServedInstance::securityStateChanged(const std::string& state) {
 }
 
 void ServedInstance::cursorChanged(std::uint32_t systemCursorId) {
+  if (desktop_.cursorChanged) desktop_.cursorChanged();
   std::string_view name = cursorNameForSystemCursor(systemCursorId);
   // The runtime reports every cursor it sets, the same one again included.
   if (name == cursor_) return;

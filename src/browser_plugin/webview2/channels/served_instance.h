@@ -34,6 +34,9 @@ struct Desktop {
   // The modifier keys held now (ui::kShiftModifier, ui::kControlModifier bits), which mouse
   // and wheel input carry; absent: none.
   std::function<int()> heldModifiers = nullptr;
+  // The runtime told of a cursor change, also one the page drew itself, which has no name
+  // for the shell to show: the window shows the page's own cursor where it is seen.
+  std::function<void()> cursorChanged = nullptr;
   // Fills the window's monitor for a page in full screen, and back; absent leaves the window.
   std::function<void(host::WindowFill)> fillWindow = nullptr;
   // The app's dialogs, which show the pages' script dialogs; absent answers them as a

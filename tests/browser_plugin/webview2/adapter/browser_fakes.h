@@ -240,7 +240,7 @@ class FakeFullController final
 };
 
 // The composition controller; the controller and the view come with it.
-class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController,
+class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController3,
                                            IID_ICoreWebView2CompositionController> {
  public:
   explicit FakeBrowser(std::shared_ptr<CallLog> log)
@@ -254,7 +254,36 @@ class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController
                    IsEqualIID(id, IID_ICoreWebView2Controller3))) {
       return controller->QueryInterface(id, object);
     }
+    if (object && (IsEqualIID(id, IID_ICoreWebView2CompositionController2) ||
+                   IsEqualIID(id, IID_ICoreWebView2CompositionController3))) {
+      *object = static_cast<ICoreWebView2CompositionController3*>(this);
+      AddRef();
+      return S_OK;
+    }
     return ComObject::QueryInterface(id, object);
+  }
+  // As the runtime: with external drops off every drag call fails; the page takes `takes`
+  // of the effects the source allows.
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINT at,
+                                      DWORD* effect) override {
+    return drag(line("DragEnter", data ? "data" : "no-data", keys, at.x, at.y, *effect), effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINT at, DWORD* effect) override {
+    return drag(line("DragOver", keys, at.x, at.y, *effect), effect);
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override {
+    return allowExternalDrop ? log_->call("DragLeave") : E_FAIL;
+  }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINT at, DWORD* effect) override {
+    return drag(line("Drop", data ? "data" : "no-data", keys, at.x, at.y, *effect), effect);
+  }
+  HRESULT STDMETHODCALLTYPE get_SystemCursorId(UINT32* id) override {
+    *id = systemCursorId;
+    return log_->call("get_SystemCursorId");
+  }
+  HRESULT STDMETHODCALLTYPE get_Cursor(HCURSOR* drawn) override {
+    *drawn = cursor;
+    return log_->call("get_Cursor");
   }
   HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown* target) override {
     rootVisualTarget = target;
@@ -278,8 +307,18 @@ class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController
   ComPtr<FakeFullController> controller;
   Subscriptions events;
   IUnknown* rootVisualTarget = nullptr;
+  bool allowExternalDrop = true;
+  DWORD takes = DROPEFFECT_COPY;
+  UINT32 systemCursorId = 32512;  // the arrow
+  HCURSOR cursor = nullptr;
 
  private:
+  HRESULT drag(const std::string& call, DWORD* effect) {
+    if (!allowExternalDrop) return E_FAIL;
+    *effect &= takes;
+    return log_->call(call);
+  }
+
   std::shared_ptr<CallLog> log_;
 };
 

@@ -329,6 +329,63 @@ TEST_F(Instance, NoCallReachesTheControllerOfAnExitedBrowserAndTreeFailuresAreEr
   EXPECT_EQ(*events->seen, Lines{"failed 0x80004005 Commit failed (0x80004005)"});
 }
 
+TEST_F(Instance, AnotherProgramsDragReachesThePageWhileItTakesDropsAndItsBrowserRuns) {
+  becomeReady();
+  int source = 0;  // stands for the source's data, which only the runtime reads
+  auto* data = reinterpret_cast<IDataObject*>(&source);
+  const DWORD allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+  struct Step {
+    DragStep step;
+    PixelPoint at;
+    const char* call;
+  };
+  const Step steps[] = {
+      {DragStep::enter, {10, 20}, "DragEnter data 1 10 20 7"},
+      {DragStep::over, {11, 22}, "DragOver 1 11 22 7"},
+      {DragStep::leave, {}, "DragLeave"},
+      {DragStep::drop, {-3, 40}, "Drop data 1 -3 40 7"},
+  };
+  for (const Step& s : steps) {
+    log->lines.clear();
+    DWORD effect = allowed;
+    instance->drag(s.step, data, MK_LBUTTON, s.at, effect);
+    EXPECT_EQ(log->lines, Lines{s.call});
+    if (s.step != DragStep::leave) EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY}) << s.call;
+  }
+
+  browser->allowExternalDrop = false;
+  DWORD effect = allowed;
+  EXPECT_EQ(failureOf([&] {
+              instance->drag(DragStep::enter, data, 0, {1, 1}, effect);
+            }),
+            static_cast<std::int32_t>(E_FAIL))
+      << "a runtime that takes no drops refuses each step";
+
+  browser->allowExternalDrop = true;
+  auto failed = browser->view->events.get<ICoreWebView2ProcessFailedEventHandler>(
+      "ProcessFailed", IID_ICoreWebView2ProcessFailedEventHandler);
+  auto exited = makeCom<testing::FakeProcessFailure>();
+  exited->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  failed->Invoke(browser->view.get(), exited.get());
+  log->lines.clear();
+  EXPECT_NE(failureOf([&] { instance->drag(DragStep::drop, data, 0, {1, 1}, effect); }), 0);
+  EXPECT_EQ(log->lines, Lines{}) << "nothing reaches an exited browser";
+}
+
+TEST_F(Instance, ThePagesOwnCursorIsGivenOnlyWhileItShowsNoSystemCursor) {
+  start();
+  EXPECT_EQ(instance->pageCursor(), nullptr) << "before the browser is made";
+  finishCreation();
+  const HCURSOR drawn = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));  // the hand
+                        browser->cursor = drawn;
+  browser->systemCursorId = 32649;
+  EXPECT_EQ(instance->pageCursor(), nullptr) << "a system cursor has a name the shell shows";
+  browser->systemCursorId = 0;
+  EXPECT_EQ(instance->pageCursor(), drawn);
+  log->failures["get_Cursor"] = E_FAIL;
+  EXPECT_EQ(instance->pageCursor(), nullptr) << "an unreadable cursor leaves the window's own";
+}
+
 TEST_F(Instance, ADeadBrowserIsMadeAnewByTheNextNavigation) {
   becomeReady();
   instance->setBackgroundColor(0xFF000000u);

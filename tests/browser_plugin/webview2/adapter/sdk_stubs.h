@@ -392,7 +392,8 @@ class StubCoreWebView2_4 : public ICoreWebView2_4 {
   }
 };
 
-class StubCoreWebView2CompositionController : public ICoreWebView2CompositionController {
+template <class Interface>
+class StubCompositionControllerOf : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE get_RootVisualTarget(IUnknown**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown*) override { return E_NOTIMPL; }
@@ -414,6 +415,22 @@ class StubCoreWebView2CompositionController : public ICoreWebView2CompositionCon
   HRESULT STDMETHODCALLTYPE remove_CursorChanged(EventRegistrationToken) override {
     return E_NOTIMPL;
   }
+};
+
+using StubCoreWebView2CompositionController =
+    StubCompositionControllerOf<ICoreWebView2CompositionController>;
+
+// The composition controller of a runtime that takes drags from other programs.
+class StubCoreWebView2CompositionController3
+    : public StubCompositionControllerOf<ICoreWebView2CompositionController3> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_AutomationProvider(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINT, DWORD*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DragLeave() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINT, DWORD*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINT, DWORD*) override { return E_NOTIMPL; }
 };
 
 class StubCoreWebView2Controller : public ICoreWebView2Controller {
