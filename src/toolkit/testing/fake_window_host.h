@@ -38,6 +38,10 @@ class FakeWindowHost final : public ui::WindowHost {
   void handlePlatformRequest(const ui::PlatformRequest& request) override {
     platformRequests.push_back(request);
   }
+  void updateSemantics(const ui::SemanticsUpdate& update) override {
+    semantics = update.tree;
+    announced.push_back(update.announce);
+  }
   std::optional<graphics::Size> imagePixelSize(const std::string& asset) override {
     auto it = images.find(asset);
     if (it == images.end()) return std::nullopt;
@@ -53,6 +57,9 @@ class FakeWindowHost final : public ui::WindowHost {
   std::vector<graphics::MouseCursor> cursorChanges;
   std::vector<ui::PlatformRequest> platformRequests;
   std::map<std::string, graphics::Size> images;  // asset name -> pixel size
+  // The last semantics tree, and each update's announcements in order.
+  std::optional<ui::SemanticsTree> semantics;
+  std::vector<std::vector<std::int64_t>> announced;
   SimpleTextMeasurer measurer;
   // A real font engine's measurer, for tests that render what they lay out.
   graphics::TextMeasurer* measurerOverride = nullptr;

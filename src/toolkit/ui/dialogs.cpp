@@ -8,6 +8,7 @@
 #include "toolkit/ui/material.h"
 #include "toolkit/ui/node.h"
 #include "toolkit/ui/runtime_impl.h"
+#include "toolkit/ui/semantics.h"
 
 namespace qv::ui {
 
@@ -207,13 +208,17 @@ class AlertDialogState final : public StateOf<AlertDialog> {
     column.push_back(make<Stacked>(StackAxis::row, std::move(buttons), style.actionsSpacing));
 
     FocusManager* focus = &UiRuntime::instance().focus();
-    return make<Focusable>(
-        nullptr, make<DialogFrame>(style, make<Stacked>(StackAxis::column, std::move(column))),
-        [weak, focus](const KeyEvent& e) {
-          auto s = weak.lock();
-          if (!s || e.type == KeyEventType::up) return KeyResult::ignored;
-          return s->handleKey(e, *focus);
-        });
+    SemanticsProperties semantics;
+    semantics.role = SemanticsRole::dialog;
+    semantics.name = c.title;
+    auto frame = make<Semantics>(
+        std::move(semantics),
+        make<DialogFrame>(style, make<Stacked>(StackAxis::column, std::move(column))));
+    return make<Focusable>(nullptr, std::move(frame), [weak, focus](const KeyEvent& e) {
+      auto s = weak.lock();
+      if (!s || e.type == KeyEventType::up) return KeyResult::ignored;
+      return s->handleKey(e, *focus);
+    });
   }
 
  private:
@@ -365,14 +370,26 @@ ElementPtr Notice::build(BuildScope& context) const {
   handlers.onUp = [onClose = onClose](const PointerEvent&) {
     if (onClose) onClose();
   };
-  auto close = make<CursorRegion>(
-      graphics::MouseCursor::click,
-      make<PointerListener>(
-          std::move(handlers),
-          make<ColorBox>(graphics::Color{0}, make<Centered>(make<IconGlyph>(
-                                                 icons::close, style.iconSize, style.closeIcon)))));
-  return make<NoticePlacement>(style,
-                               make<NoticeBox>(style, make<TextBlock>(text, style.text), close));
+  SemanticsProperties closing;
+  closing.role = SemanticsRole::button;
+  closing.name = "Close";
+  closing.onPress = onClose;
+  auto close = make<Semantics>(
+      std::move(closing),
+      make<CursorRegion>(graphics::MouseCursor::click,
+                         make<PointerListener>(
+                             std::move(handlers),
+                             make<ColorBox>(graphics::Color{0},
+                                            make<Centered>(make<IconGlyph>(
+                                                icons::close, style.iconSize, style.closeIcon))))));
+  // A notice comes while the user is elsewhere: the reader says it without moving there.
+  SemanticsProperties notice;
+  notice.role = SemanticsRole::alert;
+  notice.live = LiveRegion::polite;
+  notice.texts = InnerTexts::name;
+  return make<NoticePlacement>(
+      style, make<Semantics>(std::move(notice),
+                             make<NoticeBox>(style, make<TextBlock>(text, style.text), close)));
 }
 
 }  // namespace qv::ui

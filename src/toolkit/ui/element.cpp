@@ -64,6 +64,13 @@ std::optional<LayoutBox> Node::box() const {
   return LayoutBox{size_, windowPosition(), runtime_->devicePixelRatio};
 }
 
+std::int64_t Node::semanticsId() {
+  // 0 is the window's own node.
+  static std::int64_t last = 0;
+  if (semanticsId_ == 0) semanticsId_ = ++last;
+  return semanticsId_;
+}
+
 Offset Node::windowPosition() const {
   Offset p;
   for (const Node* n = this; n; n = n->parent_) p = p + n->offset_;

@@ -5,6 +5,7 @@
 #include "toolkit/ui/input.h"
 #include "toolkit/ui/node.h"
 #include "toolkit/ui/runtime_impl.h"
+#include "toolkit/ui/semantics.h"
 
 namespace qv::ui {
 
@@ -100,24 +101,37 @@ class ButtonState final : public StateOf<Button> {
                                make<IconGlyph>(c.icon, style.iconSize, style.content),
                                Box::gap(style.gap, 0), label}));
 
-    return make<Focusable>(
-        c.focus ? c.focus : focus_,
-        make<CursorRegion>(
-            graphics::MouseCursor::click,
-            make<PointerListener>(
-                std::move(handlers),
-                make<ButtonSurface>(style, theme::stateLayerColor(style, interaction()),
-                                    std::move(content))),
-            [change] { change([](ButtonState& s) { s.hovered_ = true; }); },
-            [change] { change([](ButtonState& s) { s.hovered_ = false; }); }),
-        [weak](const KeyEvent& e) {
-          auto s = weak.lock();
-          if (!s || e.type != KeyEventType::down) return KeyResult::ignored;
-          if (e.key != Key::enter && e.key != Key::space) return KeyResult::ignored;
-          s->press();
-          return KeyResult::handled;
-        },
-        [change](bool hasFocus) { change([hasFocus](ButtonState& s) { s.focused_ = hasFocus; }); });
+    const std::shared_ptr<FocusNode>& node = c.focus ? c.focus : focus_;
+    SemanticsProperties semantics;
+    semantics.role = SemanticsRole::button;
+    semantics.name = c.label;
+    semantics.texts = InnerTexts::name;
+    semantics.onPress = [weak] {
+      if (auto s = weak.lock()) s->press();
+    };
+    semantics.focus = node;
+    return make<Semantics>(
+        std::move(semantics),
+        make<Focusable>(
+            node,
+            make<CursorRegion>(
+                graphics::MouseCursor::click,
+                make<PointerListener>(
+                    std::move(handlers),
+                    make<ButtonSurface>(style, theme::stateLayerColor(style, interaction()),
+                                        std::move(content))),
+                [change] { change([](ButtonState& s) { s.hovered_ = true; }); },
+                [change] { change([](ButtonState& s) { s.hovered_ = false; }); }),
+            [weak](const KeyEvent& e) {
+              auto s = weak.lock();
+              if (!s || e.type != KeyEventType::down) return KeyResult::ignored;
+              if (e.key != Key::enter && e.key != Key::space) return KeyResult::ignored;
+              s->press();
+              return KeyResult::handled;
+            },
+            [change](bool hasFocus) {
+              change([hasFocus](ButtonState& s) { s.focused_ = hasFocus; });
+            }));
   }
 
  private:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -85,6 +86,8 @@ class Node : public BuildScope, public std::enable_shared_from_this<Node> {
   bool hitTest(Offset position, std::vector<Node*>& path);
   Size size() const { return size_; }
   Offset windowPosition() const;
+  // The node's id in the semantics tree: made when first asked, kept while the node lives.
+  std::int64_t semanticsId();
   bool laidOut() const { return laidOut_; }
 
  protected:
@@ -136,6 +139,7 @@ class Node : public BuildScope, public std::enable_shared_from_this<Node> {
   bool laidOut_ = false;
   Size size_;
   Offset offset_;  // from the parent's top-left corner
+  std::int64_t semanticsId_ = 0;
 };
 
 // A layout node of a configuration of type E.

@@ -13,6 +13,7 @@
 #include "toolkit/ui/focus.h"
 #include "toolkit/ui/handler_list.h"
 #include "toolkit/ui/node.h"
+#include "toolkit/ui/semantics_builder.h"
 #include "toolkit/ui/ui_runtime.h"
 
 namespace qv::ui {
@@ -26,6 +27,8 @@ class UiRuntime::Impl {
   void buildDirty();
   void layoutAndPaint();
   void updateMouseRegions();
+  // Builds the tree while an assistive client listens, and hands the host a changed one.
+  void updateSemantics(bool relaid);
   std::vector<detail::Node*> hitTest(graphics::Offset position) const;
 
   UiRuntime& owner;
@@ -60,6 +63,11 @@ class UiRuntime::Impl {
   std::vector<std::pair<std::weak_ptr<detail::Node>, graphics::Size>> sizeChanges;
 
   graphics::DisplayList frame;
+
+  AssistiveClients assistive = AssistiveClients::none;
+  bool semanticsStale = false;             // something not seen in layout changed (focus)
+  std::optional<SemanticsTree> semantics;  // the last tree the host has; none before the first
+  detail::SemanticsBuilder semanticsBuilder;
 };
 
 }  // namespace qv::ui

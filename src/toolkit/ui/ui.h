@@ -10,5 +10,6 @@
 #include "toolkit/ui/material.h"
 #include "toolkit/ui/navigator.h"
 #include "toolkit/ui/pointer_event.h"
+#include "toolkit/ui/semantics.h"
 #include "toolkit/ui/ui_runtime.h"
 #include "toolkit/ui/window_host.h"

@@ -93,6 +93,11 @@ UiRuntime::UiRuntime(WindowHost& host, ElementPtr root)
   gInstance = this;
   impl_->root = std::make_shared<RootNode>(make<RootElement>(nullptr));
   impl_->root->mount(nullptr, *impl_);
+  impl_->focus.addListener([this] {
+    if (impl_->assistive == AssistiveClients::none) return;
+    impl_->semanticsStale = true;
+    requestFrame();
+  });
   setRoot(std::move(root));
 }
 
@@ -190,6 +195,7 @@ void UiRuntime::drawFrame() {
   if (relaid) d.layoutAndPaint();
   host_.present(d.frame);
   if (relaid) d.updateMouseRegions();
+  d.updateSemantics(relaid);
 
   auto callbacks = std::move(d.afterFrame);
   d.afterFrame.clear();
@@ -352,6 +358,44 @@ bool UiRuntime::dispatchKey(const KeyEvent& event) {
     impl_->focus.moveFocus((event.modifiers & kShiftModifier) ? FocusDirection::previous
                                                               : FocusDirection::next);
     return true;
+  }
+  return false;
+}
+
+void UiRuntime::Impl::updateSemantics(bool relaid) {
+  if (assistive == AssistiveClients::none) return;
+  if (!relaid && !semanticsStale && semantics) return;
+  semanticsStale = false;
+  SemanticsTree tree = semanticsBuilder.build(*root, windowSize);
+  if (semantics && tree == *semantics) return;
+  // What shows when a reader starts is read by the reader; only later changes are announced.
+  std::vector<std::int64_t> announce;
+  if (semantics) announce = detail::SemanticsBuilder::announcements(*semantics, tree);
+  semantics = std::move(tree);
+  host.updateSemantics(SemanticsUpdate{*semantics, std::move(announce)});
+}
+
+void UiRuntime::setAssistiveClients(AssistiveClients clients) {
+  Impl& d = *impl_;
+  if (clients == d.assistive) return;
+  d.assistive = clients;
+  d.semantics.reset();
+  if (clients == AssistiveClients::listening) requestFrame();
+}
+
+bool UiRuntime::performSemanticsAction(std::int64_t id, SemanticsAction action) {
+  const auto node = impl_->semanticsBuilder.find(id);
+  if (!node) return false;
+  const auto& properties = static_cast<const Semantics&>(*node->element()).properties;
+  switch (action) {
+    case SemanticsAction::press:
+      if (!properties.onPress) return false;
+      runReporting(properties.onPress);
+      return true;
+    case SemanticsAction::focus:
+      if (!properties.focus) return false;
+      properties.focus->requestFocus();
+      return true;
   }
   return false;
 }

@@ -62,6 +62,8 @@ class UiRuntime final : public WindowClient {
   void dispatchPointer(const PointerEvent& event) override;
   bool dispatchKey(const KeyEvent& event) override;
   void requestBack() override;
+  void setAssistiveClients(AssistiveClients clients) override;
+  bool performSemanticsAction(std::int64_t id, SemanticsAction action) override;
 
   class Impl;
   Impl& impl() { return *impl_; }

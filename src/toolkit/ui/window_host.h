@@ -13,6 +13,7 @@
 #include "toolkit/graphics/mouse_cursor.h"
 #include "toolkit/graphics/text_style.h"
 #include "toolkit/ui/pointer_event.h"
+#include "toolkit/ui/semantics_tree.h"
 
 namespace qv::ui {
 
@@ -135,6 +136,9 @@ class WindowHost {
   virtual graphics::TextMeasurer& textMeasurer() = 0;
   virtual void setCursor(graphics::MouseCursor cursor) = 0;
   virtual void handlePlatformRequest(const PlatformRequest& request) = 0;
+  // The window's semantics changed while an assistive client listens (a first tree after it
+  // starts to). A host without accessibility interfaces ignores it.
+  virtual void updateSemantics(const SemanticsUpdate& update) { (void)update; }
   // The size in pixels of an image asset by name; absent when there is no such asset.
   virtual std::optional<graphics::Size> imagePixelSize(const std::string& asset) {
     (void)asset;
@@ -154,6 +158,15 @@ class WindowClient {
   virtual bool dispatchKey(const KeyEvent& event) = 0;
   // The system's back request (a back button or gesture).
   virtual void requestBack() = 0;
+  // An assistive client started or stopped listening: the toolkit builds its semantics only
+  // while one does.
+  virtual void setAssistiveClients(AssistiveClients clients) { (void)clients; }
+  // A reader asked a node of the last tree for an action; false when the node is gone or
+  // has no such action.
+  virtual bool performSemanticsAction(std::int64_t id, SemanticsAction action) {
+    (void)id, (void)action;
+    return false;
+  }
 };
 
 }  // namespace qv::ui
