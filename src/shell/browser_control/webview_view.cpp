@@ -14,6 +14,7 @@
 #include "toolkit/ui/input.h"
 #include "toolkit/ui/layout.h"
 #include "toolkit/ui/pointer_event.h"
+#include "toolkit/ui/semantics.h"
 #include "toolkit/ui/ui_runtime.h"
 
 namespace qv::shell {
@@ -89,7 +90,16 @@ class WebviewState final : public ui::StateOf<Webview>, public WebviewFocusCoord
         std::move(handlers),
         ui::make<ui::CursorRegion>(
             _currentCursor,
-            ui::make<ui::TextureView>(c->_textureId(), configuration().filterQuality)));
+            pageSemantics(c->_textureId(), ui::make<ui::TextureView>(
+                                               c->_textureId(), configuration().filterQuality))));
+  }
+
+  // Where the page shows: the window host puts the page's own tree for readers there.
+  static ui::ElementPtr pageSemantics(std::int64_t textureId, ui::ElementPtr view) {
+    ui::SemanticsProperties page;
+    page.role = ui::SemanticsRole::webView;
+    page.textureId = textureId;
+    return ui::make<ui::Semantics>(std::move(page), std::move(view));
   }
 
   // ---- Pointer input ----

@@ -14,6 +14,7 @@
 #include "toolkit/ui/layout.h"
 #include "toolkit/ui/material.h"
 #include "toolkit/ui/navigator.h"
+#include "toolkit/ui/semantics.h"
 #include "toolkit/ui/ui_runtime.h"
 
 namespace qv::shell {
@@ -28,13 +29,18 @@ using ui::make;
 class LoadingOverlay final : public ui::StatelessElement {
  public:
   ElementPtr build(ui::BuildScope&) const override {
-    return make<ui::ColorBox>(
-        Color{0xFF000000},
-        make<ui::Centered>(make<ui::VerticalGroup>(std::vector<ElementPtr>{
-            make<ui::ImageAsset>(kLogoAsset, 220.0),
-            make<ui::Box>(std::nullopt, 28.0),
-            make<ui::Box>(28.0, 28.0, make<ui::ProgressSpinner>(Color{0xFF2F6BFF}, 2.5)),
-        })));
+    ui::SemanticsProperties busy;
+    busy.role = ui::SemanticsRole::progressIndicator;
+    busy.states = ui::kSemanticsBusy;
+    return make<ui::Semantics>(
+        std::move(busy),
+        make<ui::ColorBox>(
+            Color{0xFF000000},
+            make<ui::Centered>(make<ui::VerticalGroup>(std::vector<ElementPtr>{
+                make<ui::ImageAsset>(kLogoAsset, 220.0),
+                make<ui::Box>(std::nullopt, 28.0),
+                make<ui::Box>(28.0, 28.0, make<ui::ProgressSpinner>(Color{0xFF2F6BFF}, 2.5)),
+            }))));
   }
 };
 
@@ -52,17 +58,25 @@ class ErrorOverlay final : public ui::StatelessElement {
 
   ElementPtr build(ui::BuildScope& context) const override {
     const theme::ThemeData& theme = context.theme();
-    return make<ui::ColorBox>(
-        Color{0xFFFFFFFF},
-        make<ui::Centered>(make<ui::Padded>(
-            graphics::Insets::all(32),
-            make<ui::VerticalGroup>(std::vector<ElementPtr>{
-                make<ui::IconGlyph>(ui::icons::wifiOff, 48.0, theme.colors.error),
-                make<ui::Box>(std::nullopt, 16.0),
-                make<ui::TextBlock>(message, theme.text.titleMedium, graphics::TextAlign::center),
-                make<ui::Box>(std::nullopt, 24.0),
-                make<ui::FilledButton>(ui::icons::refresh, kRetryLabel, onRetry),
-            }))));
+    // Told at once wherever the reader is: the page the user was on is gone.
+    ui::SemanticsProperties alert;
+    alert.role = ui::SemanticsRole::alert;
+    alert.live = ui::LiveRegion::assertive;
+    alert.texts = ui::InnerTexts::name;
+    return make<ui::Semantics>(
+        std::move(alert),
+        make<ui::ColorBox>(
+            Color{0xFFFFFFFF},
+            make<ui::Centered>(make<ui::Padded>(
+                graphics::Insets::all(32),
+                make<ui::VerticalGroup>(std::vector<ElementPtr>{
+                    make<ui::IconGlyph>(ui::icons::wifiOff, 48.0, theme.colors.error),
+                    make<ui::Box>(std::nullopt, 16.0),
+                    make<ui::TextBlock>(message, theme.text.titleMedium,
+                                        graphics::TextAlign::center),
+                    make<ui::Box>(std::nullopt, 24.0),
+                    make<ui::FilledButton>(ui::icons::refresh, kRetryLabel, onRetry),
+                })))));
   }
 
   const std::string message;
@@ -82,7 +96,10 @@ class WebAppScreenState final : public ui::StateOf<WebAppScreen> {
   }
 
   ElementPtr build(ui::BuildScope&) override {
-    std::vector<ElementPtr> layers{_webView};
+    // A page under an overlay is not there for a reader either.
+    const bool covered = _hasError || _isLoading;
+    std::vector<ElementPtr> layers{make<ui::ExcludeSemantics>(
+        _webView, covered ? ui::Exclusion::excluded : ui::Exclusion::included)};
     if (_isLoading && !_hasError) layers.push_back(loadingOverlay());
     if (_hasError) {
       layers.push_back(

@@ -54,7 +54,10 @@ void SemanticsBuilder::visit(Node& node, std::size_t parent, std::optional<TextS
                              SemanticsTree& tree) {
   if (!node.laidOut()) return;
   const Element& element = *node.element();
-  if (dynamic_cast<const ExcludeSemantics*>(&element) != nullptr) return;
+  if (const auto* exclude = dynamic_cast<const ExcludeSemantics*>(&element);
+      exclude != nullptr && exclude->exclusion == Exclusion::excluded) {
+    return;
+  }
   const graphics::Offset at = node.windowPosition();
   const graphics::Rect rect{at.x, at.y, node.size().width, node.size().height};
 

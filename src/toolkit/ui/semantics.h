@@ -50,13 +50,18 @@ class Semantics final : public LayoutElement {
   const ElementPtr child;
 };
 
-// Leaves its child out of the tree (a page under an overlay that covers it).
+enum class Exclusion { included, excluded };
+
+// Leaves its child out of the tree while excluded (a page under an overlay that covers it).
+// The same element either way, so that the child stays in place when it changes.
 class ExcludeSemantics final : public LayoutElement {
  public:
-  explicit ExcludeSemantics(ElementPtr child, ElementKey key = {})
-      : LayoutElement(std::move(key)), child(std::move(child)) {}
+  explicit ExcludeSemantics(ElementPtr child, Exclusion exclusion = Exclusion::excluded,
+                            ElementKey key = {})
+      : LayoutElement(std::move(key)), child(std::move(child)), exclusion(exclusion) {}
   std::shared_ptr<detail::Node> createNode(const ElementPtr& self) const override;
   const ElementPtr child;
+  const Exclusion exclusion;
 };
 
 }  // namespace qv::ui

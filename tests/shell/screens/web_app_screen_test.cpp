@@ -381,6 +381,54 @@ TEST_F(ScreenTest, TheOverlaysHaveTheirSizesColoursAndTexts) {
   EXPECT_EQ(message->align, graphics::TextAlign::center);
 }
 
+// The nodes of the tree with this role.
+std::vector<ui::SemanticsNode> nodesOf(const ui::SemanticsTree& tree, ui::SemanticsRole role) {
+  std::vector<ui::SemanticsNode> found;
+  for (const auto& n : tree.nodes) {
+    if (n.role == role) found.push_back(n);
+  }
+  return found;
+}
+
+TEST_F(ScreenTest, AReaderHearsTheOverlaysPressesRetryAndReachesThePageOnlyWhenItShows) {
+  auto& t = world.tester;
+  t.runtime().setAssistiveClients(ui::AssistiveClients::listening);
+  world.settle();
+  ASSERT_TRUE(t.host().semantics);
+  const auto busy = nodesOf(*t.host().semantics, ui::SemanticsRole::progressIndicator);
+  ASSERT_EQ(busy.size(), 1u) << "the loading overlay";
+  EXPECT_TRUE(busy[0].states & ui::kSemanticsBusy);
+  EXPECT_TRUE(nodesOf(*t.host().semantics, ui::SemanticsRole::webView).empty())
+      << "the page under the overlay is not there for a reader";
+
+  host().onReady();
+  world.settle();
+  ASSERT_EQ(shown(), "page");
+  const auto pages = nodesOf(*t.host().semantics, ui::SemanticsRole::webView);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_TRUE(pages[0].textureId);
+  EXPECT_EQ(pages[0].rect, (graphics::Rect{0, 0, 800, 600}));
+
+  world.plugin.sendEvent(1, "onLoadError", 13);
+  world.settle();
+  const auto alerts = nodesOf(*t.host().semantics, ui::SemanticsRole::alert);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].name, "Failed to load page (WebErrorStatus.hostNameNotResolved)");
+  EXPECT_EQ(alerts[0].live, ui::LiveRegion::assertive);
+  ASSERT_FALSE(t.host().announced.empty());
+  EXPECT_EQ(t.host().announced.back(), std::vector<std::int64_t>{alerts[0].id})
+      << "told as it appears";
+  const auto buttons = nodesOf(*t.host().semantics, ui::SemanticsRole::button);
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(buttons[0].name, kRetryLabel);
+
+  const auto loadsBefore = world.plugin.count("loadUrl");
+  EXPECT_TRUE(t.runtime().performSemanticsAction(buttons[0].id, ui::SemanticsAction::press));
+  world.settle();
+  EXPECT_EQ(world.plugin.count("loadUrl"), loadsBefore + 1);
+  EXPECT_EQ(shown(), "loading");
+}
+
 TEST_F(ScreenTest, TheFrameReportsItsTitle) {
   bool titled = false;
   for (const auto& r : world.tester.host().platformRequests) {
