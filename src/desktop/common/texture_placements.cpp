@@ -31,6 +31,7 @@ std::optional<Rect> paintedBox(const graphics::PaintOp& op) {
         using T = std::decay_t<decltype(o)>;
         if constexpr (std::is_same_v<T, graphics::FillRect> ||
                       std::is_same_v<T, graphics::FillRoundedRect> ||
+                      std::is_same_v<T, graphics::StrokeRoundedRect> ||
                       std::is_same_v<T, graphics::DrawTexture>) {
           return o.rect;
         } else if constexpr (std::is_same_v<T, graphics::PushClip> ||

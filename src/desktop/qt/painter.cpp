@@ -36,6 +36,16 @@ struct OpPainter {
     p.fillPath(path, toQt(op.color));
   }
 
+  void operator()(const graphics::StrokeRoundedRect& op) {
+    // The pen is centred on the path: the path runs half the width inside the edge.
+    const double half = op.width / 2;
+    const QRectF inner = toQt(op.rect).adjusted(half, half, -half, -half);
+    if (inner.isEmpty()) return;
+    QPainterPath path;
+    path.addRoundedRect(inner, std::max(0.0, op.radius - half), std::max(0.0, op.radius - half));
+    p.strokePath(path, QPen(toQt(op.color), op.width));
+  }
+
   void operator()(const graphics::DrawText& op) {
     LaidOutText(op.text, op.style, op.box.width, op.align).draw(p, {op.box.left, op.box.top});
   }

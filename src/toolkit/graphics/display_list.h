@@ -23,6 +23,13 @@ struct FillRoundedRect {
   double radius = 0;
   Color color;
 };
+// An outline `width` wide just inside the rounded rectangle (a keyboard focus ring).
+struct StrokeRoundedRect {
+  Rect rect;
+  double radius = 0;
+  double width = 1;
+  Color color;
+};
 // Text laid out in box: wrapped at box.width, aligned within it.
 struct DrawText {
   Rect box;
@@ -61,11 +68,11 @@ struct PushClip {
 };
 struct PopClip {};
 
-using PaintOp = std::variant<FillRect, FillRoundedRect, DrawText, DrawIcon, DrawImage, DrawArc,
-                             DrawTexture, PushClip, PopClip>;
+using PaintOp = std::variant<FillRect, FillRoundedRect, StrokeRoundedRect, DrawText, DrawIcon,
+                             DrawImage, DrawArc, DrawTexture, PushClip, PopClip>;
 
 struct DisplayList {
-  Size size;                   // logical pixels
+  Size size;  // logical pixels
   double devicePixelRatio = 1;
   std::vector<PaintOp> ops;
 };

@@ -45,6 +45,9 @@ FilledButtonStyle filledButtonStyle(const ThemeData& theme) {
       .label = label,
       .disabledContainer = withOpacity(c.onSurface, 0.12),
       .disabledContent = withOpacity(c.onSurface, 0.38),
+      .focusRing = c.secondary,
+      .focusRingWidth = 3,
+      .focusRingGap = 2,
   };
 }
 

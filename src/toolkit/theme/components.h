@@ -22,6 +22,9 @@ struct FilledButtonStyle {
   double paddingStart;        // before the label, when there is no icon
   graphics::TextStyle label;  // label large in `content`
   graphics::Color disabledContainer, disabledContent;
+  // Drawn around the button while it has keyboard focus, `focusRingGap` outside it.
+  graphics::Color focusRing;
+  double focusRingWidth, focusRingGap;
 
   double cornerRadius() const { return height / 2; }
 };

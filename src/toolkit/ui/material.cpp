@@ -22,13 +22,17 @@ class ThemeScopeNode final : public NodeOf<ThemeScope> {
 };
 
 // The filled button's container: a stadium with its state layer, the content centred.
+enum class FocusRing { hidden, shown };
+
 class ButtonSurface final : public LayoutElement {
  public:
-  ButtonSurface(theme::FilledButtonStyle style, graphics::Color stateLayer, ElementPtr child)
-      : style(std::move(style)), stateLayer(stateLayer), child(std::move(child)) {}
+  ButtonSurface(theme::FilledButtonStyle style, graphics::Color stateLayer, FocusRing ring,
+                ElementPtr child)
+      : style(std::move(style)), stateLayer(stateLayer), ring(ring), child(std::move(child)) {}
   std::shared_ptr<Node> createNode(const ElementPtr& self) const override;
   const theme::FilledButtonStyle style;
   const graphics::Color stateLayer;
+  const FocusRing ring;
   const ElementPtr child;
 };
 
@@ -54,6 +58,15 @@ class ButtonSurfaceNode final : public NodeOf<ButtonSurface> {
     out.ops.push_back(graphics::FillRoundedRect{rect, radius, config().style.container});
     if (config().stateLayer.alpha() != 0) {
       out.ops.push_back(graphics::FillRoundedRect{rect, radius, config().stateLayer});
+    }
+    // The state layer alone is too faint to find the keyboard by.
+    if (config().ring == FocusRing::shown) {
+      const auto& style = config().style;
+      const double reach = style.focusRingGap + style.focusRingWidth;
+      const Rect ring{rect.left - reach, rect.top - reach, rect.width + 2 * reach,
+                      rect.height + 2 * reach};
+      out.ops.push_back(
+          graphics::StrokeRoundedRect{ring, radius + reach, style.focusRingWidth, style.focusRing});
     }
   }
   bool solid() const override { return true; }
@@ -119,6 +132,7 @@ class ButtonState final : public StateOf<Button> {
                 make<PointerListener>(
                     std::move(handlers),
                     make<ButtonSurface>(style, theme::stateLayerColor(style, interaction()),
+                                        focused_ ? FocusRing::shown : FocusRing::hidden,
                                         std::move(content))),
                 [change] { change([](ButtonState& s) { s.hovered_ = true; }); },
                 [change] { change([](ButtonState& s) { s.hovered_ = false; }); }),

@@ -89,6 +89,17 @@ TEST_F(Painter, IconGlyph) {
   EXPECT_GT(red, 200);
 }
 
+TEST_F(Painter, AnOutlineLiesInsideItsEdgeAndLeavesTheMiddle) {
+  auto image = render({100, 80}, {StrokeRoundedRect{{10, 10, 80, 60}, 10, 4, Color{0xFF1030C0}}});
+  const QRgb blue = qRgb(0x10, 0x30, 0xC0);
+  for (const auto& [x, y] : {std::pair{50, 11}, {50, 13}, {88, 40}, {12, 40}, {50, 68}}) {
+    EXPECT_EQ(image.pixel(x, y), blue) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{50, 9}, {50, 16}, {50, 40}, {11, 11}, {91, 40}}) {
+    EXPECT_EQ(image.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+  }
+}
+
 TEST_F(Painter, FilledButton) {
   TextStyle label;
   label.size = 14;

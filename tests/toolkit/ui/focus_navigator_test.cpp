@@ -137,6 +137,23 @@ TEST_F(Focus, AButtonIsNotAnEditableTextAndEnterOrSpacePressIt) {
   EXPECT_EQ(presses, 3);
 }
 
+TEST_F(Focus, TheButtonWithTheKeyboardIsRingedOutsideItsEdgeAndOnlyThen) {
+  EXPECT_THAT(t.ops<graphics::StrokeRoundedRect>(), IsEmpty());
+  t.pressKey(Key::tab);
+  t.pressKey(Key::tab);
+  t.pumpFrame();
+  const auto rings = t.ops<graphics::StrokeRoundedRect>();
+  ASSERT_EQ(rings.size(), 1u);
+  const graphics::Rect button = t.rectOf(byType<FilledButton>());
+  EXPECT_EQ(rings[0].rect, (graphics::Rect{button.left - 5, button.top - 5, button.width + 10,
+                                           button.height + 10}))
+      << "3 wide, 2 away";
+  EXPECT_DOUBLE_EQ(rings[0].width, 3);
+  t.pressKey(Key::tab);
+  t.pumpFrame();
+  EXPECT_THAT(t.ops<graphics::StrokeRoundedRect>(), IsEmpty()) << "gone with the focus";
+}
+
 TEST_F(Focus, RemovingTheHolderClearsFocusAndTellsTheListener) {
   fields()[1]->focusNode()->requestFocus();
   t.state<SlotState>(byType<Slot>()).put(column({}));

@@ -74,6 +74,19 @@ struct OpPainter {
     rt.FillRoundedRectangle(D2D1::RoundedRect(toD2D(op.rect), radius, radius), &brush(op.color));
   }
 
+  void operator()(const graphics::StrokeRoundedRect& op) {
+    if (!finite(op.rect) || !std::isfinite(op.radius) || !std::isfinite(op.width)) return;
+    // The stroke is centred on the shape: the shape runs half the width inside the edge.
+    const double half = op.width / 2;
+    const graphics::Rect inner{op.rect.left + half, op.rect.top + half, op.rect.width - op.width,
+                               op.rect.height - op.width};
+    if (inner.width <= 0 || inner.height <= 0) return;
+    const double r = std::clamp(op.radius - half, 0.0, std::min(inner.width, inner.height) / 2);
+    const auto radius = static_cast<float>(r);
+    rt.DrawRoundedRectangle(D2D1::RoundedRect(toD2D(inner), radius, radius), &brush(op.color),
+                            static_cast<float>(op.width));
+  }
+
   void operator()(const graphics::DrawText& op) {
     if (!finite(op.box)) return;
     LaidOutText laid = text.layOut(op.text, op.style, op.box.width, op.align);
