@@ -7,6 +7,7 @@
 
 #include "event_args.h"
 #include "hooks/windows/standin_visual.h"
+#include "page_automation.h"
 #include "view_window.h"
 
 namespace qv::standin {
@@ -78,6 +79,10 @@ class BrowserImpl final : public Browser, public std::enable_shared_from_this<Br
   HRESULT navigate(const std::wstring& url);
   void complete(BOOL success, COREWEBVIEW2_WEB_ERROR_STATUS status);
   HRESULT putRootVisualTarget(IUnknown* target);
+  // Where the view is in the parent's client area.
+  RECT viewPlace() const;
+  // The page's provider, one for the browser's life.
+  ComPtr<IRawElementProviderSimple> automation();
   ICoreWebView2* viewSender() const;
   ICoreWebView2Controller* controllerSender() const;
   ICoreWebView2CompositionController* compositionSender() const;
@@ -125,6 +130,7 @@ class BrowserImpl final : public Browser, public std::enable_shared_from_this<Br
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
   ComPtr<IUnknown> rootTarget_;
   ComPtr<hooks::IQvStandInVisual> visualInfo_;
+  ComPtr<IRawElementProviderSimple> automation_;
   bool focused_ = false;
   UINT32 cursor_ = 32512;  // the arrow
 
@@ -594,7 +600,8 @@ class ViewObject final : public ComObject<stubs::StubCoreWebView2_4, IID_ICoreWe
 
 // ---- The controller: composition controller and controller in one object ----
 
-class ControllerObject final : public ComObject<stubs::StubCoreWebView2CompositionController,
+// The page's provider comes with the second interface; the third's drags it does not take.
+class ControllerObject final : public ComObject<stubs::StubCoreWebView2CompositionController3,
                                                 IID_ICoreWebView2CompositionController>,
                                public stubs::StubCoreWebView2Controller3 {
  public:
@@ -613,6 +620,11 @@ class ControllerObject final : public ComObject<stubs::StubCoreWebView2Compositi
                    IsEqualIID(id, IID_ICoreWebView2Controller2) ||
                    IsEqualIID(id, IID_ICoreWebView2Controller3))) {
       *object = static_cast<ICoreWebView2Controller3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    if (object && IsEqualIID(id, IID_ICoreWebView2CompositionController2)) {
+      *object = static_cast<ICoreWebView2CompositionController2*>(this);
       AddRef();
       return S_OK;
     }
@@ -657,6 +669,16 @@ class ControllerObject final : public ComObject<stubs::StubCoreWebView2Compositi
   }
   HRESULT STDMETHODCALLTYPE get_SystemCursorId(UINT32* id) override {
     return b_->serve("get_SystemCursorId", [&] { return give(b_->cursor_, id); });
+  }
+  HRESULT STDMETHODCALLTYPE get_AutomationProvider(IUnknown** provider) override {
+    if (provider) *provider = nullptr;
+    return b_->serve("get_AutomationProvider", [&] {
+      if (!provider) return E_POINTER;
+      ComPtr<IRawElementProviderSimple> page = b_->automation();
+      *provider = page.get();
+      page->AddRef();
+      return S_OK;
+    });
   }
 
   // Controller.
@@ -886,23 +908,37 @@ HRESULT BrowserImpl::putRootVisualTarget(IUnknown* target) {
   return S_OK;
 }
 
-void BrowserImpl::refreshView() {
+RECT BrowserImpl::viewPlace() const {
   float x = 0;
   float y = 0;
-  BOOL attached = TRUE;
-  if (visualInfo_) {
-    visualInfo_->GetOffset(&x, &y);
-    visualInfo_->IsAttached(&attached);
-  }
+  if (visualInfo_) visualInfo_->GetOffset(&x, &y);
   // The root visual places the view; Bounds gives its size (its corner says where that is
   // in the parent window, for popups and input, and moves nothing).
   const LONG left = static_cast<LONG>(x);
   const LONG top = static_cast<LONG>(y);
-  const RECT place{left, top, left + bounds_.right - bounds_.left,
-                   top + bounds_.bottom - bounds_.top};
+  return RECT{left, top, left + bounds_.right - bounds_.left, top + bounds_.bottom - bounds_.top};
+}
+
+void BrowserImpl::refreshView() {
+  BOOL attached = TRUE;
+  if (visualInfo_) visualInfo_->IsAttached(&attached);
   const bool shown = live() && visible_ && rootTarget_ && attached;
-  std::string change = window_.show(place, shown, Runtime::get().colour());
+  std::string change = window_.show(viewPlace(), shown, Runtime::get().colour());
   if (!change.empty()) Runtime::get().log(change);
+}
+
+ComPtr<IRawElementProviderSimple> BrowserImpl::automation() {
+  if (!automation_) {
+    automation_ = makePageAutomation([weak = weak_from_this()]() -> std::optional<PageFacts> {
+      auto self = weak.lock();
+      if (!self || !self->live()) return std::nullopt;
+      PageFacts facts{self->id_, self->viewPlace()};
+      MapWindowPoints(self->parent_, HWND_DESKTOP, reinterpret_cast<POINT*>(&facts.screenBounds),
+                      2);
+      return facts;
+    });
+  }
+  return automation_;
 }
 
 HRESULT BrowserImpl::navigate(const std::wstring& url) {

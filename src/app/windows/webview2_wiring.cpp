@@ -124,6 +124,10 @@ WebView2Wiring::WebView2Wiring(channels::Endpoint& native, desktop::Win32WindowH
     const auto spot = spotAt(client);
     return spot ? runtime_.pageCursor(spot->textureId) : nullptr;
   });
+  // A reader walks from the window's webView node into the page's own tree.
+  window.setViewAutomation(
+      {[this](std::int64_t textureId) { return runtime_.automationProvider(textureId); },
+       [this](HWND inside) { return runtime_.automationProviderForWindow(inside); }});
   views_ = std::make_shared<Views>(*this);
   dropTarget_ = browser_plugin::webview2::makeViewDropTarget(window.window(), views_);
   window.setDropTarget(dropTarget_.get());
@@ -136,6 +140,7 @@ WebView2Wiring::~WebView2Wiring() {
   window_.setFillLeftListener(nullptr);
   window_.setPointerLeaveListener(nullptr);
   window_.setViewCursorSource(nullptr);
+  window_.setViewAutomation({});
   window_.setDropTarget(nullptr);
 }
 

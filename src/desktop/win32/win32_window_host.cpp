@@ -92,10 +92,24 @@ Win32WindowHost::Win32WindowHost(Win32EventLoop& loop, graphics::TextMeasurer& m
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // Input methods compose only for a claimed route; the toolkit takes plain characters.
   ImmAssociateContextEx(window_, nullptr, 0);
+  // A reader's action runs in a task of its own: Invoke must return at once, and the reader's
+  // call may come while the toolkit is busy.
+  automation_ = std::make_unique<SemanticsAutomation>(
+      window_, [this, weak = std::weak_ptr<Win32WindowHost*>(self_)](std::int64_t id,
+                                                                     ui::SemanticsAction action) {
+        loop_.post([weak, id, action] {
+          auto self = weak.lock();
+          if (self && (*self)->client_) (*self)->client_->performSemanticsAction(id, action);
+        });
+      });
 }
 
 Win32WindowHost::~Win32WindowHost() {
   setDropTarget(nullptr);
+  // Providers a client still holds fail from here on, and UI Automation lets go of the
+  // window's, as its documentation asks of a window that goes.
+  automation_.reset();
+  uia::Core::get().returnRawElementProvider(window_, 0, 0, nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   DestroyWindow(window_);
 }
@@ -131,6 +145,7 @@ void Win32WindowHost::setClient(ui::WindowClient& client) {
   keys_.setClient(client);
   metrics_.reset();
   syncMetrics();
+  if (assistive_ == ui::AssistiveClients::listening) client.setAssistiveClients(assistive_);
 }
 
 void Win32WindowHost::show() {
@@ -411,6 +426,11 @@ LRESULT Win32WindowHost::handleMessage(UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
       leave();
       return 0;
+    case WM_GETOBJECT:
+      // Asked for while the window is being made, before its tree exists: the system answers.
+      if (!automation_) break;
+      if (const LRESULT answer = answerAutomation(wParam, lParam)) return answer;
+      break;
     case WM_SETCURSOR:
       if (LOWORD(lParam) == HTCLIENT) {
         applyCursor();
@@ -514,6 +534,23 @@ void Win32WindowHost::dpiChanged(const DpiChange& change) {
   needsFrame_ = true;
   syncMetrics();
   InvalidateRect(window_, nullptr, FALSE);
+}
+
+LRESULT Win32WindowHost::answerAutomation(WPARAM wParam, LPARAM lParam) {
+  // Unfiltered, as UI Automation's documentation asks: it answers the object ids it serves
+  // (its own root, and the client object for older readers through its bridge) and leaves
+  // the rest to the system.
+  const LRESULT answer =
+      uia::Core::get().returnRawElementProvider(window_, wParam, lParam, automation_->root().get());
+  if (answer != 0 && assistive_ == ui::AssistiveClients::none) {
+    assistive_ = ui::AssistiveClients::listening;
+    if (client_) client_->setAssistiveClients(assistive_);
+  }
+  return answer;
+}
+
+void Win32WindowHost::updateSemantics(const ui::SemanticsUpdate& update) {
+  automation_->update(update);
 }
 
 void Win32WindowHost::setCursor(graphics::MouseCursor cursor) {

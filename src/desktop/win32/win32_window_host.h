@@ -14,6 +14,7 @@
 #include "desktop/common/keyboard_dispatch.h"
 #include "desktop/common/pointer_translator.h"
 #include "desktop/common/window_placement.h"
+#include "desktop/win32/uia_provider.h"
 #include "desktop/win32/win32_dpi.h"
 #include "desktop/win32/win32_event_loop.h"
 #include "desktop/win32/win32_input.h"
@@ -70,6 +71,7 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   graphics::TextMeasurer& textMeasurer() override { return measurer_; }
   void setCursor(graphics::MouseCursor cursor) override;
   void handlePlatformRequest(const ui::PlatformRequest& request) override;
+  void updateSemantics(const ui::SemanticsUpdate& update) override;
 
   // host::KeyboardRoute
   void claim(host::KeyboardSink& sink) override;
@@ -107,6 +109,11 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   void setViewCursorSource(std::function<HCURSOR(POINT client)> source) {
     viewCursor_ = std::move(source);
   }
+  // Where the semantics tree finds the automation providers of the views it shows; empty
+  // functions find none.
+  void setViewAutomation(ViewAutomation views) { automation_->setViewAutomation(std::move(views)); }
+  // The window's semantics as UI Automation reads them; WM_GETOBJECT hands out its root.
+  SemanticsAutomation& automation() { return *automation_; }
   // A view's cursor changed under a pointer that may not move: show it now.
   void refreshCursor();
   // Called when the window itself takes the keyboard: on activation, and when the program
@@ -130,6 +137,7 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   bool pointerMessage(UINT message, WPARAM wParam);
   void imeComposition(LPARAM changes);
   void applyCursor();
+  LRESULT answerAutomation(WPARAM wParam, LPARAM lParam);
   void dpiChanged(const DpiChange& change);
   void leave();
   static UINT bringToFrontMessage();
@@ -170,6 +178,9 @@ class Win32WindowHost final : public ui::WindowHost, public host::KeyboardRoute 
   std::function<void()> pointerLeft_;
   std::function<HCURSOR(POINT client)> viewCursor_;
   bool dropTarget_ = false;
+  std::unique_ptr<SemanticsAutomation> automation_;
+  // No reliable word says when the last client went: once one asked, the tree is kept.
+  ui::AssistiveClients assistive_ = ui::AssistiveClients::none;
   host::WindowShown shown_ = host::WindowShown::shown;
   // Tasks on the loop hold this weakly: the host may go first.
   std::shared_ptr<Win32WindowHost*> self_;

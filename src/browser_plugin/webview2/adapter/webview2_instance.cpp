@@ -395,6 +395,28 @@ HCURSOR WebView2Instance::pageCursor() const {
   return cursor;
 }
 
+ComPtr<IUnknown> WebView2Instance::automationProvider() const {
+  const Controllers* live = state_->serving();
+  if (!live) return {};
+  const auto composition = live->composition.tryQuery<ICoreWebView2CompositionController2>(
+      IID_ICoreWebView2CompositionController2);
+  ComPtr<IUnknown> provider;
+  if (!composition || FAILED(composition->get_AutomationProvider(provider.put()))) return {};
+  return provider;
+}
+
+ComPtr<IUnknown> WebView2Instance::automationProviderForWindow(HWND window) const {
+  const Controllers* live = state_->serving();
+  if (!live) return {};
+  const auto environment =
+      live->environment.tryQuery<ICoreWebView2Environment4>(IID_ICoreWebView2Environment4);
+  ComPtr<IUnknown> provider;
+  if (!environment || FAILED(environment->GetAutomationProviderForWindow(window, provider.put()))) {
+    return {};
+  }
+  return provider;
+}
+
 void WebView2Instance::sendMouse(const MouseInput& input) {
   const Controllers& live = this->live();
   if (pressesAButton(input.kind)) moveFocusInto(live);

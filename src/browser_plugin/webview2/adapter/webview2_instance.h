@@ -73,6 +73,13 @@ class WebView2Instance final : public BrowserInstance {
   // The cursor the page drew itself, to be set at once (the runtime may free it later); none
   // while it shows a system cursor or the browser is not running.
   HCURSOR pageCursor() const;
+  // The page's UI Automation provider (IRawElementProviderSimple and its fragment interfaces),
+  // which the window hands to UI Automation as a child of its own; null while the browser is
+  // not running or when the runtime has none.
+  ComPtr<IUnknown> automationProvider() const;
+  // The provider that stands for a window the runtime made inside the window, for UI
+  // Automation's questions about that window; null for a window not the runtime's.
+  ComPtr<IUnknown> automationProviderForWindow(HWND window) const;
 
  private:
   struct State;

@@ -61,6 +61,13 @@ WebView2Instance* ViewPlacements::find(std::int64_t textureId) const {
   return found == instances_.end() ? nullptr : found->second;
 }
 
+ComPtr<IUnknown> ViewPlacements::automationProviderForWindow(HWND window) const {
+  for (const auto& [textureId, instance] : instances_) {
+    if (auto provider = instance->automationProviderForWindow(window)) return provider;
+  }
+  return {};
+}
+
 void ViewPlacements::hideAll() {
   for (auto& [id, instance] : instances_) instance->setVisible(Visibility::hidden);
 }
@@ -110,6 +117,15 @@ void WebView2Runtime::drag(std::int64_t textureId, DragStep step, IDataObject* d
 HCURSOR WebView2Runtime::pageCursor(std::int64_t textureId) const {
   const WebView2Instance* instance = placements_->find(textureId);
   return instance == nullptr ? nullptr : instance->pageCursor();
+}
+
+ComPtr<IUnknown> WebView2Runtime::automationProvider(std::int64_t textureId) const {
+  const WebView2Instance* instance = placements_->find(textureId);
+  return instance == nullptr ? ComPtr<IUnknown>() : instance->automationProvider();
+}
+
+ComPtr<IUnknown> WebView2Runtime::automationProviderForWindow(HWND window) const {
+  return placements_->automationProviderForWindow(window);
 }
 
 }  // namespace qv::browser_plugin::webview2

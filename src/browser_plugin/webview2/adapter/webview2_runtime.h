@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser_plugin/common/drag_routing.h"
+#include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/composition_host.h"
 #include "browser_plugin/webview2/adapter/environment.h"
 #include "browser_plugin/webview2/adapter/runtime_loader.h"
@@ -17,7 +18,7 @@ namespace qv::browser_plugin::webview2 {
 class WebView2Instance;
 
 // The instances by the texture id the window paints them under, so that the window can say
-// where each one is.
+// where each one is and reach each one's page.
 class ViewPlacements {
  public:
   void add(std::int64_t textureId, WebView2Instance& instance);
@@ -28,6 +29,9 @@ class ViewPlacements {
   void parentMoved();
   // Null for an id no instance has.
   WebView2Instance* find(std::int64_t textureId) const;
+  // The first instance's provider for the window (WebView2Instance::
+  // automationProviderForWindow); null when none has one.
+  ComPtr<IUnknown> automationProviderForWindow(HWND window) const;
 
  private:
   std::map<std::int64_t, WebView2Instance*> instances_;
@@ -59,6 +63,10 @@ class WebView2Runtime final : public BrowserRuntime {
   // The cursor the page of this view drew itself, to be set at once; none for a system
   // cursor or a view that has gone.
   HCURSOR pageCursor(std::int64_t textureId) const;
+  // The UI Automation provider of this view's page, and the one standing for a window a view's
+  // runtime made (WebView2Instance); null for a view that has gone or has none.
+  ComPtr<IUnknown> automationProvider(std::int64_t textureId) const;
+  ComPtr<IUnknown> automationProviderForWindow(HWND window) const;
 
  private:
   std::shared_ptr<const RuntimeLoader> loader_;

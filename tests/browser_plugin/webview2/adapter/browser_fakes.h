@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <uiautomationclient.h>
+#include <uiautomationcore.h>
+
 #include "browser_plugin/webview2/adapter/com_ptr.h"
 #include "browser_plugin/webview2/adapter/composition_host.h"
 #include "browser_plugin/webview2/adapter/environment.h"
@@ -239,6 +242,37 @@ class FakeFullController final
   ComPtr<FakeBrowserView> view_;
 };
 
+// A page's UI Automation provider as the runtime hands it out: the adapter only passes it on,
+// so it answers for itself and nothing more.
+class FakePageProvider final
+    : public ComObject<IRawElementProviderSimple, IID_IRawElementProviderSimple> {
+ public:
+  explicit FakePageProvider(std::wstring name) : name_(std::move(name)) {}
+  HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
+    *options = ProviderOptions_ServerSideProvider;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPatternProvider(PATTERNID, IUnknown** pattern) override {
+    *pattern = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPropertyValue(PROPERTYID property, VARIANT* value) override {
+    VariantInit(value);
+    if (property == UIA_NamePropertyId) {
+      value->vt = VT_BSTR;
+      value->bstrVal = SysAllocString(name_.c_str());
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HostRawElementProvider(IRawElementProviderSimple** host) override {
+    *host = nullptr;
+    return S_OK;
+  }
+
+ private:
+  std::wstring name_;
+};
+
 // The composition controller; the controller and the view come with it.
 class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController3,
                                            IID_ICoreWebView2CompositionController> {
@@ -302,6 +336,15 @@ class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController
                                               EventRegistrationToken* token) override {
     return events.add(*log_, "CursorChanged", handler, token);
   }
+  HRESULT STDMETHODCALLTYPE get_AutomationProvider(IUnknown** provider) override {
+    *provider = nullptr;
+    const HRESULT result = log_->call("get_AutomationProvider");
+    if (SUCCEEDED(result) && automationProvider) {
+      *provider = automationProvider.get();
+      (*provider)->AddRef();
+    }
+    return result;
+  }
 
   ComPtr<FakeBrowserView> view;
   ComPtr<FakeFullController> controller;
@@ -311,6 +354,7 @@ class FakeBrowser final : public ComObject<StubCoreWebView2CompositionController
   DWORD takes = DROPEFFECT_COPY;
   UINT32 systemCursorId = 32512;  // the arrow
   HCURSOR cursor = nullptr;
+  ComPtr<IUnknown> automationProvider;
 
  private:
   HRESULT drag(const std::string& call, DWORD* effect) {
@@ -359,10 +403,11 @@ class FakePointerInfo final
 };
 
 class FakeEnvironment final
-    : public MultiInterface<StubCoreWebView2Environment3, IID_ICoreWebView2Environment3> {
+    : public MultiInterface<StubCoreWebView2Environment4, IID_ICoreWebView2Environment4> {
  public:
   explicit FakeEnvironment(std::shared_ptr<CallLog> log)
-      : MultiInterface({&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2}),
+      : MultiInterface({&IID_ICoreWebView2Environment, &IID_ICoreWebView2Environment2,
+                        &IID_ICoreWebView2Environment3}),
         log_(std::move(log)) {}
 
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
@@ -377,6 +422,20 @@ class FakeEnvironment final
     if (SUCCEEDED(result)) *info = new FakePointerInfo(log_);
     return result;
   }
+  // The provider of the page whose window it is; none for another window.
+  HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND window,
+                                                           IUnknown** provider) override {
+    *provider = nullptr;
+    const HRESULT result = log_->call("GetAutomationProviderForWindow");
+    const auto found = windowProviders.find(window);
+    if (SUCCEEDED(result) && found != windowProviders.end()) {
+      *provider = found->second.get();
+      (*provider)->AddRef();
+    }
+    return result;
+  }
+
+  std::map<HWND, ComPtr<IUnknown>> windowProviders;
 
   std::vector<ComPtr<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler>>
       creations;

@@ -350,7 +350,9 @@ TEST_F(Instance, AnotherProgramsDragReachesThePageWhileItTakesDropsAndItsBrowser
     DWORD effect = allowed;
     instance->drag(s.step, data, MK_LBUTTON, s.at, effect);
     EXPECT_EQ(log->lines, Lines{s.call});
-    if (s.step != DragStep::leave) EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY}) << s.call;
+    if (s.step != DragStep::leave) {
+      EXPECT_EQ(effect, DWORD{DROPEFFECT_COPY}) << s.call;
+    }
   }
 
   browser->allowExternalDrop = false;
@@ -377,13 +379,46 @@ TEST_F(Instance, ThePagesOwnCursorIsGivenOnlyWhileItShowsNoSystemCursor) {
   EXPECT_EQ(instance->pageCursor(), nullptr) << "before the browser is made";
   finishCreation();
   const HCURSOR drawn = LoadCursorW(nullptr, MAKEINTRESOURCEW(32649));  // the hand
-                        browser->cursor = drawn;
+  browser->cursor = drawn;
   browser->systemCursorId = 32649;
   EXPECT_EQ(instance->pageCursor(), nullptr) << "a system cursor has a name the shell shows";
   browser->systemCursorId = 0;
   EXPECT_EQ(instance->pageCursor(), drawn);
   log->failures["get_Cursor"] = E_FAIL;
   EXPECT_EQ(instance->pageCursor(), nullptr) << "an unreadable cursor leaves the window's own";
+}
+
+TEST_F(Instance, ThePagesAutomationProvidersAreTheRuntimesWhileItsBrowserRuns) {
+  start();
+  EXPECT_FALSE(instance->automationProvider()) << "before the browser is made";
+  finishCreation();
+  const auto page = makeCom<testing::FakePageProvider>(L"Page");
+  browser->automationProvider = ComPtr<IUnknown>::share(page.get());
+  EXPECT_EQ(instance->automationProvider().get(), browser->automationProvider.get());
+  log->failures["get_AutomationProvider"] = E_FAIL;
+  EXPECT_FALSE(instance->automationProvider()) << "a refusal is no provider, and no failure";
+  log->failures.clear();
+
+  // Windows stand for no real ones: only the runtime compares them.
+  const auto pageWindow = reinterpret_cast<HWND>(std::uintptr_t{0x5a0});
+  const auto otherWindow = reinterpret_cast<HWND>(std::uintptr_t{0x5b0});
+  environments->current->windowProviders[pageWindow] = browser->automationProvider;
+  EXPECT_EQ(instance->automationProviderForWindow(pageWindow).get(),
+            browser->automationProvider.get());
+  EXPECT_FALSE(instance->automationProviderForWindow(otherWindow));
+  log->failures["GetAutomationProviderForWindow"] = E_INVALIDARG;
+  EXPECT_FALSE(instance->automationProviderForWindow(pageWindow));
+  log->failures.clear();
+
+  auto failed = browser->view->events.get<ICoreWebView2ProcessFailedEventHandler>(
+      "ProcessFailed", IID_ICoreWebView2ProcessFailedEventHandler);
+  auto exited = makeCom<testing::FakeProcessFailure>();
+  exited->kind = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+  failed->Invoke(browser->view.get(), exited.get());
+  log->lines.clear();
+  EXPECT_FALSE(instance->automationProvider());
+  EXPECT_FALSE(instance->automationProviderForWindow(pageWindow));
+  EXPECT_EQ(log->lines, Lines{}) << "nothing reaches an exited browser";
 }
 
 TEST_F(Instance, ADeadBrowserIsMadeAnewByTheNextNavigation) {

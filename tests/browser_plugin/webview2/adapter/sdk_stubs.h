@@ -550,7 +550,8 @@ class StubCoreWebView2Controller3 : public ICoreWebView2Controller3 {
   HRESULT STDMETHODCALLTYPE put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE) override { return E_NOTIMPL; }
 };
 
-class StubCoreWebView2Environment3 : public ICoreWebView2Environment3 {
+template <class Interface>
+class StubEnvironmentOf : public Interface {
  public:
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
@@ -577,6 +578,16 @@ class StubCoreWebView2Environment3 : public ICoreWebView2Environment3 {
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2PointerInfo(ICoreWebView2PointerInfo**) override {
+    return E_NOTIMPL;
+  }
+};
+
+using StubCoreWebView2Environment3 = StubEnvironmentOf<ICoreWebView2Environment3>;
+
+// The environment of a runtime that finds a page's automation provider by its window.
+class StubCoreWebView2Environment4 : public StubEnvironmentOf<ICoreWebView2Environment4> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetAutomationProviderForWindow(HWND, IUnknown**) override {
     return E_NOTIMPL;
   }
 };
