@@ -20,6 +20,10 @@
 #include "sdk_fakes.h"
 #include "toolkit/runtime/test_loop.h"
 
+// After the SDK's headers, which bring windows.h.
+#include <uiautomationclient.h>
+#include <uiautomationcore.h>
+
 namespace qv::browser_plugin::webview2 {
 namespace {
 
@@ -328,6 +332,50 @@ TEST_F(StandIn, PaintsWhereTheVisualIsAtTheSizeOfTheBounds) {
 
   runtime->place(kTexture, PixelPoint{30, 40}, Visibility::hidden);
   EXPECT_TRUE(pumpUntil([&] { return !shown(viewWindow()); }));
+}
+
+TEST_F(StandIn, ThePagesAutomationProviderIsTheStandInsDocumentWhileItsBrowserRuns) {
+  EXPECT_FALSE(runtime->automationProvider(kTexture)) << "no view yet";
+  makeReady();
+  instance->setBounds(PixelSize{200, 100}, 1.0);
+  runtime->place(kTexture, PixelPoint{30, 40}, Visibility::shown);
+  ASSERT_TRUE(pumpUntil([&] { return viewWindow() && shown(viewWindow()); }));
+
+  const auto page = runtime->automationProvider(kTexture).as<IRawElementProviderSimple>();
+  ASSERT_TRUE(page);
+  EXPECT_TRUE(contains(logLines(), "call get_AutomationProvider => ok"));
+  EXPECT_FALSE(runtime->automationProvider(kTexture + 1)) << "a texture no view has";
+  auto read = [&](PROPERTYID property) {
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT result = page->GetPropertyValue(property, &value);
+    std::wstring text = value.vt == VT_BSTR ? value.bstrVal
+                        : value.vt == VT_I4 ? std::to_wstring(value.lVal)
+                                            : L"";
+    VariantClear(&value);
+    return std::make_pair(result, text);
+  };
+  const auto [named, name] = read(UIA_NamePropertyId);
+  EXPECT_EQ(named, S_OK);
+  EXPECT_EQ(name.rfind(L"Stand-in page ", 0), 0u);
+  EXPECT_EQ(read(UIA_ControlTypePropertyId), std::make_pair(S_OK, std::wstring(L"50030")));
+  const auto fragment = page.as<IRawElementProviderFragment>();
+  ASSERT_TRUE(fragment);
+  EXPECT_TRUE(page.as<IRawElementProviderFragmentRoot>()) << "the root of the page's own tree";
+  UiaRect box{};
+  ASSERT_EQ(fragment->get_BoundingRectangle(&box), S_OK);
+  RECT onScreen{};
+  GetWindowRect(viewWindow(), &onScreen);
+  EXPECT_EQ((std::vector<double>{box.left, box.top, box.width, box.height}),
+            (std::vector<double>{static_cast<double>(onScreen.left),
+                                 static_cast<double>(onScreen.top), 200, 100}));
+
+  command("browser-exit");
+  ASSERT_TRUE(waitForEvent("processFailed"));
+  EXPECT_FALSE(runtime->automationProvider(kTexture));
+  EXPECT_EQ(read(UIA_NamePropertyId).first, static_cast<HRESULT>(0x80040201))
+      << "UIA_E_ELEMENTNOTAVAILABLE for a client that still holds it";
+  EXPECT_TRUE(contains(logLines(), "call Automation.GetPropertyValue 30005 => 0x80040201"));
 }
 
 TEST_F(StandIn, AFailedCommitIsReportedAndTheNextCommitCatchesUp) {
