@@ -27,6 +27,17 @@ enum class SemanticsRole {
   alert,
   // Where a browser's page shows: the host puts the page's own tree under this node.
   webView,
+  // The roles of a page's own tree (the toolkit's elements do not use them).
+  document,
+  link,
+  textField,
+  checkBox,
+  radioButton,
+  comboBox,
+  list,
+  listItem,
+  image,
+  other,
 };
 
 enum class SemanticsAction { press, focus };
@@ -38,6 +49,8 @@ enum class LiveRegion { off, polite, assertive };
 inline constexpr int kSemanticsFocusable = 1;
 inline constexpr int kSemanticsFocused = 2;
 inline constexpr int kSemanticsBusy = 4;
+inline constexpr int kSemanticsChecked = 8;
+inline constexpr int kSemanticsDisabled = 16;
 
 struct SemanticsNode {
   std::int64_t id = 0;  // the same for as long as the element stays in the tree
