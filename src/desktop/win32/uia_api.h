@@ -43,8 +43,17 @@ inline constexpr LPARAM kRootObjectId = -25;  // UiaRootObjectId
 inline constexpr int kAppendRuntimeId = 3;    // UiaAppendRuntimeId
 
 inline constexpr CONTROLTYPEID kButtonControl = 50000;
+inline constexpr CONTROLTYPEID kCheckBoxControl = 50002;
+inline constexpr CONTROLTYPEID kComboBoxControl = 50003;
+inline constexpr CONTROLTYPEID kEditControl = 50004;
+inline constexpr CONTROLTYPEID kHyperlinkControl = 50005;
+inline constexpr CONTROLTYPEID kImageControl = 50006;
+inline constexpr CONTROLTYPEID kListItemControl = 50007;
+inline constexpr CONTROLTYPEID kListControl = 50008;
 inline constexpr CONTROLTYPEID kProgressBarControl = 50012;
+inline constexpr CONTROLTYPEID kRadioButtonControl = 50013;
 inline constexpr CONTROLTYPEID kTextControl = 50020;
+inline constexpr CONTROLTYPEID kCustomControl = 50025;
 inline constexpr CONTROLTYPEID kGroupControl = 50026;
 inline constexpr CONTROLTYPEID kDocumentControl = 50030;
 inline constexpr CONTROLTYPEID kWindowControl = 50032;

@@ -43,6 +43,27 @@ CONTROLTYPEID controlTypeOf(ui::SemanticsRole role) {
     case ui::SemanticsRole::group:
     case ui::SemanticsRole::alert:
       return kGroupControl;
+    // A page's own roles, for a tree of a page the window reads itself.
+    case ui::SemanticsRole::document:
+      return kDocumentControl;
+    case ui::SemanticsRole::link:
+      return kHyperlinkControl;
+    case ui::SemanticsRole::textField:
+      return kEditControl;
+    case ui::SemanticsRole::checkBox:
+      return kCheckBoxControl;
+    case ui::SemanticsRole::radioButton:
+      return kRadioButtonControl;
+    case ui::SemanticsRole::comboBox:
+      return kComboBoxControl;
+    case ui::SemanticsRole::list:
+      return kListControl;
+    case ui::SemanticsRole::listItem:
+      return kListItemControl;
+    case ui::SemanticsRole::image:
+      return kImageControl;
+    case ui::SemanticsRole::other:
+      return kCustomControl;
   }
   return kGroupControl;
 }

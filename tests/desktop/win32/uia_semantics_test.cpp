@@ -41,6 +41,16 @@ TEST(UiaSemantics, EachRoleIsTheControlTypeReadersKnowItBy) {
       {SemanticsRole::dialog, kPaneControl, {}, true},
       {SemanticsRole::alert, kGroupControl, {}, {}},
       {SemanticsRole::webView, kPaneControl, {}, {}},
+      {SemanticsRole::document, kDocumentControl, {}, {}},
+      {SemanticsRole::link, kHyperlinkControl, {}, {}},
+      {SemanticsRole::textField, kEditControl, {}, {}},
+      {SemanticsRole::checkBox, kCheckBoxControl, {}, {}},
+      {SemanticsRole::radioButton, kRadioButtonControl, {}, {}},
+      {SemanticsRole::comboBox, kComboBoxControl, {}, {}},
+      {SemanticsRole::list, kListControl, {}, {}},
+      {SemanticsRole::listItem, kListItemControl, {}, {}},
+      {SemanticsRole::image, kImageControl, {}, {}},
+      {SemanticsRole::other, kCustomControl, {}, {}},
   };
   for (const Case& c : cases) {
     const SemanticsNode n = node(c.role);

@@ -40,8 +40,9 @@ std::vector<std::string> describe(const SemanticsTree& tree) {
         return "alert";
       case SemanticsRole::webView:
         return "webView";
+      default:
+        return "page role";
     }
-    return "?";
   };
   std::function<void(std::int64_t, int)> walk = [&](std::int64_t id, int depth) {
     const SemanticsNode* n = tree.find(id);
