@@ -174,8 +174,9 @@ document.addEventListener('selectionchange', () => {
   });
 }
 
-// What pages ask of the user: dialogs, new windows, a download. Each control is a block of
-// its own colour at a fixed place; what the page got is reported to the stand-in.
+// What pages ask of the user: dialogs, new windows, a download, and files dropped on it. Each
+// control is a block of its own colour at a fixed place; what the page got is reported to the
+// stand-in.
 function askPage(hosts) {
   const outside = `https://${hosts.outside}/`;
   const block = (id, top, colour, label, attrs = '') =>
@@ -191,7 +192,9 @@ ${block('timer', 400, '#757575', 'Opens a window by itself', 'href="/timer-open"
 <a id="full-screen" class="block at" style="left:420px;top:0;width:300px;height:60px;background:#3949AB"
    href="#">Full screen</a>
 <input id="files" type="file" multiple class="at"
-       style="left:0;top:480px;width:400px;height:60px;background:#C0CA33">`, {
+       style="left:0;top:480px;width:400px;height:60px;background:#C0CA33">
+<div id="drop-zone" class="block at" style="left:420px;top:80px;width:300px;height:200px;background:#00897B">
+  Drop files here</div>`, {
     script: `${reportScript}
 document.getElementById('confirm').addEventListener('click', (e) => {
   e.preventDefault();
@@ -210,6 +213,28 @@ files.addEventListener('cancel', () => reportToStandin('files', 'cancel'));
 document.getElementById('full-screen').addEventListener('click', (e) => {
   e.preventDefault();
   document.documentElement.requestFullscreen().catch((error) => reportToStandin('full-screen', 'refused'));
+});
+// Files dropped on the zone are read; the report gives how many drags the page heard so far,
+// then each file's name, size and SHA-256.
+let dragsHeard = 0;
+addEventListener('dragenter', () => { dragsHeard += 1; }, true);
+async function describeFile(file) {
+  const digest = await crypto.subtle.digest('SHA-256', await file.arrayBuffer());
+  const hex = Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
+  return file.name + ':' + file.size + ':' + hex;
+}
+const dropZone = document.getElementById('drop-zone');
+dropZone.addEventListener('dragenter', (e) => e.preventDefault());
+dropZone.addEventListener('dragover', (e) => e.preventDefault());
+dropZone.addEventListener('drop', async (e) => {
+  e.preventDefault();
+  const heard = dragsHeard;
+  try {
+    const files = await Promise.all(Array.from(e.dataTransfer.files, describeFile));
+    reportToStandin('dropped', heard + ' ' + files.join(','));
+  } catch (error) {
+    reportToStandin('dropped', heard + ' unreadable: ' + error);
+  }
 });
 addEventListener('resize', () => reportToStandin('size', innerWidth + 'x' + innerHeight));
 document.addEventListener('fullscreenchange', () => {

@@ -8,6 +8,7 @@
 #include "app/common/app_prompts.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/engine_process.h"
+#include "browser_plugin/chromium/window_drops.h"
 #include "desktop/qt/default_browser.h"
 #include "desktop/qt/dialog_file_chooser.h"
 #include "desktop/qt/portal_file_chooser.h"
@@ -60,6 +61,14 @@ class DesktopFiles final : public bp::FileChooser {
   std::unique_ptr<desktop::PortalFileChooser> portal_;
   desktop::DialogFileChooser dialog_{desktop::DialogFileChooser::besideThisProgram()};
 };
+
+// The view the window's latest frame shows at a point, and the point in that view's pixels.
+std::optional<bp::WindowDrops::Spot> viewSeenAt(const desktop::QtWindowHost& window,
+                                                graphics::Offset at) {
+  const auto seen = window.shownTextures().at(at);
+  if (!seen) return std::nullopt;
+  return bp::WindowDrops::Spot{seen->textureId, at - seen->rect.topLeft()};
+}
 
 class LaunchedEngine final : public EarlyEngine {
  public:
@@ -125,12 +134,14 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
     window.setShowingListener([this](host::WindowShown shown) { plugin_.setWindowShown(shown); });
     window.setActivityListener([this](host::WindowFocus focus) { plugin_.setWindowFocus(focus); });
     window.setFillLeftListener([this] { plugin_.leaveFullScreen(); });
+    window.setFileDragListener([this](const host::FileDrag& drag) { return drops_.drag(drag); });
   }
   ~ChromiumPluginHandle() override {
     window_.setPointerLeaveListener(nullptr);
     window_.setShowingListener(nullptr);
     window_.setActivityListener(nullptr);
     window_.setFillLeftListener(nullptr);
+    window_.setFileDragListener(nullptr);
   }
   void makeFirstPage() override { plugin_.startEarly(); }
 
@@ -151,6 +162,8 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
   DesktopFiles desktopFiles_{window_};
   desktop::QtClipboard clipboard_;
   bp::ChromiumBrowserPlugin plugin_;
+  // Files from the desktop go to the page whose view the window shows under them.
+  bp::WindowDrops drops_{plugin_, [this](graphics::Offset at) { return viewSeenAt(window_, at); }};
 };
 
 }  // namespace

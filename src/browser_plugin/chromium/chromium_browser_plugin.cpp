@@ -191,6 +191,13 @@ void ChromiumBrowserPlugin::leaveFullScreen() {
   if (auto it = instances_.find(*owner); it != instances_.end()) it->second->leaveFullScreen();
 }
 
+host::DropAnswer ChromiumBrowserPlugin::fileDrag(std::int64_t textureId,
+                                                 const host::FileDrag& drag) {
+  const auto it = instances_.find(textureId);
+  if (it == instances_.end()) return host::DropAnswer::refused;
+  return it->second->fileDrag(drag);
+}
+
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {
   auto it = instances_.find(textureId);
   if (it == instances_.end()) return;

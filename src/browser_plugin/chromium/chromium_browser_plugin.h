@@ -82,6 +82,12 @@
 //   decodes it into pixels the window no longer draws. A frame that is not base64, not a JPEG,
 //   not of the page's size or over ScreencastFrames::kMaxFrameBytes is dropped with one line;
 //   the last good frame stays.
+// - Files dragged from the desktop onto a page's view reach the page as the engine's drag
+//   events with those files (fileDrag()): its dragenter, dragover and drop handlers get them in
+//   dataTransfer.files, to read, and a file input dropped on takes them. A drag that leaves the
+//   view, or that moves onto what the window draws over it, leaves the page (dragleave). Where
+//   the page takes no drop, nothing happens: the engine never opens a dropped file in a tab of
+//   its own, nor downloads it.
 // - A minimised window minimises the engine's windows: the pages are hidden and send no frames.
 // - A window that stops being the desktop's active one blurs its pages (window "blur",
 //   document.hasFocus() false) and they keep showing and drawing; active again, they get
@@ -106,6 +112,7 @@
 #include "browser_plugin/chromium/page_instance.h"
 #include "browser_plugin/common/window_fill.h"
 #include "host/clipboard.h"
+#include "host/file_drag.h"
 #include "host/frames.h"
 #include "host/keyboard.h"
 #include "host/window_state.h"
@@ -142,7 +149,7 @@ struct PluginOptions {
   std::function<std::optional<PageSize>()> screenSize;
 };
 
-class ChromiumBrowserPlugin final : private PageTargets {
+class ChromiumBrowserPlugin final : public host::FileDropTarget, private PageTargets {
  public:
   // Serves the global channel on `native` at once. The sink and the route are borrowed for
   // the plugin's lifetime. UI thread only.
@@ -172,6 +179,9 @@ class ChromiumBrowserPlugin final : private PageTargets {
   void setWindowFocus(host::WindowFocus focus);
   // The user took the window out of full screen (Escape): the page that had it leaves it.
   void leaveFullScreen();
+  // host::FileDropTarget: files dragged over the view of texture `textureId`. Refused where
+  // no instance of this plugin has its page: a disposed one, one whose engine is gone.
+  host::DropAnswer fileDrag(std::int64_t textureId, const host::FileDrag& drag) override;
 
  private:
   // Who wants the engine: the program (a command, a page) or the user (a load, Retry).

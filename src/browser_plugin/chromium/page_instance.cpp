@@ -83,6 +83,20 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
         activated();
         if (hooks_.pressed) hooks_.pressed(*this);
       }});
+  drag_ = std::make_unique<PageDrag>(
+      [this](const std::string& method, json params, std::function<void()> answered) {
+        std::weak_ptr<PageInstance> weak = weak_from_this();
+        auto done = [weak, session = sessionId_, answered = std::move(answered)] {
+          auto self = weak.lock();
+          if (self && self->sessionId_ == session) answered();
+        };
+        call(method, std::move(params))
+            .then([done](const json&) { done(); },
+                  [done](std::exception_ptr error) {
+                    runtime::log(textForm(error));
+                    done();
+                  });
+      });
   files_ = std::make_unique<FileChoosing>(
       asking.prompts.files,
       [this](const std::string& method, json params) { return call(method, std::move(params)); });
@@ -146,6 +160,7 @@ runtime::Pending<void> PageInstance::attach(std::shared_ptr<EngineSession> engin
   sessionId_.clear();
   childSessions_.clear();
   windowId_ = -1;
+  drag_->forget();
   navigation_->restart();
   dialogs_->closed();
   int width = width_ >= 1 ? static_cast<int>(std::lround(width_)) : firstSize_.width;
@@ -237,6 +252,7 @@ void PageInstance::engineGone() {
   held_.drop();
   sessionId_.clear();
   childSessions_.clear();
+  drag_->forget();
   navigation_->detached();
   emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
@@ -544,6 +560,27 @@ void PageInstance::setWindowShown(host::WindowShown shown) {
 
 void PageInstance::setWindowFocus(host::WindowFocus focus) {
   window_->setFocus(focus);
+}
+
+host::DropAnswer PageInstance::fileDrag(const host::FileDrag& drag) {
+  if (closed_ || !engine_ || !engine_->isAlive() || sessionId_.empty()) {
+    return host::DropAnswer::refused;
+  }
+  if (drag.step == host::DragStep::leave) {
+    drag_->drag(drag);
+    return host::DropAnswer::accepted;
+  }
+  // Where the engine finds nothing of the page, a drop opens the files in tabs of its own:
+  // while the view changes size, its picture may be a frame ahead of the page.
+  const double width = width_ >= 1 ? width_ : firstSize_.width;
+  const double height = height_ >= 1 ? height_ : firstSize_.height;
+  const graphics::Offset at = drag.point;
+  if (drag.paths.empty() || !(at.x >= 0 && at.y >= 0 && at.x < width && at.y < height)) {
+    drag_->drag({host::DragStep::leave, {}, {}});
+    return host::DropAnswer::refused;
+  }
+  drag_->drag(drag);
+  return host::DropAnswer::accepted;
 }
 
 void PageInstance::blurPage() {

@@ -14,6 +14,7 @@
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/js_dialogs.h"
 #include "browser_plugin/chromium/new_windows.h"
+#include "browser_plugin/chromium/page_drag.h"
 #include "browser_plugin/chromium/page_input.h"
 #include "browser_plugin/chromium/page_navigation.h"
 #include "browser_plugin/chromium/page_reports.h"
@@ -21,6 +22,7 @@
 #include "browser_plugin/chromium/page_window.h"
 #include "browser_plugin/chromium/top_navigations.h"
 #include "browser_plugin/common/page_prompts.h"
+#include "host/file_drag.h"
 #include "host/keyboard.h"
 #include "host/window_state.h"
 #include "protocol/commands.h"
@@ -115,6 +117,10 @@ class PageInstance final : public host::KeyboardSink,
   void pointerLeft();
   void setWindowShown(host::WindowShown shown);
   void setWindowFocus(host::WindowFocus focus);
+  // Files dragged over the page's view, in its own pixels; refused while there is no page to
+  // take them (none made yet, the engine gone, the instance closed), and for a drag that holds
+  // no files or is off the page, which leaves it.
+  host::DropAnswer fileDrag(const host::FileDrag& drag);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
 
@@ -192,6 +198,7 @@ class PageInstance final : public host::KeyboardSink,
 
   std::unique_ptr<PageKeyboard> keyboard_;
   std::unique_ptr<PagePointer> pointer_;
+  std::unique_ptr<PageDrag> drag_;
   std::optional<graphics::Rect> caret_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
+#include "browser_plugin/chromium/page_drag.h"
 #include "browser_plugin/chromium/page_scripts.h"
 #include "browser_plugin/chromium/top_navigations.h"
 
@@ -47,7 +48,7 @@ runtime::Pending<void> setUpSession(DevToolsClient& c, const std::string& sessio
   steps.push_back(c.send("Runtime.addBinding",
                          {{"name", kReportBinding}, {"executionContextName", kPluginWorld}},
                          sessionId));
-  for (const char* source : {kReportScript, kClipboardScript, kCaretScript}) {
+  for (const char* source : {kReportScript, kClipboardScript, kCaretScript, kDropGuardScript}) {
     steps.push_back(c.send(
         "Page.addScriptToEvaluateOnNewDocument",
         {{"source", std::string(source)}, {"worldName", kPluginWorld}, {"runImmediately", true}},

@@ -4,10 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "host/file_drag.h"
+
 namespace qv::browser_plugin {
 
-// A step of a drag from another program over the window, as the desktop tells it.
-enum class DragStep { enter, over, leave, drop };
+using host::DragStep;
 
 // Which view hears which step while a drag moves over the window: the desktop tells one drag
 // for the whole window, each view must hear its own enter, over and leave or drop, and a view

@@ -2,6 +2,7 @@
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -18,6 +19,7 @@
 #include "desktop/common/caret_placement.h"
 #include "desktop/common/texture_placements.h"
 #include "desktop/qt/cursor_table.h"
+#include "desktop/qt/dragged_files.h"
 #include "desktop/qt/qt_input.h"
 #include "desktop/qt/resources.h"
 #include "toolkit/runtime/log.h"
@@ -58,6 +60,16 @@ class QtWindowHost::Window final : public QWindow {
       case QEvent::Leave:
         if (host_.pointerLeft_) host_.pointerLeft_();
         return QWindow::event(e);
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        fileDrag(static_cast<QDropEvent&>(*e));
+        return true;
+      case QEvent::DragLeave:
+        dragged_.reset();
+        if (host_.fileDragged_) host_.fileDragged_({host::DragStep::leave, {}, {}});
+        e->accept();
+        return true;
       case QEvent::InputMethod:
         inputMethod(static_cast<QInputMethodEvent&>(*e));
         return true;
@@ -125,6 +137,29 @@ class QtWindowHost::Window final : public QWindow {
     if (auto k = toKeyEvent(e)) host_.keys_.key(*k);
   }
 
+  void fileDrag(QDropEvent& e) {
+    const host::DragStep step = e.type() == QEvent::DragEnter ? host::DragStep::enter
+                                : e.type() == QEvent::Drop    ? host::DragStep::drop
+                                                              : host::DragStep::over;
+    // Read once a drag: on X11 each read asks the program the drag comes from.
+    if (step == host::DragStep::enter || !dragged_) dragged_ = draggedFiles(e.mimeData());
+    std::vector<std::string> paths = *dragged_;
+    if (step == host::DragStep::drop) dragged_.reset();
+    host::DropAnswer answer = host::DropAnswer::refused;
+    // A page reads the files it is given: a copy is the one action it can take.
+    if (host_.fileDragged_ && (e.possibleActions() & Qt::CopyAction) && !paths.empty()) {
+      const QPointF at = e.position();
+      answer = host_.fileDragged_({step, {at.x(), at.y()}, std::move(paths)});
+    }
+    if (answer == host::DropAnswer::accepted) {
+      e.setDropAction(Qt::CopyAction);
+      e.accept();
+    } else {
+      e.setDropAction(Qt::IgnoreAction);
+      e.ignore();
+    }
+  }
+
   void inputMethod(const QInputMethodEvent& e) {
     host_.keys_.commitText(e.commitString().toStdString());
     if (!host_.keys_.claimed()) return;
@@ -139,6 +174,8 @@ class QtWindowHost::Window final : public QWindow {
   QBackingStore backingStore_;
   PointerTranslator translator_;
   QTimer scrollIdle_;
+  // The local files of the drag over the window, from its enter to its drop or leave.
+  std::optional<std::vector<std::string>> dragged_;
 };
 
 QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
@@ -300,6 +337,7 @@ void QtWindowHost::present(const graphics::DisplayList& frame) {
   }
   updateSinkView(frame);
   placeCaret(frame);
+  shownTextures_ = TextureHits(frame);
   store.endPaint();
   store.flush(all);
   pacer_.presented(runtime::Clock::now());

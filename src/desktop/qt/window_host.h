@@ -8,11 +8,13 @@
 
 #include "desktop/common/frame_pacer.h"
 #include "desktop/common/keyboard_dispatch.h"
+#include "desktop/common/texture_placements.h"
 #include "desktop/common/window_placement.h"
 #include "desktop/qt/asset_images.h"
 #include "desktop/qt/painter.h"
 #include "desktop/qt/text_layout.h"
 #include "desktop/qt/texture_registry.h"
+#include "host/file_drag.h"
 #include "host/keyboard.h"
 #include "host/window_state.h"
 #include "toolkit/runtime/event_loop.h"
@@ -91,6 +93,14 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   void setPointerLeaveListener(std::function<void()> listener) {
     pointerLeft_ = std::move(listener);
   }
+  // Asked about files dragged over the window from the desktop: whether they may drop at that
+  // point. Drags of anything but local files (draggedFiles) are refused without asking; the
+  // drag leaving the window is told too. One listener, none to remove it.
+  void setFileDragListener(std::function<host::DropAnswer(const host::FileDrag&)> listener) {
+    fileDragged_ = std::move(listener);
+  }
+  // Which view the latest presented frame shows where.
+  const TextureHits& shownTextures() const { return shownTextures_; }
   // Called after each presented frame with what it showed; one observer, none to remove it.
   void setPresentObserver(std::function<void(const graphics::DisplayList&)> observer) {
     presentObserver_ = std::move(observer);
@@ -132,6 +142,8 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   std::unique_ptr<QTimer> drawTimer_;
   std::function<void(const graphics::DisplayList&)> presentObserver_;
   std::function<void()> pointerLeft_;
+  std::function<host::DropAnswer(const host::FileDrag&)> fileDragged_;
+  TextureHits shownTextures_;
   std::function<void(host::WindowShown)> showingChanged_;
   std::function<void(host::WindowFocus)> activityChanged_;
   // The window's area while neither maximised nor minimised, and whether it opens maximised.

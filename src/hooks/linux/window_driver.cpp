@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cerrno>
@@ -21,6 +24,7 @@
 #include "desktop/qt/key_codes.h"
 #include "desktop/qt/qt_clipboard.h"
 #include "desktop/qt/window_host.h"
+#include "hooks/linux/driven_file_chooser.h"
 #include "hooks/linux/window_screenshots.h"
 #include "toolkit/runtime/errors.h"
 #include "toolkit/runtime/log.h"
@@ -146,6 +150,28 @@ int keyOf(QChar c) {
   if (c.isDigit() && c.unicode() < 128) return Qt::Key_0 + (c.unicode() - '0');
   if (c == ' ') return Qt::Key_Space;
   return Qt::Key_unknown;
+}
+
+// A drag from another program, as Qt hands one to the window: it enters and moves to the point,
+// then drops there if the window took it, or is taken away. What a file manager offers: copy,
+// move or link.
+std::string dragAndDrop(QWindow& window, QPoint at, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+  QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &move);
+  if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&window, &leave);
+    return "refused";
+  }
+  QDropEvent drop(at, offered, &data, Qt::NoButton, Qt::NoModifier);
+  drop.setDropAction(move.dropAction());
+  QCoreApplication::sendEvent(&window, &drop);
+  return drop.isAccepted() ? "accepted" : "refused";
 }
 
 }  // namespace
@@ -346,6 +372,18 @@ std::optional<std::string> WindowDriver::run(std::string_view line) {
                                                               : "normal";
     return std::to_string(area.x()) + " " + std::to_string(area.y()) + " " +
            std::to_string(area.width()) + " " + std::to_string(area.height()) + " " + state;
+  }
+  if (verb == "drop-files" || verb == "drop-urls") {
+    const auto [x, afterX] = firstWord(args);
+    const auto [y, items] = firstWord(afterX);
+    const auto at = numbers(std::string(x) + " " + std::string(y), 2, 2);
+    QList<QUrl> urls;
+    for (const std::string& item : DrivenFileChooser::pathList(items)) {
+      const QString text = QString::fromStdString(item);
+      urls.push_back(verb == "drop-files" ? QUrl::fromLocalFile(text)
+                                          : QUrl(text, QUrl::StrictMode));
+    }
+    return dragAndDrop(window, QPointF(at[0], at[1]).toPoint(), urls);
   }
   if (verb == "close") {
     if (!args.empty()) throw Error("close takes no arguments");

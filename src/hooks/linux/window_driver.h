@@ -42,6 +42,9 @@ class WindowScreenshots;
 //   close                 (after its answer, as the window manager's close button does)
 //   geometry              (the window's normal area and state: X Y W H normal|maximised)
 //   shown-area            (where the window is now: X Y W H normal|maximised|full-screen)
+//   drop-files X Y PATH|PATH...   (files dragged from another program to the point and
+//                                 dropped there if the window takes them: accepted|refused)
+//   drop-urls X Y URL|URL...      (the same with addresses as they are: https:, file:, ...)
 //   wait-text SECONDS TEXT             (a presented frame shows TEXT)
 //   wait-pixel SECONDS X Y RRGGBB [T]  (a presented frame has that colour there, each channel
 //                                       within T, 12 when not given)

@@ -57,6 +57,7 @@ class EngineTest : public ::testing::Test {
     options.launch.profileDirectory = profile_.string();
     options.downloadDirectory = (profile_ / "downloads").string();
     options.clipboard = &clipboard_;
+    options.prompts.downloads = &notices_;
     options.connect = [this, launch = options.launch] {
       auto engine = EngineProcess::launch(launch);
       pids_.push_back(engine->processId());
@@ -120,6 +121,7 @@ class EngineTest : public ::testing::Test {
   channels::Messenger messenger_;
   RecordingSink sink_;
   RecordingClipboard clipboard_;
+  RecordingNotices notices_;
   RecordingRoute route_;
   std::filesystem::path profile_;
   std::vector<pid_t> pids_;
@@ -490,12 +492,69 @@ TEST_F(EngineTest, TheWindowLosingFocusBlursThePageWhichGoesOnDrawing) {
   ASSERT_TRUE(lastSaid({"focus true visible"})) << messages();
 }
 
+TEST_F(EngineTest, FilesDroppedOnThePageReachItsDropHandlerToRead) {
+  std::ofstream(profile_ / "drop.html")
+      << "<body style='margin:0'><div id=zone style='height:200px'>drop here</div>"
+         "<input id=picker type=file multiple style='display:block;height:60px'><script>"
+         "const say=(m)=>qvHost.postMessage(m);"
+         "picker.onchange=()=>say('picked '+[...picker.files].map((f)=>f.name).join());"
+         "zone.ondragenter=(e)=>{e.preventDefault();say('enter '+e.dataTransfer.types.join());};"
+         "zone.ondragover=(e)=>e.preventDefault();"
+         "zone.ondragleave=()=>say('leave');"
+         "zone.ondrop=async(e)=>{e.preventDefault();const read=[];"
+         "for(const f of e.dataTransfer.files)read.push(f.name+':'+f.size+':'+await f.text());"
+         "say('drop '+read.join('|'));};</script></body>";
+  std::ofstream(profile_ / "a.txt") << "hello drop";
+  std::ofstream(profile_ / "b c.bin") << "xyz";
+  const std::vector<std::string> files{(profile_ / "a.txt").string(),
+                                       (profile_ / "b c.bin").string()};
+  auto said = [&](const std::string& message) {
+    return waitFor([&] { return log_.has("webMessageReceived", Value(json(message).dump())); });
+  };
+  auto drag = [&](host::DragStep step, graphics::Offset at) {
+    return plugin_->fileDrag(
+        texture_, {step, at, step == host::DragStep::leave ? std::vector<std::string>{} : files});
+  };
+  start();
+  command("loadUrl", Value("file://" + (profile_ / "drop.html").string()));
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
+
+  EXPECT_EQ(drag(host::DragStep::enter, {20, 20}), host::DropAnswer::accepted);
+  ASSERT_TRUE(said("enter Files")) << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  drag(host::DragStep::over, {30, 30});
+  drag(host::DragStep::leave, {});
+  ASSERT_TRUE(said("leave")) << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+
+  // Dropped where the page takes no drop: the engine opens neither file in a tab of its own
+  // (the .bin would be a download, which the plugin would stop with a notice).
+  drag(host::DragStep::enter, {20, 300});
+  EXPECT_EQ(drag(host::DragStep::drop, {20, 300}), host::DropAnswer::accepted);
+  drag(host::DragStep::enter, {20, 20});
+  drag(host::DragStep::over, {25, 25});
+  EXPECT_EQ(drag(host::DragStep::drop, {25, 25}), host::DropAnswer::accepted);
+  ASSERT_TRUE(said("drop a.txt:10:hello drop|b c.bin:3:xyz"))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  EXPECT_TRUE(notices_.stops.empty()) << notices_.stops.front();
+  EXPECT_TRUE(notices_.paths.empty());
+
+  // A file input takes the files dropped on it, as it does in a browser.
+  drag(host::DragStep::enter, {20, 230});
+  drag(host::DragStep::drop, {20, 230});
+  EXPECT_TRUE(said("picked a.txt,b c.bin"))
+      << toDebugString(Value(log_.valuesOf("webMessageReceived")));
+  for (const Value& url : log_.valuesOf("urlChanged")) {
+    EXPECT_TRUE(url.asString().ends_with("/drop.html")) << url.asString();
+  }
+}
+
 TEST_F(EngineTest, ACrashedPageReportsAnErrorAndLoadsAgain) {
   start();
   command("loadUrl", Value(page_));
   ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
   command("loadUrl", Value("chrome://crash"));
   ASSERT_TRUE(waitFor([&] { return log_.has("onLoadError", 16); }));
+  // Files dropped on the crashed page go nowhere, and harm nothing.
+  plugin_->fileDrag(texture_, {host::DragStep::drop, {10, 10}, {page_.substr(7)}});
   log_.events.clear();
   command("loadUrl", Value(page_));
   EXPECT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));

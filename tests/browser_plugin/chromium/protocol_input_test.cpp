@@ -1,5 +1,7 @@
 // Input, keyboard focus, the window's state and frames, against a scripted engine.
 
+#include <limits>
+
 #include "protocol_fixture.h"
 
 namespace qv::browser_plugin {
@@ -265,6 +267,195 @@ TEST_F(ProtocolTest, WithoutASecondSessionABlurLeavesThePageShownAndFocused) {
   ASSERT_EQ(engine_.sent("Browser.setWindowBounds").size(), 1u);
   EXPECT_EQ(engine_.sent("Browser.setWindowBounds")[0].params["bounds"]["windowState"],
             "minimized");
+}
+
+using host::DragStep;
+using host::DropAnswer;
+using host::FileDrag;
+
+// The type, place and files of each drag event the page was sent, from `from` on.
+std::vector<std::string> dragEvents(const FakeEngine& engine, std::size_t from = 0) {
+  std::vector<std::string> out;
+  const auto sent = engine.sent("Input.dispatchDragEvent");
+  for (std::size_t i = from; i < sent.size(); ++i) {
+    const json& p = sent[i].params;
+    std::string text = p["type"].get<std::string>() + " " + p["x"].dump() + "," + p["y"].dump();
+    if (p["data"].contains("files")) text += " " + p["data"]["files"].dump();
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST_F(ProtocolTest, FilesDraggedOverThePageBecomeTheEnginesDragEvents) {
+  start();
+  const std::vector<std::string> files{"/home/u/a.txt", "/home/u/b c.png"};
+  const std::string listed = json(files).dump();
+  struct Step {
+    DragStep step;
+    graphics::Offset at;
+  };
+  struct Case {
+    const char* why;
+    std::vector<Step> steps;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"entered, moved and dropped",
+       {{DragStep::enter, {10, 20}}, {DragStep::over, {30.5, 40}}, {DragStep::drop, {30.5, 40}}},
+       {"dragEnter 10.0,20.0 " + listed, "dragOver 30.5,40.0", "drop 30.5,40.0 " + listed}},
+      {"left: moved off the page, then ended",
+       {{DragStep::enter, {10, 20}}, {DragStep::leave, {}}},
+       {"dragEnter 10.0,20.0 " + listed, "dragOver -1.0,-1.0", "dragCancel -1.0,-1.0"}},
+      {"a first move enters",
+       {{DragStep::over, {1, 2}}, {DragStep::over, {3, 4}}, {DragStep::leave, {}}},
+       {"dragEnter 1.0,2.0 " + listed, "dragOver 3.0,4.0", "dragOver -1.0,-1.0",
+        "dragCancel -1.0,-1.0"}},
+      {"a drop with nothing before it enters first",
+       {{DragStep::drop, {5, 6}}},
+       {"dragEnter 5.0,6.0 " + listed, "drop 5.0,6.0 " + listed}},
+      {"after a drop the next drag enters anew",
+       {{DragStep::enter, {1, 1}},
+        {DragStep::drop, {1, 1}},
+        {DragStep::leave, {}},
+        {DragStep::enter, {2, 2}},
+        {DragStep::drop, {2, 2}}},
+       {"dragEnter 1.0,1.0 " + listed, "drop 1.0,1.0 " + listed, "dragEnter 2.0,2.0 " + listed,
+        "drop 2.0,2.0 " + listed}},
+      {"a leave with no drag in the page", {{DragStep::leave, {}}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::size_t before = engine_.sent("Input.dispatchDragEvent").size();
+    for (const Step& step : c.steps) {
+      const auto paths = step.step == DragStep::leave ? std::vector<std::string>{} : files;
+      EXPECT_EQ(plugin_->fileDrag(texture_, {step.step, step.at, paths}), DropAnswer::accepted);
+      loop_.runUntilIdle();  // the engine answers each
+    }
+    EXPECT_EQ(dragEvents(engine_, before), c.sent);
+  }
+  for (const auto& s : engine_.sent("Input.dispatchDragEvent")) {
+    EXPECT_EQ(s.sessionId, "S1");
+    EXPECT_EQ(s.params["data"]["items"], json::array());
+    EXPECT_EQ(s.params["data"]["dragOperationsMask"], 1);  // copy
+  }
+  // What the page lets through opens nothing: the guard is in the plugin's world of its
+  // documents.
+  bool guarded = false;
+  for (const auto& s : engine_.sent("Page.addScriptToEvaluateOnNewDocument")) {
+    guarded |= s.sessionId == "S1" && s.params["source"] == kDropGuardScript &&
+               s.params["worldName"] == kPluginWorld;
+  }
+  EXPECT_TRUE(guarded);
+  EXPECT_TRUE(unhandled_.texts().empty());
+}
+
+// The engine decides a drop from the page's answer to the move before it: a drop that
+// overtakes that answer opens the files in tabs of the engine's own.
+TEST_F(ProtocolTest, EachDragEventWaitsForTheEnginesAnswerToTheOneBefore) {
+  start();
+  engine_.silent.push_back("Input.dispatchDragEvent");
+  const std::vector<std::string> files{"/a"};
+  auto drag = [&](DragStep step, graphics::Offset at) {
+    EXPECT_EQ(plugin_->fileDrag(texture_, {step, at, files}), DropAnswer::accepted);
+    loop_.runUntilIdle();
+  };
+  auto answerLast = [&] {
+    engine_.reply(engine_.sent("Input.dispatchDragEvent").back());
+    loop_.runUntilIdle();
+  };
+  drag(DragStep::enter, {10, 20});
+  for (double x : {11.0, 12.0, 13.0}) drag(DragStep::over, {x, 20});
+  drag(DragStep::drop, {13, 20});
+  EXPECT_EQ(dragEvents(engine_), std::vector<std::string>{"dragEnter 10.0,20.0 [\"/a\"]"});
+  answerLast();
+  // The moves meanwhile give way to the latest.
+  EXPECT_EQ(dragEvents(engine_, 1), std::vector<std::string>{"dragOver 13.0,20.0"});
+  answerLast();
+  EXPECT_EQ(dragEvents(engine_, 2), std::vector<std::string>{"drop 13.0,20.0 [\"/a\"]"});
+
+  // A refused event holds up nothing after it.
+  ::testing::internal::CaptureStderr();
+  engine_.refuse(engine_.sent("Input.dispatchDragEvent").back(), "Internal error");
+  loop_.runUntilIdle();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Internal error"), std::string::npos);
+  drag(DragStep::over, {5, 5});
+  EXPECT_EQ(dragEvents(engine_, 3), std::vector<std::string>{"dragEnter 5.0,5.0 [\"/a\"]"});
+
+  // Nor does an answer that never comes: the engine's time limit fails it.
+  drag(DragStep::over, {6, 6});
+  drag(DragStep::leave, {});
+  EXPECT_EQ(dragEvents(engine_, 4), std::vector<std::string>{});
+  ::testing::internal::CaptureStderr();
+  loop_.advance(std::chrono::seconds(11));
+  loop_.runUntilIdle();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("in time"), std::string::npos);
+  // The move waiting gave way to the leave's own.
+  EXPECT_EQ(dragEvents(engine_, 4), std::vector<std::string>{"dragOver -1.0,-1.0"});
+  answerLast();
+  EXPECT_EQ(dragEvents(engine_, 5), std::vector<std::string>{"dragCancel -1.0,-1.0"});
+  EXPECT_TRUE(unhandled_.texts().empty());
+}
+
+TEST_F(ProtocolTest, DragsNoPageCanTakeAreRefusedAndSendNothing) {
+  const FileDrag over{DragStep::over, {10, 20}, {"/home/u/a.txt"}};
+  EXPECT_EQ(plugin_->fileDrag(1, over), DropAnswer::refused);  // no instance yet
+  start();
+  command("setSize", Value::list({640.0, 480.0, 1.0}));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* why;
+    std::int64_t texture;
+    FileDrag drag;
+  };
+  const Case cases[] = {
+      {"another texture", texture_ + 1, over},
+      {"no files", texture_, {DragStep::over, {10, 20}, {}}},
+      {"a drop of no files", texture_, {DragStep::drop, {10, 20}, {}}},
+      {"a point that is not a number", texture_, {DragStep::drop, {nan, 20}, {"/a"}}},
+      {"an endless point",
+       texture_,
+       {DragStep::enter, {10, std::numeric_limits<double>::infinity()}, {"/a"}}},
+      {"right of the page", texture_, {DragStep::drop, {640, 20}, {"/a"}}},
+      {"above the page", texture_, {DragStep::over, {10, -0.5}, {"/a"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plugin_->fileDrag(c.texture, c.drag), DropAnswer::refused) << c.why;
+  }
+  loop_.runUntilIdle();
+  EXPECT_TRUE(engine_.sent("Input.dispatchDragEvent").empty());
+
+  // Off the page, a drag in it leaves it: a drop there would open the files instead.
+  ASSERT_EQ(plugin_->fileDrag(texture_, over), DropAnswer::accepted);
+  EXPECT_EQ(plugin_->fileDrag(texture_, {DragStep::drop, {10, 480}, {"/a"}}), DropAnswer::refused);
+  loop_.runUntilIdle();
+  EXPECT_EQ(dragEvents(engine_),
+            (std::vector<std::string>{"dragEnter 10.0,20.0 [\"/home/u/a.txt\"]",
+                                      "dragOver -1.0,-1.0", "dragCancel -1.0,-1.0"}));
+
+  // The engine goes with a drag in the page: nothing reaches the dead engine, and the page
+  // made on the next one hears the drag from its start.
+  ASSERT_EQ(plugin_->fileDrag(texture_, over), DropAnswer::accepted);
+  engine_.close();
+  loop_.runUntilIdle();
+  EXPECT_EQ(plugin_->fileDrag(texture_, over), DropAnswer::refused);
+  EXPECT_EQ(plugin_->fileDrag(texture_, {DragStep::leave, {}, {}}), DropAnswer::refused);
+  command("loadUrl", "https://a.test/");
+  ASSERT_EQ(engine_.connections, 2);
+  const std::size_t before = engine_.sent("Input.dispatchDragEvent").size();
+  EXPECT_EQ(plugin_->fileDrag(texture_, over), DropAnswer::accepted);
+  loop_.runUntilIdle();
+  ASSERT_EQ(dragEvents(engine_, before),
+            std::vector<std::string>{"dragEnter 10.0,20.0 [\"/home/u/a.txt\"]"});
+  EXPECT_EQ(engine_.sent("Input.dispatchDragEvent").back().sessionId, "S2");
+
+  // A disposed instance: its texture may still be on screen for a frame.
+  global("dispose", Value(texture_));
+  const std::size_t disposed = engine_.sent("Input.dispatchDragEvent").size();
+  EXPECT_EQ(plugin_->fileDrag(texture_, {DragStep::drop, {10, 20}, {"/a"}}), DropAnswer::refused);
+  EXPECT_EQ(plugin_->fileDrag(texture_, {DragStep::leave, {}, {}}), DropAnswer::refused);
+  loop_.runUntilIdle();
+  EXPECT_EQ(engine_.sent("Input.dispatchDragEvent").size(), disposed);
+  EXPECT_TRUE(unhandled_.texts().empty());
 }
 
 }  // namespace

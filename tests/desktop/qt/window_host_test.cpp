@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWheelEvent>
@@ -382,6 +384,144 @@ TEST_F(WindowHost, TheMouseLeavingTheWindowIsTold) {
   QEvent enter(QEvent::Enter);
   send(enter);
   EXPECT_EQ(left, 1);
+}
+
+void setUrls(QMimeData& data, const QStringList& urls) {
+  QList<QUrl> list;
+  for (const QString& url : urls) list.push_back(QUrl(url));
+  data.setUrls(list);
+}
+
+TEST_F(WindowHost, FileDragsAskTheListenerWhichAnswersForTheDrop) {
+  std::vector<host::FileDrag> asked;
+  host::DropAnswer answer = host::DropAnswer::accepted;
+  host_->setFileDragListener([&](const host::FileDrag& drag) {
+    asked.push_back(drag);
+    return answer;
+  });
+  QMimeData files;
+  setUrls(files, {"file:///tmp/a.txt", "https://a.example/x", "file:///tmp/b%20c.txt"});
+  const std::vector<std::string> paths{"/tmp/a.txt", "/tmp/b c.txt"};
+  const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+  struct Step {
+    host::DropAnswer answer;
+    std::function<std::unique_ptr<QDropEvent>()> event;
+    host::FileDrag told;
+  };
+  const Step steps[] = {
+      {host::DropAnswer::accepted,
+       [&] {
+         return std::make_unique<QDragEnterEvent>(QPoint(10, 20), offered, &files, Qt::LeftButton,
+                                                  Qt::NoModifier);
+       },
+       {host::DragStep::enter, {10, 20}, paths}},
+      {host::DropAnswer::refused,
+       [&] {
+         return std::make_unique<QDragMoveEvent>(QPoint(30, 40), offered, &files, Qt::LeftButton,
+                                                 Qt::NoModifier);
+       },
+       {host::DragStep::over, {30, 40}, paths}},
+      {host::DropAnswer::accepted,
+       [&] {
+         return std::make_unique<QDragMoveEvent>(QPoint(50, 60), offered, &files, Qt::LeftButton,
+                                                 Qt::NoModifier);
+       },
+       {host::DragStep::over, {50, 60}, paths}},
+      {host::DropAnswer::accepted,
+       [&] {
+         return std::make_unique<QDropEvent>(QPointF(50.5, 60), offered, &files, Qt::NoButton,
+                                             Qt::NoModifier);
+       },
+       {host::DragStep::drop, {50.5, 60}, paths}},
+      {host::DropAnswer::refused,
+       [&] {
+         return std::make_unique<QDropEvent>(QPointF(1, 2), offered, &files, Qt::NoButton,
+                                             Qt::NoModifier);
+       },
+       {host::DragStep::drop, {1, 2}, paths}},
+  };
+  for (const Step& step : steps) {
+    answer = step.answer;
+    auto event = step.event();
+    send(*event);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back(), step.told);
+    const bool accepted = step.answer == host::DropAnswer::accepted;
+    EXPECT_EQ(event->isAccepted(), accepted) << static_cast<int>(step.told.step);
+    EXPECT_EQ(event->dropAction(), accepted ? Qt::CopyAction : Qt::IgnoreAction);
+  }
+  EXPECT_EQ(asked.size(), std::size(steps));
+
+  QDragLeaveEvent leave;
+  send(leave);
+  ASSERT_EQ(asked.size(), std::size(steps) + 1);
+  EXPECT_EQ(asked.back(), (host::FileDrag{host::DragStep::leave, {}, {}}));
+}
+
+TEST_F(WindowHost, DragsWithoutLocalFilesOrACopyAreRefusedWithoutAsking) {
+  int asked = 0;
+  host_->setFileDragListener([&](const host::FileDrag&) {
+    ++asked;
+    return host::DropAnswer::accepted;
+  });
+  QStringList tooMany;
+  for (std::size_t i = 0; i <= host::kMaxDraggedFiles; ++i) {
+    tooMany.push_back(QString("file:///tmp/f%1").arg(i));
+  }
+  struct Case {
+    const char* why;
+    std::function<void(QMimeData&)> fill;
+    Qt::DropActions offered;
+  };
+  const Case cases[] = {
+      {"text", [](QMimeData& d) { d.setText("file:///tmp/a.txt"); }, Qt::CopyAction},
+      {"web addresses", [](QMimeData& d) { setUrls(d, {"https://a.example/a.txt"}); },
+       Qt::CopyAction},
+      {"another machine's file", [](QMimeData& d) { setUrls(d, {"file://server/a.txt"}); },
+       Qt::CopyAction},
+      {"more files than the limit", [&](QMimeData& d) { setUrls(d, tooMany); }, Qt::CopyAction},
+      {"a source that only moves", [](QMimeData& d) { setUrls(d, {"file:///tmp/a.txt"}); },
+       Qt::MoveAction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    QMimeData data;
+    c.fill(data);
+    QDragEnterEvent enter(QPoint(5, 5), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+    send(enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(6, 6), c.offered, &data, Qt::LeftButton, Qt::NoModifier);
+    send(move);
+    EXPECT_FALSE(move.isAccepted());
+    QDropEvent drop(QPointF(6, 6), c.offered, &data, Qt::NoButton, Qt::NoModifier);
+    send(drop);
+    EXPECT_FALSE(drop.isAccepted());
+  }
+  EXPECT_EQ(asked, 0);
+
+  // With no listener, files are refused too.
+  host_->setFileDragListener(nullptr);
+  QMimeData files;
+  setUrls(files, {"file:///tmp/a.txt"});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+  send(enter);
+  EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(WindowHost, ThePresentedFrameSaysWhichViewIsWhere) {
+  const std::int64_t texture = host_->textures().registerTexture();
+  EXPECT_FALSE(host_->shownTextures().at({300, 200}));
+  client_->ops = {DrawTexture{{200, 100, 600, 400}, texture, FilterQuality::none},
+                  FillRect{{700, 400, 100, 100}, Color{0xFFFFFFFF}}};
+  showAndWaitForFirstFrame();
+  const auto seen = host_->shownTextures().at({300, 200});
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->textureId, texture);
+  EXPECT_EQ(seen->rect, (Rect{200, 100, 600, 400}));
+  EXPECT_FALSE(host_->shownTextures().at({750, 450}));  // under the window's own box
+  EXPECT_FALSE(host_->shownTextures().at({100, 50}));
+  host_->textures().unregisterTexture(texture);
 }
 
 TEST_F(WindowHost, InputMethodsAreOnlyEnabledForAClaimedRoute) {
