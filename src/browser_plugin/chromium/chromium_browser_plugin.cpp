@@ -41,6 +41,8 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, host::F
 
 ChromiumBrowserPlugin::~ChromiumBrowserPlugin() {
   *alive_ = false;
+  // Closing pages is no change a host should ask this plugin about any more.
+  semanticsChanged_ = nullptr;
   channels::MethodChannel(native_, protocol::kGlobalChannel).setMethodCallHandler(nullptr);
   for (auto& [id, instance] : instances_) {
     focus_.forget(*instance);
@@ -108,10 +110,14 @@ std::shared_ptr<PageInstance> ChromiumBrowserPlugin::makeInstance() {
           [this](const json& copied) { clipboard_->copied(copied); },
           [this] { return clipboard_->paste(); }, [this](PageInstance& p) { focus_.caretMoved(p); },
           [this](PageInstance& p, bool full) { fill_.changed(p.textureId(), full); },
-          options_.screenSize},
+          options_.screenSize,
+          [this](PageInstance& p) {
+            if (semanticsChanged_) semanticsChanged_(p.textureId());
+          }},
       PageInstance::Asking{options_.prompts, options_.ownAddress}, options_.firstPageSize);
   instance->setWindowShown(shown_);
   instance->setWindowFocus(windowFocus_);
+  instance->setAssistiveClients(clients_);
   return instance;
 }
 
@@ -196,6 +202,23 @@ host::DropAnswer ChromiumBrowserPlugin::fileDrag(std::int64_t textureId,
   const auto it = instances_.find(textureId);
   if (it == instances_.end()) return host::DropAnswer::refused;
   return it->second->fileDrag(drag);
+}
+
+void ChromiumBrowserPlugin::setAssistiveClients(ui::AssistiveClients clients) {
+  clients_ = clients;
+  for (auto& [id, instance] : instances_) instance->setAssistiveClients(clients);
+  if (ahead_) ahead_->instance->setAssistiveClients(clients);
+}
+
+const ui::SemanticsTree* ChromiumBrowserPlugin::pageTree(std::int64_t textureId) const {
+  const auto it = instances_.find(textureId);
+  return it == instances_.end() ? nullptr : it->second->semantics();
+}
+
+bool ChromiumBrowserPlugin::performPageAction(std::int64_t textureId, std::int64_t nodeId,
+                                              ui::SemanticsAction action) {
+  const auto it = instances_.find(textureId);
+  return it != instances_.end() && it->second->performSemanticsAction(nodeId, action);
 }
 
 void ChromiumBrowserPlugin::dispose(std::int64_t textureId) {

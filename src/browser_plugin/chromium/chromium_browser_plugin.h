@@ -92,6 +92,13 @@
 // - A window that stops being the desktop's active one blurs its pages (window "blur",
 //   document.hasFocus() false) and they keep showing and drawing; active again, they get
 //   "focus".
+// - Assistive technology (host::PageSemantics): only while a client listens does each page
+//   have the engine's accessibility on; its main frame's tree is read once loaded and again
+//   after each change the engine tells, and after the plugin's script in the page reports a
+//   scroll's end or a focus change (the engine tells of neither reliably); one read at a
+//   time, held to AxTreeCaps (see page_accessibility.h). A press clicks the middle of the
+//   node's box through the mouse's path (so a link navigates under the rules above), scrolled
+//   into view first if need be; a node without a box is focused and gets Enter.
 
 #include <cstdint>
 #include <functional>
@@ -115,6 +122,7 @@
 #include "host/file_drag.h"
 #include "host/frames.h"
 #include "host/keyboard.h"
+#include "host/page_semantics.h"
 #include "host/window_state.h"
 #include "protocol/channel_names.h"
 #include "toolkit/channels/messenger.h"
@@ -149,7 +157,9 @@ struct PluginOptions {
   std::function<std::optional<PageSize>()> screenSize;
 };
 
-class ChromiumBrowserPlugin final : public host::FileDropTarget, private PageTargets {
+class ChromiumBrowserPlugin final : public host::FileDropTarget,
+                                    public host::PageSemantics,
+                                    private PageTargets {
  public:
   // Serves the global channel on `native` at once. The sink and the route are borrowed for
   // the plugin's lifetime. UI thread only.
@@ -182,6 +192,15 @@ class ChromiumBrowserPlugin final : public host::FileDropTarget, private PageTar
   // host::FileDropTarget: files dragged over the view of texture `textureId`. Refused where
   // no instance of this plugin has its page: a disposed one, one whose engine is gone.
   host::DropAnswer fileDrag(std::int64_t textureId, const host::FileDrag& drag) override;
+
+  // host::PageSemantics: the trees of the instances' pages.
+  void setAssistiveClients(ui::AssistiveClients clients) override;
+  const ui::SemanticsTree* pageTree(std::int64_t textureId) const override;
+  bool performPageAction(std::int64_t textureId, std::int64_t nodeId,
+                         ui::SemanticsAction action) override;
+  void setChangeListener(std::function<void(std::int64_t textureId)> listener) override {
+    semanticsChanged_ = std::move(listener);
+  }
 
  private:
   // Who wants the engine: the program (a command, a page) or the user (a load, Retry).
@@ -234,6 +253,8 @@ class ChromiumBrowserPlugin final : public host::FileDropTarget, private PageTar
   host::WindowFocus windowFocus_ = host::WindowFocus::focused;
   std::unique_ptr<Downloads> downloads_;
   WindowFillOwner fill_{options_.fillWindow};
+  ui::AssistiveClients clients_ = ui::AssistiveClients::none;
+  std::function<void(std::int64_t textureId)> semanticsChanged_;
 };
 
 }  // namespace qv::browser_plugin

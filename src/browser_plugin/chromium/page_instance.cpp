@@ -123,6 +123,27 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
       [this](std::optional<graphics::Rect> caret) {
         caret_ = caret;
         if (hooks_.caret) hooks_.caret(*this);
+      },
+      [this] { accessibility_->scrolled(); }, [this] { accessibility_->focusMoved(); }});
+  accessibility_ = std::make_unique<PageAccessibility>(PageAccessibility::Hooks{
+      [this](const std::string& method, json params) { return call(method, std::move(params)); },
+      [this] {
+        if (hooks_.semanticsChanged) hooks_.semanticsChanged(*this);
+      },
+      [this](graphics::Offset at) {
+        // The mouse's own path: the engine's trusted events, the user's activation.
+        pointer_->moveTo(at.x, at.y);
+        pointer_->button(protocol::PointerButton::primary, protocol::ButtonState::down);
+        pointer_->button(protocol::PointerButton::primary, protocol::ButtonState::up);
+      },
+      [this] {
+        keyboard_->key(ui::KeyEvent(ui::KeyEventType::down, ui::Key::enter));
+        keyboard_->key(ui::KeyEvent(ui::KeyEventType::up, ui::Key::enter));
+      },
+      [this] { return navigation_->loading(); },
+      [this] {
+        return graphics::Size{width_ >= 1 ? width_ : firstSize_.width,
+                              height_ >= 1 ? height_ : firstSize_.height};
       }});
 }
 
@@ -234,6 +255,7 @@ runtime::Pending<void> PageInstance::release() {
   if (engine_ != engine || !engine || sessionId_ != sessionId) co_return;
   engine->client().post("Runtime.runIfWaitingForDebugger", json::object(), sessionId);
   navigate(url);
+  accessibility_->pageRunning();
 }
 
 SessionSetUp PageInstance::setUpFor(SessionSetUp::Scope scope) const {
@@ -254,6 +276,7 @@ void PageInstance::engineGone() {
   childSessions_.clear();
   drag_->forget();
   navigation_->detached();
+  accessibility_->pageGone();
   emit(protocol::encodeEvent(protocol::LoadError{protocol::WebErrorStatus::unexpectedError}));
 }
 
@@ -262,6 +285,7 @@ void PageInstance::close() {
   leaveFrames();
   decoder_.forget(textureId_);
   dialogs_->dismiss();
+  accessibility_->pageGone();
   if (!engine_) return;
   auto& c = engine_->client();
   c.removeEventHandler(sessionId_);
@@ -297,6 +321,7 @@ void PageInstance::handleEvent(const std::string& sessionId, const std::string& 
   }
   if (sessionId != sessionId_) return;
 
+  accessibility_->event(method, params);
   if (navigation_->handle(method, params)) return;
   if (method == "Inspector.targetCrashed") return navigation_->crashed();
   if (method == "Security.visibleSecurityStateChanged") {
@@ -581,6 +606,18 @@ host::DropAnswer PageInstance::fileDrag(const host::FileDrag& drag) {
   }
   drag_->drag(drag);
   return host::DropAnswer::accepted;
+}
+
+void PageInstance::setAssistiveClients(ui::AssistiveClients clients) {
+  accessibility_->setClients(clients);
+}
+
+const ui::SemanticsTree* PageInstance::semantics() const {
+  return accessibility_->tree();
+}
+
+bool PageInstance::performSemanticsAction(std::int64_t nodeId, ui::SemanticsAction action) {
+  return accessibility_->perform(nodeId, action);
 }
 
 void PageInstance::blurPage() {

@@ -14,6 +14,7 @@
 #include "browser_plugin/chromium/input_mapping.h"
 #include "browser_plugin/chromium/js_dialogs.h"
 #include "browser_plugin/chromium/new_windows.h"
+#include "browser_plugin/chromium/page_accessibility.h"
 #include "browser_plugin/chromium/page_drag.h"
 #include "browser_plugin/chromium/page_input.h"
 #include "browser_plugin/chromium/page_navigation.h"
@@ -62,6 +63,8 @@ class PageInstance final : public host::KeyboardSink,
     std::function<void(PageInstance&, bool fullScreen)> fullScreen;
     // The size of the window's monitor in logical pixels; absent when not known.
     std::function<std::optional<PageSize>()> screenSize;
+    // The page's accessibility tree changed or went.
+    std::function<void(PageInstance&)> semanticsChanged;
   };
 
   // What the page's requests of the user go to.
@@ -123,6 +126,11 @@ class PageInstance final : public host::KeyboardSink,
   host::DropAnswer fileDrag(const host::FileDrag& drag);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
+  // The page's own accessibility tree is read only while assistive clients listen.
+  void setAssistiveClients(ui::AssistiveClients clients);
+  // Null while there is none.
+  const ui::SemanticsTree* semantics() const;
+  bool performSemanticsAction(std::int64_t nodeId, ui::SemanticsAction action);
 
   // host::KeyboardSink: the keyboard while the page holds focus.
   void key(const ui::KeyEvent& event) override;
@@ -200,6 +208,7 @@ class PageInstance final : public host::KeyboardSink,
   std::unique_ptr<PagePointer> pointer_;
   std::unique_ptr<PageDrag> drag_;
   std::optional<graphics::Rect> caret_;
+  std::unique_ptr<PageAccessibility> accessibility_;
 };
 
 }  // namespace qv::browser_plugin

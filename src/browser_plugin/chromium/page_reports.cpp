@@ -49,6 +49,10 @@ void PageReports::report(const json& report) {
     } catch (const std::invalid_argument& e) {
       runtime::log(e.what());
     }
+  } else if (*kind == "scrolled") {
+    if (hooks_.scrolled) hooks_.scrolled();
+  } else if (*kind == "focusmoved") {
+    if (hooks_.focusMoved) hooks_.focusMoved();
   } else if (*kind == "fullscreen") {
     auto on = boolField(report, "value");
     if (on && hooks_.emit) {

@@ -12,7 +12,8 @@
 namespace qv::browser_plugin {
 
 // What a page tells through the plugin's bindings: its own web messages, and what the plugin's
-// scripts in it report of its cursor, title, clipboard copies, caret and full screen.
+// scripts in it report of its cursor, title, clipboard copies, caret, full screen, scrolls
+// and focus.
 class PageReports {
  public:
   struct Hooks {
@@ -24,6 +25,10 @@ class PageReports {
     std::function<void(const json& copied)> copied;
     // The page's caret moved, came (a rectangle) or went (none).
     std::function<void(std::optional<graphics::Rect> caret)> caret;
+    // The main frame, or something in it, ended a scroll.
+    std::function<void()> scrolled;
+    // Focus moved in the main frame's document.
+    std::function<void()> focusMoved;
   };
 
   explicit PageReports(Hooks hooks) : hooks_(std::move(hooks)) {}

@@ -43,6 +43,12 @@ const char kReportScript[] = R"JS((() => {
   };
   new MutationObserver(checkTitle).observe(document, {subtree: true, childList: true, characterData: true});
   document.addEventListener('fullscreenchange', () => send('fullscreen', !!document.fullscreenElement), true);
+  // Boxes read from the layout are out of date once what shows has moved, and a tree read
+  // before a focus change says the old node has it.
+  addEventListener('scrollend', () => send('scrolled', true), {capture: true, passive: true});
+  for (const type of ['focusin', 'focusout']) {
+    addEventListener(type, () => send('focusmoved', true), {capture: true, passive: true});
+  }
 })();)JS";
 
 const char kMessagingScript[] = R"JS((() => {

@@ -591,5 +591,88 @@ TEST_F(EngineTest, AKilledEngineStartsAgainWithTheSameTexture) {
   EXPECT_EQ(liveProcessesInGroup(pids_[1]), 0);
 }
 
+// A node of the page's tree by its role and name.
+const ui::SemanticsNode* nodeOf(const ui::SemanticsTree* tree, ui::SemanticsRole role,
+                                const std::string& name) {
+  if (!tree) return nullptr;
+  for (const auto& node : tree->nodes) {
+    if (node.role == role && node.name == name) return &node;
+  }
+  return nullptr;
+}
+
+TEST_F(EngineTest, ThePageTreeMirrorsThePageAndAPressedLinkNavigates) {
+  std::ofstream(profile_ / "tree.html")
+      << "<title>Tree</title><style>*{margin:0;padding:0;box-sizing:border-box}"
+         "h1,a,button,input{display:block;height:40px}h1{width:400px}</style>"
+         "<h1>Welcome</h1><a href='second.html' style='width:200px'>Go on</a>"
+         "<button style='width:120px'>Send</button>"
+         "<input aria-label='Email' value='a@b.c' style='width:300px'>"
+         "<div style='height:2000px'></div>";
+  std::ofstream(profile_ / "second.html") << "<title>Second</title><h1>Arrived</h1>";
+  std::vector<std::int64_t> told;
+  plugin_->setChangeListener([&](std::int64_t texture) { told.push_back(texture); });
+  plugin_->setAssistiveClients(ui::AssistiveClients::listening);
+  start();
+  const std::string url = "file://" + (profile_ / "tree.html").string();
+  command("loadUrl", Value(url));
+  using ui::SemanticsRole;
+  const auto tree = [&] { return plugin_->pageTree(texture_); };
+  ASSERT_TRUE(waitFor([&] { return nodeOf(tree(), SemanticsRole::textField, "Email"); }));
+  EXPECT_FALSE(told.empty());
+  EXPECT_EQ(told.back(), texture_);
+  ASSERT_EQ(tree()->nodes[0].role, SemanticsRole::document);
+  EXPECT_EQ(tree()->nodes[0].name, "Tree");
+
+  struct Seen {
+    SemanticsRole role;
+    const char* name;
+    graphics::Rect rect;
+  };
+  const Seen seen[] = {
+      {SemanticsRole::heading, "Welcome", {0, 0, 400, 40}},
+      {SemanticsRole::link, "Go on", {0, 40, 200, 40}},
+      {SemanticsRole::button, "Send", {0, 80, 120, 40}},
+      {SemanticsRole::textField, "Email", {0, 120, 300, 40}},
+  };
+  for (const auto& s : seen) {
+    const auto* node = nodeOf(tree(), s.role, s.name);
+    ASSERT_NE(node, nullptr) << s.name;
+    EXPECT_NEAR(node->rect.left, s.rect.left, 1) << s.name;
+    EXPECT_NEAR(node->rect.top, s.rect.top, 1) << s.name;
+    EXPECT_NEAR(node->rect.width, s.rect.width, 1) << s.name;
+    EXPECT_NEAR(node->rect.height, s.rect.height, 1) << s.name;
+  }
+  EXPECT_EQ(nodeOf(tree(), SemanticsRole::textField, "Email")->value, "a@b.c");
+
+  // Boxes follow the page's scroll.
+  const std::int64_t heading = nodeOf(tree(), SemanticsRole::heading, "Welcome")->id;
+  command("setCursorPos", Value::list({20.0, 20.0}));
+  command("setScrollDelta", Value::list({0.0, -100.0}));
+  EXPECT_TRUE(waitFor([&] {
+    const auto* node = tree() ? tree()->find(heading) : nullptr;
+    return node && std::abs(node->rect.top + 100) <= 1;
+  })) << (tree() && tree()->find(heading) ? tree()->find(heading)->rect.top : 0.0);
+
+  // Focus follows the page.
+  const std::int64_t field = nodeOf(tree(), SemanticsRole::textField, "Email")->id;
+  ASSERT_TRUE(plugin_->performPageAction(texture_, field, ui::SemanticsAction::focus));
+  EXPECT_TRUE(waitFor([&] {
+    const auto* node = tree() ? tree()->find(field) : nullptr;
+    return node && (node->states & ui::kSemanticsFocused);
+  }));
+
+  const std::int64_t link = nodeOf(tree(), SemanticsRole::link, "Go on")->id;
+  ASSERT_TRUE(plugin_->performPageAction(texture_, link, ui::SemanticsAction::press));
+  const std::string second = "file://" + (profile_ / "second.html").string();
+  EXPECT_TRUE(waitFor([&] { return log_.has("urlChanged", Value(second)); }));
+  EXPECT_TRUE(waitFor([&] { return nodeOf(tree(), SemanticsRole::heading, "Arrived"); }));
+  EXPECT_FALSE(plugin_->performPageAction(texture_, link, ui::SemanticsAction::press))
+      << "the link went with its page";
+
+  plugin_->setAssistiveClients(ui::AssistiveClients::none);
+  EXPECT_EQ(tree(), nullptr);
+}
+
 }  // namespace
 }  // namespace qv::browser_plugin
