@@ -135,6 +135,8 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
     window.setActivityListener([this](host::WindowFocus focus) { plugin_.setWindowFocus(focus); });
     window.setFillLeftListener([this] { plugin_.leaveFullScreen(); });
     window.setFileDragListener([this](const host::FileDrag& drag) { return drops_.drag(drag); });
+    // Readers find each page's own tree under the place the window shows it.
+    window.setPageSemantics(&plugin_);
   }
   ~ChromiumPluginHandle() override {
     window_.setPointerLeaveListener(nullptr);
@@ -142,6 +144,7 @@ class ChromiumPluginHandle final : public BrowserPluginHandle {
     window_.setActivityListener(nullptr);
     window_.setFillLeftListener(nullptr);
     window_.setFileDragListener(nullptr);
+    window_.setPageSemantics(nullptr);
   }
   void makeFirstPage() override { plugin_.startEarly(); }
 

@@ -1,5 +1,6 @@
 #include "desktop/qt/window_host.h"
 
+#include <QAccessible>
 #include <QBackingStore>
 #include <QCoreApplication>
 #include <QDropEvent>
@@ -43,6 +44,11 @@ class QtWindowHost::Window final : public QWindow {
   }
 
   QBackingStore& backingStore() { return backingStore_; }
+
+  // A plain QWindow has none: the application's interface finds the window's through this.
+  QAccessibleInterface* accessibleRoot() const override {
+    return QAccessible::queryAccessibleInterface(const_cast<Window*>(this));
+  }
 
  protected:
   bool event(QEvent* e) override {
@@ -178,6 +184,24 @@ class QtWindowHost::Window final : public QWindow {
   std::optional<std::vector<std::string>> dragged_;
 };
 
+// Qt's accessibility tells when a reader starts or stops listening (AT-SPI's bus enabled).
+class QtWindowHost::Listening final : public QAccessible::ActivationObserver {
+ public:
+  explicit Listening(QtWindowHost& host) : host_(host) {
+    QAccessible::installActivationObserver(this);
+  }
+  ~Listening() override { QAccessible::removeActivationObserver(this); }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+  void accessibilityActiveChanged(bool active) override {
+    host_.setAssistiveClients(active ? ui::AssistiveClients::listening
+                                     : ui::AssistiveClients::none);
+  }
+
+ private:
+  QtWindowHost& host_;
+};
+
 QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
     : textures_(loop, [this] { requestFrame(); }),
       painter_(images_, textures_),
@@ -225,9 +249,19 @@ QtWindowHost::QtWindowHost(runtime::EventLoop& loop)
   window_->resize(static_cast<int>(kInitialWindowSize.width),
                   static_cast<int>(kInitialWindowSize.height));
   normal_ = window_->geometry();
+  semantics_ = std::make_unique<SemanticsAccessibility>(
+      *window_, loop, [this](std::int64_t id, ui::SemanticsAction action) {
+        if (client_ != nullptr) client_->performSemanticsAction(id, action);
+      });
+  listening_ = std::make_unique<Listening>(*this);
+  if (QAccessible::isActive()) assistive_ = ui::AssistiveClients::listening;
 }
 
-QtWindowHost::~QtWindowHost() = default;
+QtWindowHost::~QtWindowHost() {
+  listening_.reset();
+  setPageSemantics(nullptr);
+  semantics_.reset();
+}
 
 QWindow& QtWindowHost::window() {
   return *window_;
@@ -243,6 +277,7 @@ void QtWindowHost::setClient(ui::WindowClient& client) {
   keys_.setClient(client);
   metrics_.reset();
   syncMetrics();
+  if (assistive_ == ui::AssistiveClients::listening) client.setAssistiveClients(assistive_);
 }
 
 void QtWindowHost::show() {
@@ -377,6 +412,26 @@ void QtWindowHost::handlePlatformRequest(const ui::PlatformRequest& request) {
   // A desktop window is closed by its close button, the window manager or a quit signal,
   // never by a back press with nothing left to go back to: leaving is not asked of it. The
   // system UI mode and overlay style concern system bars, which a desktop window lacks.
+}
+
+void QtWindowHost::updateSemantics(const ui::SemanticsUpdate& update) {
+  // A tree built just before the reader left is of no use to anyone.
+  if (assistive_ == ui::AssistiveClients::listening) semantics_->update(update);
+}
+
+void QtWindowHost::setPageSemantics(host::PageSemantics* pages) {
+  if (pages == pages_) return;
+  pages_ = pages;
+  semantics_->setPageSemantics(pages);
+  if (pages != nullptr) pages->setAssistiveClients(assistive_);
+}
+
+void QtWindowHost::setAssistiveClients(ui::AssistiveClients clients) {
+  if (clients == assistive_) return;
+  assistive_ = clients;
+  if (clients == ui::AssistiveClients::none) semantics_->clear();
+  if (client_ != nullptr) client_->setAssistiveClients(clients);
+  if (pages_ != nullptr) pages_->setAssistiveClients(clients);
 }
 
 void QtWindowHost::bringToFront() {

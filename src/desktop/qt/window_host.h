@@ -12,10 +12,12 @@
 #include "desktop/common/window_placement.h"
 #include "desktop/qt/asset_images.h"
 #include "desktop/qt/painter.h"
+#include "desktop/qt/semantics_accessibility.h"
 #include "desktop/qt/text_layout.h"
 #include "desktop/qt/texture_registry.h"
 #include "host/file_drag.h"
 #include "host/keyboard.h"
+#include "host/page_semantics.h"
 #include "host/window_state.h"
 #include "toolkit/runtime/event_loop.h"
 #include "toolkit/ui/window_host.h"
@@ -64,6 +66,12 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   graphics::TextMeasurer& textMeasurer() override { return measurer_; }
   void setCursor(graphics::MouseCursor cursor) override;
   void handlePlatformRequest(const ui::PlatformRequest& request) override;
+  // Kept for the window's accessibility (Qt's, AT-SPI on Linux) while a reader listens.
+  void updateSemantics(const ui::SemanticsUpdate& update) override;
+
+  // Where the trees of the pages the window shows come from, for readers; told whether one
+  // listens. Null for none; borrowed until replaced.
+  void setPageSemantics(host::PageSemantics* pages);
 
   // host::KeyboardRoute
   void claim(host::KeyboardSink& sink) override;
@@ -113,6 +121,7 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
  private:
   class Window;
   friend class Window;
+  class Listening;
 
   void drawNow();
   // Draws at the next turn of the loop, or later when the frames so far are ahead of the 60 Hz
@@ -125,6 +134,7 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   void placeCaret(const graphics::DisplayList& frame);
   // Tells the input method something it asks about changed, if the window has the keyboard.
   void updateInputMethod(Qt::InputMethodQueries what);
+  void setAssistiveClients(ui::AssistiveClients clients);
 
   TextureRegistry textures_;
   AssetImages images_;
@@ -156,6 +166,11 @@ class QtWindowHost final : public ui::WindowHost, public host::KeyboardRoute {
   std::optional<std::pair<std::int64_t, graphics::Rect>> caret_;
   std::optional<graphics::Rect> caretShown_;
   host::WindowShown showing_ = host::WindowShown::shown;
+  ui::AssistiveClients assistive_ = ui::AssistiveClients::none;
+  host::PageSemantics* pages_ = nullptr;
+  // After the window: its interfaces go first.
+  std::unique_ptr<SemanticsAccessibility> semantics_;
+  std::unique_ptr<Listening> listening_;
 };
 
 }  // namespace qv::desktop
