@@ -2,10 +2,10 @@
 
 #include <oleauto.h>
 
-#include <atomic>
 #include <string>
 #include <utility>
 
+#include "platform/windows/com_object.h"
 #include "standin_runtime.h"
 
 namespace qv::standin {
@@ -17,9 +17,9 @@ constexpr int kAppendRuntimeId = 3;  // UiaAppendRuntimeId
 // Four numbers, where the host's own nodes have three: the two never meet.
 constexpr int kRuntimeIdMark = 0x5354;
 
-class PageAutomation final : public IRawElementProviderSimple,
-                             public IRawElementProviderFragment,
-                             public IRawElementProviderFragmentRoot {
+class PageAutomation final
+    : public com::RefCounted<IRawElementProviderSimple, IRawElementProviderFragment,
+                             IRawElementProviderFragmentRoot> {
  public:
   explicit PageAutomation(PageFactsSource facts) : facts_(std::move(facts)) {}
 
@@ -37,12 +37,6 @@ class PageAutomation final : public IRawElementProviderSimple,
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
@@ -158,7 +152,6 @@ class PageAutomation final : public IRawElementProviderSimple,
   }
 
   PageFactsSource facts_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -32,7 +32,8 @@ ChromiumBrowserPlugin::ChromiumBrowserPlugin(channels::Endpoint& native, host::F
                        [this](const std::string& guid) {
                          if (engine_)
                            engine_->client().post("Browser.cancelDownload", {{"guid", guid}});
-                       }});
+                       },
+                       nullptr});  // the free space from statvfs
   clipboard_ = std::make_unique<PageClipboard>(options_.clipboard);
   channels::MethodChannel(native_, protocol::kGlobalChannel)
       .setMethodCallHandler(

@@ -140,11 +140,7 @@ PageInstance::PageInstance(std::int64_t textureId, FrameDecoder& decoder, Hooks 
         keyboard_->key(ui::KeyEvent(ui::KeyEventType::down, ui::Key::enter));
         keyboard_->key(ui::KeyEvent(ui::KeyEventType::up, ui::Key::enter));
       },
-      [this] { return navigation_->loading(); },
-      [this] {
-        return graphics::Size{width_ >= 1 ? width_ : firstSize_.width,
-                              height_ >= 1 ? height_ : firstSize_.height};
-      }});
+      [this] { return navigation_->loading(); }, [this] { return viewSize(); }});
 }
 
 PageInstance::~PageInstance() {
@@ -597,10 +593,9 @@ host::DropAnswer PageInstance::fileDrag(const host::FileDrag& drag) {
   }
   // Where the engine finds nothing of the page, a drop opens the files in tabs of its own:
   // while the view changes size, its picture may be a frame ahead of the page.
-  const double width = width_ >= 1 ? width_ : firstSize_.width;
-  const double height = height_ >= 1 ? height_ : firstSize_.height;
+  const graphics::Size size = viewSize();
   const graphics::Offset at = drag.point;
-  if (drag.paths.empty() || !(at.x >= 0 && at.y >= 0 && at.x < width && at.y < height)) {
+  if (drag.paths.empty() || !(at.x >= 0 && at.y >= 0 && at.x < size.width && at.y < size.height)) {
     drag_->drag({host::DragStep::leave, {}, {}});
     return host::DropAnswer::refused;
   }
@@ -618,6 +613,10 @@ const ui::SemanticsTree* PageInstance::semantics() const {
 
 bool PageInstance::performSemanticsAction(std::int64_t nodeId, ui::SemanticsAction action) {
   return accessibility_->perform(nodeId, action);
+}
+
+graphics::Size PageInstance::viewSize() const {
+  return {width_ >= 1 ? width_ : firstSize_.width, height_ >= 1 ? height_ : firstSize_.height};
 }
 
 void PageInstance::blurPage() {

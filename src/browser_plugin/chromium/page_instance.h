@@ -126,6 +126,8 @@ class PageInstance final : public host::KeyboardSink,
   host::DropAnswer fileDrag(const host::FileDrag& drag);
   // Takes keyboard focus away from whatever the page focused.
   void blurPage();
+  // The page's size in logical pixels: the view's once it has one, else the first page's.
+  graphics::Size viewSize() const;
   // The page's own accessibility tree is read only while assistive clients listen.
   void setAssistiveClients(ui::AssistiveClients clients);
   // Null while there is none.

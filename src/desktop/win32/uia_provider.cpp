@@ -2,7 +2,6 @@
 
 #include <oleauto.h>
 
-#include <atomic>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "desktop/common/semantics_index.h"
 #include "desktop/win32/uia_semantics.h"
 #include "desktop/win32/win32_dpi.h"
+#include "platform/windows/com_object.h"
 
 namespace qv::desktop {
 
@@ -73,12 +73,10 @@ std::vector<int> runtimeIdOf(std::int64_t id) {
           static_cast<int>(static_cast<std::uint32_t>(bits >> 32))};
 }
 
-class NodeProvider final : public IRawElementProviderSimple,
-                           public IRawElementProviderFragment,
-                           public IRawElementProviderFragmentRoot,
-                           public uia::IRawElementProviderHwndOverride,
-                           public uia::IInvokeProvider,
-                           public uia::IValueProvider {
+class NodeProvider final
+    : public com::RefCounted<IRawElementProviderSimple, IRawElementProviderFragment,
+                             IRawElementProviderFragmentRoot, uia::IRawElementProviderHwndOverride,
+                             uia::IInvokeProvider, uia::IValueProvider> {
  public:
   NodeProvider(std::weak_ptr<State> state, std::int64_t id)
       : state_(std::move(state)), id_(id), thread_(GetCurrentThreadId()) {}
@@ -108,12 +106,6 @@ class NodeProvider final : public IRawElementProviderSimple,
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   // IRawElementProviderSimple
@@ -377,8 +369,6 @@ class NodeProvider final : public IRawElementProviderSimple,
   std::weak_ptr<State> state_;
   const std::int64_t id_;
   const DWORD thread_;
-  // Clients release from threads of their own.
-  std::atomic<ULONG> references_{1};
 };
 
 com::ComPtr<IRawElementProviderSimple> providerOf(const std::shared_ptr<State>& state,

@@ -1,8 +1,9 @@
 #include "hooks/windows/standin_composition.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
+
+#include "platform/windows/com_object.h"
 
 #include "hooks/windows/dcomp_stubs.h"
 #include "hooks/windows/standin_visual.h"
@@ -19,7 +20,7 @@ struct Placement {
 
 }  // namespace
 
-class StandInDevice final : public StubDCompositionDevice {
+class StandInDevice final : public com::RefCounted<StubDCompositionDevice> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
     if (!object) return E_POINTER;
@@ -30,12 +31,6 @@ class StandInDevice final : public StubDCompositionDevice {
     *object = static_cast<IDCompositionDevice*>(this);
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE Commit() override;
@@ -57,12 +52,11 @@ class StandInDevice final : public StubDCompositionDevice {
  private:
   ~StandInDevice() = default;
 
-  std::atomic<ULONG> references_{1};
   // Each visual holds the device, so these outlive nothing.
   std::vector<StandInVisual*> visuals_;
 };
 
-class StandInVisual final : public StubDCompositionVisual, public IQvStandInVisual {
+class StandInVisual final : public com::RefCounted<StubDCompositionVisual, IQvStandInVisual> {
  public:
   StandInVisual(StandInDevice* device, bool root) : device_(device), root_(root) {
     device_->AddRef();
@@ -80,12 +74,6 @@ class StandInVisual final : public StubDCompositionVisual, public IQvStandInVisu
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   using StubDCompositionVisual::SetOffsetX;
@@ -165,7 +153,6 @@ class StandInVisual final : public StubDCompositionVisual, public IQvStandInVisu
     return static_cast<StandInVisual*>(ours);
   }
 
-  std::atomic<ULONG> references_{1};
   StandInDevice* device_;
   bool root_;
   Placement pending_;

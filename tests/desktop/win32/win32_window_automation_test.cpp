@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "desktop/win32/uia_semantics.h"
+#include "platform/windows/com_object.h"
 
 namespace qv::desktop {
 namespace {
@@ -49,9 +49,9 @@ class Measurer final : public graphics::TextMeasurer {
 
 // What a runtime's provider for a page is to the window: the root of a tree of its own, which
 // answers hit tests and focus with an element of the page, and fails once its page has gone.
-class FakePage final : public IRawElementProviderSimple,
-                       public IRawElementProviderFragment,
-                       public IRawElementProviderFragmentRoot {
+class FakePage final
+    : public com::RefCounted<IRawElementProviderSimple, IRawElementProviderFragment,
+                             IRawElementProviderFragmentRoot> {
  public:
   explicit FakePage(std::wstring name, ComPtr<IRawElementProviderFragment> inside = {})
       : name_(std::move(name)), inside_(std::move(inside)) {}
@@ -70,12 +70,6 @@ class FakePage final : public IRawElementProviderSimple,
     }
     AddRef();
     return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE get_ProviderOptions(ProviderOptions* options) override {
@@ -149,7 +143,6 @@ class FakePage final : public IRawElementProviderSimple,
 
   std::wstring name_;
   ComPtr<IRawElementProviderFragment> inside_;
-  std::atomic<ULONG> references_{1};
 };
 
 template <class T>
