@@ -59,7 +59,7 @@ QAccessible::State accessibleState(const ui::SemanticsNode& node) {
       node.role == ui::SemanticsRole::checkBox || node.role == ui::SemanticsRole::radioButton;
   state.checkable = checkable;
   state.checked = (node.states & ui::kSemanticsChecked) != 0;
-  // Only a page's text field takes typing; every other value is for reading.
+  // Only a text field takes typing (from the keyboard); every other value is for reading.
   state.editable = node.role == ui::SemanticsRole::textField;
   state.readOnly = !state.editable;
   state.linked = node.role == ui::SemanticsRole::link;

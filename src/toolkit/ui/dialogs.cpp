@@ -192,7 +192,7 @@ class AlertDialogState final : public StateOf<AlertDialog> {
                                               s->configuration().input->onChanged(text);
                                             }
                                           },
-                                          field_)));
+                                          c.message.empty() ? c.title : c.message, field_)));
     }
     column.push_back(Box::gap(0, style.actionsGap));
     if (c.rowAction) {

@@ -5,6 +5,7 @@
 #include "toolkit/ui/layout.h"
 #include "toolkit/ui/node.h"
 #include "toolkit/ui/runtime_impl.h"
+#include "toolkit/ui/semantics.h"
 
 namespace qv::ui {
 
@@ -184,10 +185,17 @@ ElementPtr EditableTextFieldState::build(BuildScope& context) {
   ElementPtr text =
       focused_ ? make<TextCaret>(text_, style, caret_, context.theme().colors.primary)
                : make<TextBlock>(text_, style, graphics::TextAlign::start, TextWrap::singleLine);
+  SemanticsProperties semantics;
+  semantics.role = SemanticsRole::textField;
+  semantics.name = configuration().label;
+  semantics.value = text_;
+  semantics.focus = focus_;
+  // The text is the field's value, not a text node of its own.
+  auto shown = make<Semantics>(std::move(semantics), make<ExcludeSemantics>(std::move(text)));
   return make<Focusable>(
       focus_,
       make<PointerListener>(std::move(handlers),
-                            make<CursorRegion>(graphics::MouseCursor::text, std::move(text))),
+                            make<CursorRegion>(graphics::MouseCursor::text, std::move(shown))),
       [weakSelf](const KeyEvent& e) {
         auto s = weakSelf.lock();
         return s ? s->handleKey(e) : KeyResult::ignored;

@@ -87,18 +87,21 @@ class Focusable final : public StatefulElement {
 };
 
 // A one-line editable text: holds its text, takes focus when pressed, and takes typed text,
-// Backspace, and moves of the caret, which it shows while it has the focus.
+// Backspace, and moves of the caret, which it shows while it has the focus. Readers see a text
+// field named by its label, valued by its text.
 class EditableTextField final : public StatefulElement {
  public:
   explicit EditableTextField(std::string initialText = {},
                              std::function<void(const std::string&)> onChanged = {},
-                             ElementKey key = {})
+                             std::string label = {}, ElementKey key = {})
       : StatefulElement(std::move(key)),
         initialText(std::move(initialText)),
-        onChanged(std::move(onChanged)) {}
+        onChanged(std::move(onChanged)),
+        label(std::move(label)) {}
   std::shared_ptr<State> createState() const override;
   const std::string initialText;
   const std::function<void(const std::string&)> onChanged;
+  const std::string label;
 };
 
 // The state of an EditableTextField.

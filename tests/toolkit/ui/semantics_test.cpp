@@ -40,6 +40,8 @@ std::vector<std::string> describe(const SemanticsTree& tree) {
         return "alert";
       case SemanticsRole::webView:
         return "webView";
+      case SemanticsRole::textField:
+        return "textField";
       default:
         return "page role";
     }
@@ -192,6 +194,45 @@ TEST(Semantics, APageOnItsOwnIsAWebViewNodeWithItsTextureAndTextsOutsideNamedNod
   EXPECT_EQ(
       describe(*t.host().semantics),
       (std::vector<std::string>{"text 'Loose text'", "group 'Downloads'", "webView '' texture 7"}));
+}
+
+TEST(Semantics, APromptsFieldIsReadAsATextFieldNamedByItsQuestionAndValuedByWhatIsTyped) {
+  std::string typed;
+  Tester t(app(make<AlertDialog>(
+      "The page says", "Your name?", std::vector<DialogAction>{{"Cancel", [] {}}, {"OK", [] {}}}, 1,
+      [] {}, DialogTextInput{"ab", [&typed](const std::string& text) { typed = text; }})));
+  t.runtime().setAssistiveClients(AssistiveClients::listening);
+  t.pumpFrame();
+  t.pumpFrame();  // the dialog gives its field the focus after its first frame
+  EXPECT_EQ(describe(*t.host().semantics),
+            (std::vector<std::string>{
+                "dialog 'The page says'",
+                "  text 'The page says'",
+                "  text 'Your name?'",
+                "  textField 'Your name?' [ab] focusable focused focus",
+                "  button 'Cancel' focusable press focus",
+                "  button 'OK' focusable press focus",
+            }));
+
+  t.pressKey(Key::character, 0, "c");
+  t.pumpFrame();
+  EXPECT_EQ(typed, "abc");
+  const SemanticsNode* field = nullptr;
+  for (const auto& n : t.host().semantics->nodes) {
+    if (n.role == SemanticsRole::textField) field = &n;
+  }
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value, "abc") << "the caret's own painting is no text node";
+  const std::int64_t fieldId = field->id;
+
+  t.pressKey(Key::tab);
+  t.pumpFrame();
+  EXPECT_FALSE(t.host().semantics->find(fieldId)->states & kSemanticsFocused);
+  EXPECT_TRUE(t.runtime().performSemanticsAction(fieldId, SemanticsAction::focus));
+  t.pumpFrame();
+  EXPECT_TRUE(t.host().semantics->find(fieldId)->states & kSemanticsFocused)
+      << "a reader moves the focus back to the field";
+  EXPECT_FALSE(t.runtime().performSemanticsAction(fieldId, SemanticsAction::press));
 }
 
 }  // namespace
