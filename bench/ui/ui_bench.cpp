@@ -1,6 +1,7 @@
 // Frame costs of the UI toolkit on a tree shaped like the shell's screen: the browser's
 // texture under the error overlay, in a page frame with safe-area insets, under the
-// application frame and its navigator. Text is measured by the simple measurer.
+// application frame and its navigator. Text is measured by the simple measurer. The frame
+// benchmarks run without and with a screen reader listening (argument 0 and 1).
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,9 @@ class NullHost final : public WindowHost {
   graphics::TextMeasurer& textMeasurer() override { return measurer_; }
   void setCursor(graphics::MouseCursor) override {}
   void handlePlatformRequest(const PlatformRequest&) override {}
+  void updateSemantics(const SemanticsUpdate& update) override {
+    benchmark::DoNotOptimize(update.tree.nodes.data());
+  }
   std::optional<graphics::Size> imagePixelSize(const std::string&) override {
     return graphics::Size{440, 110};
   }
@@ -62,10 +66,19 @@ class ScreenState final : public StateOf<Screen> {
                 make<TextBlock>("No internet connection", theme.text.titleMedium,
                                 graphics::TextAlign::center),
                 Box::gap(0, 24), make<FilledButton>(icons::refresh, "Retry", [] {})}))));
+    SemanticsProperties page;
+    page.role = SemanticsRole::webView;
+    page.textureId = 7;
+    SemanticsProperties alert;
+    alert.role = SemanticsRole::alert;
+    alert.live = LiveRegion::assertive;
+    alert.texts = InnerTexts::name;
     return make<BackInterceptor>(
         PopPolicy::refuse, [](bool) {},
         make<PageFrame>(make<SafeInsets>(Edges::left | Edges::top | Edges::right,
-                                         make<Layers>(std::vector<ElementPtr>{browser, overlay})),
+                                         make<Layers>(std::vector<ElementPtr>{
+                                             make<ExcludeSemantics>(make<Semantics>(page, browser)),
+                                             make<Semantics>(alert, overlay)})),
                         Color{0xFFFFFFFF}));
   }
 };
@@ -75,9 +88,10 @@ std::shared_ptr<State> Screen::createState() const {
 }
 
 struct Fixture {
-  Fixture() {
+  explicit Fixture(const benchmark::State& state) {
     runtime = std::make_unique<UiRuntime>(host, app());
     runtime->setWindowMetrics({1280, 800}, 1.25, {});
+    if (state.range(0) != 0) runtime->setAssistiveClients(AssistiveClients::listening);
     runtime->drawFrame();
     loop.runUntilIdle();
   }
@@ -94,23 +108,23 @@ struct Fixture {
 };
 
 void IdleFrame(benchmark::State& state) {
-  Fixture f;
+  Fixture f(state);
   for (auto _ : state) f.runtime->drawFrame();
 }
-BENCHMARK(IdleFrame);
+BENCHMARK(IdleFrame)->ArgName("reader")->Arg(0)->Arg(1);
 
 void ScreenRebuildLayoutPaint(benchmark::State& state) {
-  Fixture f;
+  Fixture f(state);
   auto screen = f.screenKey.stateAs<ScreenState>();
   for (auto _ : state) {
     screen->rebuild();
     f.runtime->drawFrame();
   }
 }
-BENCHMARK(ScreenRebuildLayoutPaint);
+BENCHMARK(ScreenRebuildLayoutPaint)->ArgName("reader")->Arg(0)->Arg(1);
 
 void ScreenFirstFrame(benchmark::State& state) {
-  Fixture f;
+  Fixture f(state);
   for (auto _ : state) {
     f.runtime->setRoot(nullptr);
     f.runtime->drawFrame();
@@ -118,7 +132,7 @@ void ScreenFirstFrame(benchmark::State& state) {
     f.runtime->drawFrame();
   }
 }
-BENCHMARK(ScreenFirstFrame);
+BENCHMARK(ScreenFirstFrame)->ArgName("reader")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace qv::ui
