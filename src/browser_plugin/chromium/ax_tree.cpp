@@ -228,6 +228,12 @@ bool finiteNumber(const json& n) {
   return n.is_number() && std::isfinite(n.get<double>());
 }
 
+// Far boxes less a far scroll, or the box around far boxes, can be past what a double holds.
+bool finiteRect(const graphics::Rect& r) {
+  return std::isfinite(r.left) && std::isfinite(r.top) && std::isfinite(r.width) &&
+         std::isfinite(r.height);
+}
+
 }  // namespace
 
 std::unordered_map<std::int64_t, graphics::Rect> snapshotBoxes(const json& reply) {
@@ -260,9 +266,10 @@ std::unordered_map<std::int64_t, graphics::Rect> snapshotBoxes(const json& reply
     const graphics::Rect rect{box[0].get<double>() - (std::isfinite(scrollX) ? scrollX : 0),
                               box[1].get<double>() - (std::isfinite(scrollY) ? scrollY : 0),
                               box[2].get<double>(), box[3].get<double>()};
-    if (rect.width < 0 || rect.height < 0) continue;
+    if (!finiteRect(rect) || rect.width < 0 || rect.height < 0) continue;
     auto [it, added] = boxes.emplace(id.get<std::int64_t>(), rect);
-    if (!added) it->second = around(it->second, rect);
+    if (added) continue;
+    if (const auto both = around(it->second, rect); finiteRect(both)) it->second = both;
   }
   return boxes;
 }

@@ -21,7 +21,10 @@ DevToolsClient::DevToolsClient(std::unique_ptr<DevToolsTransport> transport,
                      [this, weak] {
                        if (weak.lock()) handleClosed();
                      },
-                     std::move(take)});
+                     std::move(take),
+                     [this, weak](std::int64_t id) {
+                       if (weak.lock()) handleReplyDropped(id);
+                     }});
 }
 
 DevToolsClient::~DevToolsClient() {
@@ -50,7 +53,7 @@ runtime::Pending<json> DevToolsClient::send(const std::string& method, json para
     auto [method, completer] = std::move(it->second);
     state->pending.erase(it);
     completer.completeError(std::make_exception_ptr(
-        EngineUnavailableError("The browser engine did not answer " + method + " in time")));
+        CommandTimedOutError("The browser engine did not answer " + method + " in time")));
   });
   return completer.pending();
 }
@@ -136,6 +139,17 @@ void DevToolsClient::handleMessage(EngineMessage engineMessage) {
   } catch (const std::exception& e) {
     runtime::log("event ", method->get<std::string>(), " not handled: ", e.what());
   }
+}
+
+void DevToolsClient::handleReplyDropped(std::int64_t id) {
+  uiThread_.check("DevToolsClient::handleReplyDropped");
+  if (id >= kFirstTakerCommandId && id <= kLastTakerCommandId) return;
+  auto it = state_->pending.find(id);
+  // Already failed by its time limit, or never ours.
+  if (it == state_->pending.end()) return;
+  auto [method, completer] = std::move(it->second);
+  state_->pending.erase(it);
+  completer.completeError(std::make_exception_ptr(ReplyTooLargeError(method)));
 }
 
 void DevToolsClient::close() {

@@ -31,10 +31,24 @@ class DevToolsError : public Error {
   std::int64_t code_;
 };
 
+// The engine's reply was too large to take: it was dropped unread, so the command failed
+// though the engine did what it asked.
+class ReplyTooLargeError : public DevToolsError {
+ public:
+  explicit ReplyTooLargeError(const std::string& method)
+      : DevToolsError(method, 0, "its reply was too large to read") {}
+};
+
 // The engine did not answer in time, or went away before answering.
 class EngineUnavailableError : public Error {
  public:
   using Error::Error;
+};
+
+// The engine did not answer in time: it may still be making the reply.
+class CommandTimedOutError : public EngineUnavailableError {
+ public:
+  using EngineUnavailableError::EngineUnavailableError;
 };
 
 // Commands with ids and their replies, and events routed by session. UI thread only.
@@ -52,9 +66,9 @@ class DevToolsClient {
   DevToolsClient(const DevToolsClient&) = delete;
   DevToolsClient& operator=(const DevToolsClient&) = delete;
 
-  // The reply's "result"; an error reply fails it with DevToolsError, no reply within the
-  // time limit or a closed connection with EngineUnavailableError. An empty session id
-  // addresses the browser.
+  // The reply's "result"; an error reply fails it with DevToolsError (ReplyTooLargeError for a
+  // reply the transport dropped), no reply within the time limit with CommandTimedOutError, a
+  // closed connection with EngineUnavailableError. An empty session id addresses the browser.
   runtime::Pending<json> send(const std::string& method, json params = json::object(),
                               const std::string& sessionId = {});
   // Sends without waiting; a failure is logged.
@@ -88,6 +102,7 @@ class DevToolsClient {
   };
 
   void handleClosed();
+  void handleReplyDropped(std::int64_t id);
   void failAll(const std::string& why);
 
   std::unique_ptr<DevToolsTransport> transport_;

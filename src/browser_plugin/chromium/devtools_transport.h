@@ -26,6 +26,9 @@ class DevToolsTransport {
     // each message first. True when it took the message (it may have moved the text away),
     // which then never reaches onMessage. It may answer through reply, which writes at once.
     std::function<bool(std::string& text, runtime::TimePoint arrived, const Reply& reply)> take;
+    // Optional. A message too large to take was dropped unread, and its beginning said it
+    // answered this command; in arrival order with the messages.
+    std::function<void(std::int64_t id)> onReplyDropped = {};
   };
 
   virtual ~DevToolsTransport() = default;

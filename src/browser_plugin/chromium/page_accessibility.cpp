@@ -12,6 +12,24 @@ namespace qv::browser_plugin {
 
 using json = nlohmann::json;
 
+namespace {
+
+// A reply too large to take, or one the engine could not make in time: asking again would
+// cost the engine as much again, and the page with it.
+bool tooLarge(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const ReplyTooLargeError&) {
+    return true;
+  } catch (const CommandTimedOutError&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 PageAccessibility::PageAccessibility(Hooks hooks, AxTreeCaps caps)
     : hooks_(std::move(hooks)), caps_(caps) {}
 
@@ -73,7 +91,7 @@ void PageAccessibility::event(const std::string& method, const json& params) {
 }
 
 void PageAccessibility::scrolled() {
-  if (!active() || !tree_) return;
+  if (!active() || !tree_ || layoutTooLarge_) return;
   // A read under way asks the layout after it has the tree: the one more it makes is enough.
   if (reading_ != Reading::idle) {
     reading_ = Reading::again;
@@ -90,6 +108,12 @@ void PageAccessibility::focusMoved() {
 void PageAccessibility::documentGone() {
   forgetReads();
   loadRead_ = false;
+  treeTooLarge_ = false;
+  layoutTooLarge_ = false;
+  dropTree();
+}
+
+void PageAccessibility::dropTree() {
   if (!tree_) return;
   tree_.reset();
   index_.clear();
@@ -102,7 +126,7 @@ void PageAccessibility::forgetReads() {
 }
 
 void PageAccessibility::read() {
-  if (!active()) return;
+  if (!active() || treeTooLarge_) return;
   if (reading_ != Reading::idle) {
     reading_ = Reading::again;
     return;
@@ -124,12 +148,23 @@ void PageAccessibility::read() {
           },
           [this, alive, generation](std::exception_ptr e) {
             if (!alive.lock() || generation != generation_) return;
-            runtime::log("the page's accessibility tree was not read: ", textForm(e));
+            if (tooLarge(e)) {
+              runtime::log("the page's accessibility tree is too large to read (", textForm(e),
+                           "): the page has none until another document loads");
+              treeTooLarge_ = true;
+              dropTree();
+            } else {
+              runtime::log("the page's accessibility tree was not read: ", textForm(e));
+            }
             readDone(generation);
           });
 }
 
 void PageAccessibility::boxes(std::uint64_t generation, AxTree tree) {
+  if (layoutTooLarge_) {
+    publish(std::move(tree));
+    return readDone(generation);
+  }
   std::weak_ptr<bool> alive = alive_;
   auto batch = std::make_shared<AxTree>(std::move(tree));
   // One snapshot of the layout: a round trip per node costs far more on a page of thousands.
@@ -149,7 +184,13 @@ void PageAccessibility::boxes(std::uint64_t generation, AxTree tree) {
           [this, alive, generation, batch](std::exception_ptr e) {
             if (!alive.lock() || generation != generation_) return;
             // The tree is still worth having without its boxes.
-            runtime::log("the page's layout was not read: ", textForm(e));
+            if (tooLarge(e)) {
+              runtime::log("the page's layout is too large to read (", textForm(e),
+                           "): its tree has no boxes until another document loads");
+              layoutTooLarge_ = true;
+            } else {
+              runtime::log("the page's layout was not read: ", textForm(e));
+            }
             publish(std::move(*batch));
             readDone(generation);
           });

@@ -24,7 +24,9 @@ namespace qv::browser_plugin {
 // (DOMSnapshot.captureSnapshot, rather than a round trip per node): the engine's CSS pixels,
 // less the document's scroll, which are the view's logical pixels (its screen has the view's
 // scale, the page no zoom of its own). A press asks the node's box anew (DOM.getContentQuads).
-// UI thread only.
+// A tree or layout whose reply is too large to take, or that the engine cannot make within a
+// command's time limit, is not asked for again until another document loads: each ask would
+// cost the engine all of it again, for nothing. UI thread only.
 class PageAccessibility {
  public:
   struct Hooks {
@@ -77,6 +79,8 @@ class PageAccessibility {
   // What was read or is being read no longer counts (another document, no client): the tree
   // goes, and the next document is read when it has loaded.
   void documentGone();
+  // The tree goes, and the host is told.
+  void dropTree();
   // What was asked before this no longer counts.
   void forgetReads();
   // A click where the node shows, scrolled into view if need be; focus and Enter without a box.
@@ -90,6 +94,9 @@ class PageAccessibility {
   Reading reading_ = Reading::idle;
   // The current document was read after it loaded, or will be.
   bool loadRead_ = false;
+  // The current document's tree, or its layout, is too large to read (in size or in time).
+  bool treeTooLarge_ = false;
+  bool layoutTooLarge_ = false;
   std::uint64_t generation_ = 0;
   std::optional<AxTree> tree_;
   std::unordered_map<std::int64_t, std::size_t> index_;

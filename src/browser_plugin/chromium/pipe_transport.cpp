@@ -90,6 +90,12 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
           if (shared->alive) onMessage(std::move(m), arrived);
         });
   };
+  auto dropped = [&loop, shared, &receiver](std::int64_t id) {
+    if (!receiver.onReplyDropped) return;
+    loop.postFromAnyThread([shared, onReplyDropped = receiver.onReplyDropped, id] {
+      if (shared->alive) onReplyDropped(id);
+    });
+  };
   auto closed = [&loop, shared, &receiver] {
     loop.postFromAnyThread([shared, onClosed = receiver.onClosed] {
       if (shared->alive) onClosed();
@@ -154,11 +160,13 @@ void PipeTransport::run(runtime::EventLoop& loop, Receiver receiver) {
       ssize_t n = ::read(readFd_, chunk.data(), chunk.size());
       if (n > 0) {
         auto arrived = runtime::Clock::now();
-        for (auto& message :
-             splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
-          if (receiver.take && receiver.take(message, arrived, reply)) continue;
-          deliver(readEngineMessage(message), arrived);
-        }
+        splitter.feed(
+            std::string_view(chunk.data(), static_cast<std::size_t>(n)),
+            [&](std::string& message) {
+              if (receiver.take && receiver.take(message, arrived, reply)) return;
+              deliver(readEngineMessage(message), arrived);
+            },
+            dropped);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         break;
       }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
+#include "browser_plugin/chromium/ax_tree.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "browser_plugin/chromium/engine_process.h"
 #include "plugin_harness.h"
@@ -61,7 +63,7 @@ class EngineTest : public ::testing::Test {
     options.connect = [this, launch = options.launch] {
       auto engine = EngineProcess::launch(launch);
       pids_.push_back(engine->processId());
-      return engine;
+      return watch(std::move(engine));
     };
     plugin_.emplace(messenger_.native(), sink_, route_, options);
     std::ofstream(profile_ / "page.html") << kPageHtml;
@@ -72,6 +74,11 @@ class EngineTest : public ::testing::Test {
     plugin_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(profile_, ignored);
+  }
+
+  // The connection a test sees: the engine's own unless it watches it.
+  virtual std::unique_ptr<DevToolsTransport> watch(std::unique_ptr<DevToolsTransport> engine) {
+    return engine;
   }
 
   Value global(const std::string& method, const Value& args = {}) {
@@ -354,6 +361,8 @@ TEST_F(EngineTest, AnAutofocusedFieldTakesTypingWithoutAPress) {
          "field.addEventListener('focus',()=>qvHost.postMessage('focused'));</script>";
   start();
   command("loadUrl", Value("file://" + (profile_ / "autofocus.html").string()));
+  // The engine starts within the load's wait: on a loaded machine that alone took most of it.
+  ASSERT_TRUE(waitFor([&] { return log_.has("loadingStateChanged", 2); }));
   // The field's focus event comes only once the page itself holds the focus.
   ASSERT_TRUE(waitFor([&] { return log_.has("webMessageReceived", Value("\"focused\"")); }))
       << toDebugString(Value(log_.valuesOf("webMessageReceived")));
@@ -672,6 +681,126 @@ TEST_F(EngineTest, ThePageTreeMirrorsThePageAndAPressedLinkNavigates) {
 
   plugin_->setAssistiveClients(ui::AssistiveClients::none);
   EXPECT_EQ(tree(), nullptr);
+}
+
+// The engine's connection, watched: what the plugin asks, and which replies were too large to
+// take, in the order the UI thread sees them.
+class WatchedTransport final : public DevToolsTransport {
+ public:
+  WatchedTransport(std::unique_ptr<DevToolsTransport> inner, std::vector<std::string>& seen)
+      : inner_(std::move(inner)), seen_(seen) {}
+  void start(Receiver receiver) override {
+    receiver.onReplyDropped = [this, told = std::move(receiver.onReplyDropped)](std::int64_t id) {
+      seen_.push_back("dropped");
+      if (told) told(id);
+    };
+    inner_->start(std::move(receiver));
+  }
+  void send(const std::string& message) override {
+    if (message.find(R"("method":"Accessibility.getFullAXTree")") != std::string::npos) {
+      seen_.push_back("read");
+    }
+    inner_->send(message);
+  }
+  std::optional<std::string> endCause() const override { return inner_->endCause(); }
+
+ private:
+  std::unique_ptr<DevToolsTransport> inner_;
+  std::vector<std::string>& seen_;
+};
+
+// Pages of many elements, read while the UI thread goes on: from each read sent, a ping is
+// posted on the loop again and again, and where the pings ran is seen among the rest.
+class LargePageTest : public EngineTest {
+ protected:
+  std::unique_ptr<DevToolsTransport> watch(std::unique_ptr<DevToolsTransport> engine) override {
+    return std::make_unique<WatchedTransport>(std::move(engine), seen_);
+  }
+  void SetUp() override {
+    EngineTest::SetUp();
+    if (IsSkipped()) return;
+    plugin_->setChangeListener([this](std::int64_t) {
+      if (plugin_->pageTree(texture_)) seen_.push_back("tree");
+    });
+  }
+  void ping() {
+    seen_.push_back("ping");
+    loop_.postDelayed(std::chrono::milliseconds(1), [this] { ping(); });
+  }
+  std::size_t count(const std::string& what) const {
+    return static_cast<std::size_t>(std::count(seen_.begin(), seen_.end(), what));
+  }
+  std::ptrdiff_t first(const std::string& what) const {
+    return std::find(seen_.begin(), seen_.end(), what) - seen_.begin();
+  }
+  // A page whose list of `items` is made by its script.
+  std::string listPage(const std::string& name, int items, const std::string& more = "") {
+    std::ofstream(profile_ / name)
+        << "<title>Many</title><h1>Items</h1><ul id=list></ul><p>End</p><script>"
+           "const f=document.createDocumentFragment();for(let i=0;i<"
+        << items
+        << ";i++){const li=document.createElement('li');li.textContent='Item '+i;"
+           "f.appendChild(li)}list.appendChild(f);"
+        << more << "</script>";
+    return "file://" + (profile_ / name).string();
+  }
+  // Loads a page, then has a reader listen, which reads it; pings from that read on.
+  void load(const std::string& url) {
+    start();
+    command("loadUrl", Value(url));
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const auto loading = log_.valuesOf("loadingStateChanged");
+          return log_.has("urlChanged", Value(url)) && !loading.empty() &&
+                 loading.back() == Value(2);
+        },
+        60));
+    ASSERT_EQ(count("read"), 0u);
+    plugin_->setAssistiveClients(ui::AssistiveClients::listening);
+    ASSERT_TRUE(waitFor([&] { return count("read") > 0; }, 60));
+    ping();
+  }
+
+  std::vector<std::string> seen_;
+};
+
+TEST_F(LargePageTest, ATreeOverItsCapArrivesCappedInReadingOrderWhileTheLoopGoesOn) {
+  // More nodes than the cap (each item is several), in a reply within the pipe's limit.
+  load(listPage("capped.html", 4'000));
+  const auto tree = [&] { return plugin_->pageTree(texture_); };
+  ASSERT_TRUE(waitFor([&] { return tree() != nullptr; }, 60));
+  const AxTreeCaps caps;
+  EXPECT_EQ(tree()->nodes.size(), caps.nodes);
+  EXPECT_EQ(tree()->nodes[0].role, ui::SemanticsRole::document);
+  EXPECT_NE(nodeOf(tree(), ui::SemanticsRole::heading, "Items"), nullptr);
+  EXPECT_NE(nodeOf(tree(), ui::SemanticsRole::text, "Item 0"), nullptr);
+  EXPECT_EQ(nodeOf(tree(), ui::SemanticsRole::text, "End"), nullptr) << "past the cap";
+  EXPECT_LT(first("read"), first("ping"));
+  EXPECT_LT(first("ping"), first("tree"));
+  // The loop turned while the engine made its reply, not once the reply was in.
+  EXPECT_GT(std::count(seen_.begin(), seen_.begin() + first("tree"), "ping"), 1);
+}
+
+// A hundred thousand items make a reply of about 160 MiB, past the pipe's limit, which the
+// engine takes longer to make than a command may wait: the read fails, by its time limit or as
+// too large, whichever comes first. The loop goes on all the while, and no tree is made up.
+TEST_F(LargePageTest, APageTooLargeToReadLeavesNoTreeWhileTheLoopGoesOn) {
+  load(listPage("huge.html", 100'000));
+  // Pings come a millisecond of the loop's clock apart: by then the read's time limit is past.
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(PluginOptions{}.timeout);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(waitFor([&] { return count("ping") > std::size_t(limit.count()) + 1000; }, 90));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(logged.find("the page's accessibility tree"), std::string::npos)
+      << "the read has failed, and said why: " << logged;
+  EXPECT_EQ(count("read"), 1u);
+  EXPECT_EQ(plugin_->pageTree(texture_), nullptr);
+  EXPECT_EQ(count("tree"), 0u);
+  EXPECT_LT(first("read"), first("ping"));
+  // Whatever of the reply came was dropped after pings had run, never before.
+  if (count("dropped") > 0) {
+    EXPECT_GT(std::count(seen_.begin(), seen_.begin() + first("dropped"), "ping"), 1);
+  }
 }
 
 }  // namespace

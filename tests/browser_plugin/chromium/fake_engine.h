@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser_plugin/chromium/devtools_transport.h"
+#include "browser_plugin/chromium/message_splitter.h"
 #include "toolkit/runtime/event_loop.h"
 
 namespace qv::browser_plugin::testing {
@@ -41,17 +42,25 @@ class FakeEngine {
   // A transport for the plugin; each call makes a new connection (a new engine).
   std::unique_ptr<DevToolsTransport> connect();
 
-  // Raw text from the engine, as it would arrive on the pipe: offered to the taker first, as
-  // the pipe's reading thread does.
+  // Raw text from the engine, as it would arrive on the pipe: cut by the pipe's splitter (a
+  // text over messageLimit is dropped there), then offered to the taker first, as the pipe's
+  // reading thread does.
   void deliver(const std::string& text) {
     const auto arrived = runtime::Clock::now();
-    std::string message = text;
-    if (receiver_.take && receiver_.take(message, arrived, [this](const std::string& reply) {
-          if (open_) received(reply);
-        })) {
-      return;
-    }
-    if (receiver_.onMessage) receiver_.onMessage(readEngineMessage(message), arrived);
+    MessageSplitter splitter(messageLimit);
+    splitter.feed(
+        text + '\0',
+        [&](std::string& message) {
+          if (receiver_.take && receiver_.take(message, arrived, [this](const std::string& reply) {
+                if (open_) received(reply);
+              })) {
+            return;
+          }
+          if (receiver_.onMessage) receiver_.onMessage(readEngineMessage(message), arrived);
+        },
+        [&](std::int64_t id) {
+          if (receiver_.onReplyDropped) receiver_.onReplyDropped(id);
+        });
   }
   void event(const std::string& method, json params, const std::string& sessionId = {}) {
     json m = {{"method", method}, {"params", std::move(params)}};
@@ -92,6 +101,8 @@ class FakeEngine {
     return out;
   }
 
+  // Longer messages are dropped on the way, as the pipe drops them.
+  std::size_t messageLimit = MessageSplitter::kMaxMessageBytes;
   std::map<std::string, json> replies;
   // Methods that get no reply at all.
   std::vector<std::string> silent;

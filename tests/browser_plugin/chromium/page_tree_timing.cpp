@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "browser_plugin/chromium/ax_tree.h"
 #include "browser_plugin/chromium/chromium_browser_plugin.h"
 #include "plugin_harness.h"
 
@@ -24,7 +25,8 @@ namespace {
 
 // Pumps the loop finely, so that what arrives is handled within a fraction of a millisecond.
 bool pump(runtime::TestLoop& loop, const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  // Long enough for a page of a hundred thousand elements on a busy machine.
+  const auto deadline = Clock::now() + std::chrono::seconds(120);
   while (Clock::now() < deadline) {
     loop.runUntilIdle();
     if (done()) return true;
@@ -73,9 +75,11 @@ int main(int argc, char** argv) {
   std::optional<Clock::time_point> loaded;
   std::optional<Clock::time_point> treeReady;
   std::int64_t texture = 0;
+  // The whole page's tree, or as much of it as the cap lets through.
   const auto complete = [&] {
     const auto* tree = plugin->pageTree(texture);
     if (!tree) return false;
+    if (tree->nodes.size() >= AxTreeCaps{}.nodes) return true;
     for (const auto& node : tree->nodes) {
       if (node.role == ui::SemanticsRole::text && node.name == "End") return true;
     }
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
         "file://" + (profile / "page.html").string() + "?run=" + std::to_string(run);
     instance.invoke("loadUrl", channels::Value(url)).ignore();
     if (!pump(loop, [&] { return loaded && treeReady; })) {
-      std::fprintf(stderr, "run %d: no tree\n", run);
+      std::fprintf(stderr, "run %d: no tree (%s)\n", run,
+                   loaded ? "the page had loaded" : "the page had not loaded");
       return 1;
     }
     // The first load also starts the engine's renderer: left out.

@@ -203,6 +203,111 @@ TEST_F(SemanticsTest, BadRepliesKeepNoTreeAndNeverStopLaterReads) {
   EXPECT_EQ(tree()->nodes.size(), 1u);
 }
 
+// The tree and the layout in replies over the pipe's limit: pageNodes and snapshot, each with
+// a name or a box past it.
+json tooLargeTree() {
+  json nodes = pageNodes();
+  nodes[1]["name"]["value"] = std::string(4096, 'x');
+  return {{"nodes", nodes}};
+}
+json tooLargeSnapshot() {
+  json reply = snapshot();
+  for (int i = 0; i < 400; ++i) reply["documents"][0]["layout"]["bounds"].push_back({0, 0, 1, 1});
+  return reply;
+}
+
+// Why the engine's tree cannot be had: its reply is over the pipe's limit (dropped, and the
+// read fails at once), or the engine cannot make it within a command's time limit.
+enum class TooLarge { inSize, inTime };
+
+class TreeTooLargeTest : public SemanticsTest, public ::testing::WithParamInterface<TooLarge> {};
+
+TEST_P(TreeTooLargeTest, IsAskedAgainOnlyForAnotherDocument) {
+  engine_.messageLimit = 2048;
+  start();
+  listen();
+  ASSERT_NE(tree(), nullptr);
+  told_.clear();
+
+  if (GetParam() == TooLarge::inSize) {
+    engine_.replies["Accessibility.getFullAXTree"] = tooLargeTree();
+  } else {
+    engine_.silent.push_back("Accessibility.getFullAXTree");
+  }
+  ::testing::internal::CaptureStderr();
+  page("Accessibility.nodesUpdated", {{"nodes", json::array()}});
+  if (GetParam() == TooLarge::inTime) {
+    EXPECT_NE(tree(), nullptr) << "the tree stays while the read may still come";
+    loop_.advance(PluginOptions{}.timeout + std::chrono::seconds(1));
+    loop_.runUntilIdle();
+  }
+  // A too large reply fails the read at once, not at the command's time limit.
+  EXPECT_EQ(tree(), nullptr) << "no tree rather than one that is no longer the page's";
+  EXPECT_EQ(told_, std::vector<std::int64_t>{texture_});
+  EXPECT_EQ(reads(), 2u);
+  const auto snapshots = engine_.sent("DOMSnapshot.captureSnapshot").size();
+
+  // Nothing of this document is asked again, whatever it tells.
+  page("Accessibility.nodesUpdated", {{"nodes", json::array()}});
+  page("Page.navigatedWithinDocument", {{"frameId", "T1"}, {"url", "https://a.test/#b"}});
+  page("Accessibility.loadComplete", {{"root", json::object()}});
+  page("Page.loadEventFired", {{"timestamp", 2}});
+  page("Runtime.bindingCalled",
+       {{"name", kReportBinding}, {"payload", R"({"kind":"focusmoved","value":true})"}});
+  page("Runtime.bindingCalled",
+       {{"name", kReportBinding}, {"payload", R"({"kind":"scrolled","value":true})"}});
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reads(), 2u);
+  EXPECT_EQ(engine_.sent("DOMSnapshot.captureSnapshot").size(), snapshots);
+  EXPECT_EQ(tree(), nullptr);
+  const std::string why = "the page's accessibility tree is too large to read";
+  const auto at = logged.find(why);
+  EXPECT_NE(at, std::string::npos) << logged;
+  EXPECT_EQ(logged.find(why, at + 1), std::string::npos) << "said once: " << logged;
+
+  // Another document is read, and its tree is there.
+  engine_.silent.clear();
+  engine_.replies["Accessibility.getFullAXTree"] = {{"nodes", pageNodes()}};
+  page("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"url", "https://a.test/2"}}}});
+  page("Accessibility.loadComplete", {{"root", json::object()}});
+  EXPECT_EQ(reads(), 3u);
+  ASSERT_NE(tree(), nullptr);
+  EXPECT_EQ(tree()->find(2)->name, "Title");
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, TreeTooLargeTest,
+                         ::testing::Values(TooLarge::inSize, TooLarge::inTime),
+                         [](const ::testing::TestParamInfo<TooLarge>& info) {
+                           return info.param == TooLarge::inSize ? "InSize" : "InTime";
+                         });
+
+TEST_F(SemanticsTest, ALayoutTooLargeToTakeLeavesTheTreeWithoutBoxesUntilAnotherDocument) {
+  engine_.messageLimit = 2048;
+  engine_.replies["DOMSnapshot.captureSnapshot"] = tooLargeSnapshot();
+  start();
+  listen();
+  ASSERT_NE(tree(), nullptr);
+  EXPECT_EQ(tree()->find(3)->rect, graphics::Rect{});
+  ASSERT_EQ(engine_.sent("DOMSnapshot.captureSnapshot").size(), 1u);
+
+  // The tree follows the page; its layout is not asked for again.
+  json changed = pageNodes();
+  changed[1]["name"]["value"] = "Changed";
+  engine_.replies["Accessibility.getFullAXTree"] = {{"nodes", changed}};
+  page("Accessibility.nodesUpdated", {{"nodes", json::array()}});
+  page("Runtime.bindingCalled",
+       {{"name", kReportBinding}, {"payload", R"({"kind":"scrolled","value":true})"}});
+  EXPECT_EQ(reads(), 2u);
+  EXPECT_EQ(tree()->find(2)->name, "Changed");
+  EXPECT_EQ(engine_.sent("DOMSnapshot.captureSnapshot").size(), 1u);
+
+  engine_.replies["DOMSnapshot.captureSnapshot"] = snapshot();
+  page("Page.frameNavigated", {{"frame", {{"id", "T1"}, {"url", "https://a.test/2"}}}});
+  page("Accessibility.loadComplete", {{"root", json::object()}});
+  EXPECT_EQ(engine_.sent("DOMSnapshot.captureSnapshot").size(), 2u);
+  EXPECT_EQ(tree()->find(3)->rect, (graphics::Rect{10, 60, 100, 40}));
+}
+
 TEST_F(SemanticsTest, ActionsActAsTheUserWould) {
   start();
   command("setSize", Value::list({640.0, 480.0, 1.0}));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 using namespace std::string_literals;
 
@@ -23,6 +24,7 @@ using namespace std::string_literals;
 #include "browser_plugin/chromium/page_caret.h"
 #include "browser_plugin/chromium/page_clipboard.h"
 #include "browser_plugin/chromium/pipe_transport.h"
+#include "fake_engine.h"
 #include "plugin_harness.h"
 #include "protocol/wire_enums.h"
 #include "toolkit/runtime/test_loop.h"
@@ -148,6 +150,80 @@ TEST(MessageSplitter, DropsAMessageOverItsLimitWholeAndKeepsTheNext) {
   EXPECT_EQ(splitter.feed("12345678\0"s), std::vector<std::string>{"12345678"}) << "at the limit";
 }
 
+// A dropped message names the command it answered when it begins as the engine writes replies;
+// told as soon as that beginning is in, in stream order, and only a prefix of it is kept.
+struct DroppedCase {
+  const char* what;
+  std::size_t limit;
+  std::vector<std::string> chunks;
+  // What came out, in order: messages as themselves, drops as "dropped N".
+  std::vector<std::string> out;
+};
+
+class MessageSplitterDrops : public ::testing::TestWithParam<DroppedCase> {};
+
+TEST_P(MessageSplitterDrops, TellTheCommandOfADroppedReply) {
+  const DroppedCase& c = GetParam();
+  MessageSplitter splitter(c.limit);
+  std::vector<std::string> out;
+  for (const auto& chunk : c.chunks) {
+    splitter.feed(
+        chunk, [&](std::string& m) { out.push_back(std::move(m)); },
+        [&](std::int64_t id) { out.push_back("dropped " + std::to_string(id)); });
+    EXPECT_LE(splitter.buffered(), c.limit);
+  }
+  EXPECT_EQ(out, c.out) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageSplitterDrops,
+    ::testing::Values(
+        DroppedCase{"a reply",
+                    16,
+                    {R"({"id":12,"result":{"s":"0123456789"}})"s + '\0' + "{}" + '\0'},
+                    {"dropped 12", "{}"}},
+        DroppedCase{"told before the rest of it has come",
+                    16,
+                    {R"({"id":7,"result":{"s":"0123456789)", "0123456789"},
+                    {"dropped 7"}},
+        DroppedCase{"its id cut across chunks, the limit reached before it ends",
+                    4,
+                    {R"({"id":1)", R"(23,"result")", "{}}"s + '\0' + "{}" + '\0'},
+                    {"dropped 123", "{}"}},
+        DroppedCase{"the largest id that fits",
+                    8,
+                    {R"({"id":999999999999999999,"result":{}})"s + '\0'},
+                    {"dropped 999999999999999999"}},
+        DroppedCase{
+            "a message ending within the prefix", 4, {R"({"id":5,})"s + '\0'}, {"dropped 5"}},
+        DroppedCase{"an id of 0", 4, {R"({"id":0,"result":{}})"s + '\0'}, {"dropped 0"}},
+        DroppedCase{
+            "an event", 8, {R"({"method":"M","params":{"id":3}})"s + '\0' + "{}" + '\0'}, {"{}"}},
+        DroppedCase{"space before the id", 8, {R"({ "id":3,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"another member first", 8, {R"({"x":1,"id":3,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"a leading zero", 8, {R"({"id":03,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"a sign", 8, {R"({"id":-3,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"a fraction", 8, {R"({"id":3.5,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"an exponent", 8, {R"({"id":3e2,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"a string", 8, {R"({"id":"3","result":{}})"s + '\0'}, {}},
+        DroppedCase{
+            "too many digits", 8, {R"({"id":1234567890123456789,"result":{}})"s + '\0'}, {}},
+        DroppedCase{"digits running past the prefix",
+                    8,
+                    {R"({"id":)" + std::string(40, '1') + R"(,"result":{}})" + '\0'},
+                    {}},
+        DroppedCase{"the whole message is its id", 4, {R"({"id":5})"s + '\0'}, {}},
+        DroppedCase{"within its limit, nothing is dropped",
+                    32,
+                    {R"({"id":7,"result":{}})"s + '\0'},
+                    {R"({"id":7,"result":{}})"}},
+        DroppedCase{
+            "two drops in one chunk",
+            8,
+            {R"({"id":1,"result":{}})"s + '\0' + "{}" + '\0' + R"({"id":2,"result":{}})" + '\0'},
+            {"dropped 1", "{}", "dropped 2"}}),
+    [](const ::testing::TestParamInfo<DroppedCase>& info) { return std::to_string(info.index); });
+
 TEST(EngineMessages, ParseOnlyObjectsOfBoundedDepth) {
   EXPECT_TRUE(parseEngineMessage(R"({"id":1,"result":{}})").is_object());
   EXPECT_TRUE(
@@ -186,6 +262,74 @@ TEST(PipeTransport, MessagesReachTheLoopParsedWithTheBeginningOfTheirText) {
   EXPECT_EQ(received[2].value["params"]["s"].get<std::string>().size(), 500u);
   EXPECT_EQ(received[2].head, long_.substr(0, 200) + "...");
   ::close(toEngine[0]);
+}
+
+// A reply over the pipe's limit: the command it answered is told at once, in arrival order.
+TEST(PipeTransport, AReplyTooLargeIsToldByItsCommandInOrder) {
+  runtime::TestLoop loop;
+  int fromEngine[2];
+  int toEngine[2];
+  ASSERT_EQ(::pipe(fromEngine), 0);
+  ASSERT_EQ(::pipe(toEngine), 0);
+  PipeTransport transport(fromEngine[0], toEngine[1]);
+  std::vector<std::string> received;
+  bool closed = false;
+  DevToolsTransport::Receiver receiver;
+  receiver.onMessage = [&](EngineMessage m, runtime::TimePoint) {
+    received.push_back(m.value.dump());
+  };
+  receiver.onClosed = [&] { closed = true; };
+  receiver.onReplyDropped = [&](std::int64_t id) {
+    received.push_back("dropped " + std::to_string(id));
+  };
+  transport.start(std::move(receiver));
+  std::thread engine([fd = fromEngine[1]] {
+    const std::string big = R"({"id":7,"result":{"s":")" +
+                            std::string(MessageSplitter::kMaxMessageBytes, 'x') + "\"}}" + '\0' +
+                            R"({"id":8,"result":{}})" + '\0';
+    for (std::size_t at = 0; at < big.size();) {
+      const ssize_t n = ::write(fd, big.data() + at, big.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  const bool ended = testing::pumpUntil(loop, [&] { return closed; });
+  engine.join();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(received, (std::vector<std::string>{"dropped 7", R"({"id":8,"result":{}})"}));
+  ::close(toEngine[0]);
+}
+
+// Without the transport's word a dropped reply would wait for the time limit; with it, its
+// command fails at once, and only that one.
+TEST(DevToolsClient, ACommandWhoseReplyWasDroppedFailsAtOnce) {
+  runtime::TestLoop loop;
+  testing::FakeEngine engine;
+  engine.messageLimit = 64;
+  engine.silent = {"Big.get", "Small.get"};
+  DevToolsClient client(engine.connect(), std::chrono::seconds(30));
+  auto big = client.send("Big.get");
+  auto small = client.send("Small.get");
+  loop.runUntilIdle();
+  ASSERT_EQ(engine.log.size(), 2u);
+  engine.reply(engine.log[0], {{"s", std::string(100, 'x')}});
+  loop.runUntilIdle();
+  ASSERT_TRUE(big.isComplete());
+  ASSERT_TRUE(big.failed());
+  EXPECT_THROW(std::rethrow_exception(big.error()), ReplyTooLargeError);
+  EXPECT_EQ(textForm(big.error()), "Big.get failed: its reply was too large to read");
+  EXPECT_FALSE(small.isComplete());
+  // A reply too large for no command of ours, or for a taker's, changes nothing.
+  for (const json& id : {json(9), json(kFirstTakerCommandId), json(engine.log[0].id)}) {
+    engine.reply({"", {}, "", id}, {{"s", std::string(100, 'x')}});
+  }
+  loop.runUntilIdle();
+  EXPECT_FALSE(small.isComplete());
+  engine.reply(engine.log[1], {{"ok", true}});
+  loop.runUntilIdle();
+  ASSERT_TRUE(small.isComplete());
+  EXPECT_EQ(small.peek(), json({{"ok", true}}));
 }
 
 TEST(EngineVersion, ReadsTheVersionNumber) {
