@@ -2,6 +2,9 @@
 
 #include <QAccessibleActionInterface>
 #include <algorithm>
+#include <string_view>
+
+#include "desktop/common/reader_text.h"
 
 namespace qv::desktop {
 
@@ -47,6 +50,11 @@ QAccessible::Role accessibleRole(ui::SemanticsRole role) {
       return QAccessible::Client;
   }
   return QAccessible::Client;
+}
+
+QString accessibleText(const std::string& utf8) {
+  const std::string_view kept = readerText(utf8);
+  return QString::fromUtf8(kept.data(), static_cast<qsizetype>(kept.size()));
 }
 
 QAccessible::State accessibleState(const ui::SemanticsNode& node) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/common/semantics_index.h"
@@ -17,6 +18,8 @@
 namespace qv::desktop {
 
 QAccessible::Role accessibleRole(ui::SemanticsRole role);
+// A node's text as a reader is given it: cut as desktop::readerText cuts it.
+QString accessibleText(const std::string& utf8);
 QAccessible::State accessibleState(const ui::SemanticsNode& node);
 // Qt's names of the node's actions (QAccessibleActionInterface), in the node's order.
 QStringList accessibleActions(const ui::SemanticsNode& node);

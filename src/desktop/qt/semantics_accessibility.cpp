@@ -266,10 +266,10 @@ class NodeAccessible final : public QAccessibleInterface, public QAccessibleActi
   QString text(QAccessible::Text t) const override {
     QString answer;
     serve([&](State&, const ui::SemanticsNode& node) {
-      if (t == QAccessible::Name) answer = QString::fromStdString(node.name);
+      if (t == QAccessible::Name) answer = accessibleText(node.name);
       // AT-SPI reads no text value of its own: the value is the description too.
       if (t == QAccessible::Value || t == QAccessible::Description) {
-        answer = QString::fromStdString(node.value);
+        answer = accessibleText(node.value);
       }
     });
     return answer;
@@ -378,7 +378,7 @@ class WindowAccessible final : public QAccessibleObject {
     if (!shown->title().isEmpty()) return shown->title();
     const auto state = state_.lock();
     const ui::SemanticsNode* node = state ? state->index.find(kRootId) : nullptr;
-    return node ? QString::fromStdString(node->name) : QString();
+    return node ? accessibleText(node->name) : QString();
   }
   QRect rect() const override {
     QWindow* shown = window();

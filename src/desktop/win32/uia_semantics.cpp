@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "desktop/common/reader_text.h"
 #include "platform/windows/wide_text.h"
 
 namespace qv::desktop::uia {
-namespace {
-
-bool isHighSurrogate(wchar_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
-}  // namespace
 
 std::wstring readerText(std::string_view utf8) {
-  // A UTF-16 unit takes at most three bytes: what lies past this many cannot be kept.
-  constexpr std::size_t kBytesKept = 4 * kLongestText;
-  std::wstring text = platform::windows_platform::wideFromUtf8(utf8.substr(0, kBytesKept));
-  if (text.size() > kLongestText) {
-    std::size_t cut = kLongestText;
-    if (isHighSurrogate(text[cut - 1])) --cut;
-    text.resize(cut);
-  }
-  return text;
+  return platform::windows_platform::wideFromUtf8(desktop::readerText(utf8));
 }
 
 CONTROLTYPEID controlTypeOf(ui::SemanticsRole role) {

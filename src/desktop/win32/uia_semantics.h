@@ -15,9 +15,7 @@
 
 namespace qv::desktop::uia {
 
-// Longer texts reach a reader cut here, at a whole character (UTF-16 units): a page's dialog
-// text is the page's to choose.
-inline constexpr std::size_t kLongestText = 8192;
+// A text as a reader is given it (cut as desktop::readerText cuts it).
 std::wstring readerText(std::string_view utf8);
 
 CONTROLTYPEID controlTypeOf(ui::SemanticsRole role);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/common/reader_text.h"
 #include "desktop/qt/accessible_semantics.h"
 #include "desktop/qt/qt_event_loop.h"
 #include "desktop/qt/window_host.h"
@@ -276,6 +277,23 @@ TEST_F(WindowAccessibility, TheWindowLeadsThroughItsNodesAndBack) {
 
   // Reached through Qt by its id, as AT-SPI does.
   EXPECT_EQ(QAccessible::accessibleInterface(QAccessible::uniqueId(retry)), retry);
+}
+
+TEST_F(WindowAccessibility, ATextOfMegabytesReachesTheReaderCutAtAWholeCharacter) {
+  // A page's prompt may put anything in its field; the window answers each ask with a copy.
+  ui::SemanticsTree tree = errorScreen();
+  tree.nodes[2].name =
+      std::string(kLongestReaderText - 1, 'x') + "\xf0\x9f\x98\x80" + std::string(1 << 20, 'y');
+  tree.nodes[3].value = std::string(1 << 20, 'v');
+  show(tree);
+  QAccessibleInterface* alert = windowInterface()->child(0);
+  ASSERT_NE(alert, nullptr);
+  const QString name = alert->child(0)->text(QAccessible::Name);
+  EXPECT_EQ(name, QString(kLongestReaderText - 1, 'x')) << "the pair that crosses is left out";
+  EXPECT_EQ(alert->child(1)->text(QAccessible::Value).size(),
+            static_cast<qsizetype>(kLongestReaderText));
+  EXPECT_EQ(alert->child(1)->text(QAccessible::Description),
+            alert->child(1)->text(QAccessible::Value));
 }
 
 TEST_F(WindowAccessibility, BoxesAreOnTheScreenAndPointsFindTheNodeUnderThem) {

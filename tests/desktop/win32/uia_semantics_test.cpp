@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/common/reader_text.h"
+
 namespace qv::desktop::uia {
 namespace {
 
@@ -132,16 +134,17 @@ TEST(UiaSemantics, LongTextsAreCutAtAWholeCharacter) {
   };
   const Case cases[] = {
       {"short", "Retry", 5},
-      {"exactly the longest", std::string(kLongestText, 'x'), kLongestText},
-      {"far longer", std::string(10 * kLongestText, 'x'), kLongestText},
-      {"a pair across the cut", std::string(kLongestText - 1, 'x') + emoji, kLongestText - 1},
+      {"exactly the longest", std::string(kLongestReaderText, 'x'), kLongestReaderText},
+      {"far longer", std::string(10 * kLongestReaderText, 'x'), kLongestReaderText},
+      {"a pair across the cut", std::string(kLongestReaderText - 1, 'x') + emoji,
+       kLongestReaderText - 1},
       {"pairs up to the cut",
        [&] {
          std::string s;
-         for (std::size_t i = 0; i < kLongestText; ++i) s += emoji;
+         for (std::size_t i = 0; i < kLongestReaderText; ++i) s += emoji;
          return s;
        }(),
-       kLongestText},
+       kLongestReaderText},
   };
   for (const Case& c : cases) {
     const std::wstring text = readerText(c.text);
