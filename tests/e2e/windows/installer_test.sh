@@ -4,7 +4,10 @@
 # entry, the WebView2 check), the installed program's first frame, the uninstaller keeping the
 # user's data, then removing it when asked, and nothing else.
 #   installer_test.sh BUILT_EXE_FOLDER [PICTURE]
-set -euo pipefail
+set -Eeuo pipefail
+# A command that fails where nothing tests it ends the test: say which, or the run only shows
+# that it failed.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND (status $?)" >&2' ERR
 from="$1"
 picture="${2:-}"  # where to keep the screen's picture, if anywhere
 # Wine would copy every Start-menu shortcut into the Linux desktop's menus.
